@@ -1,0 +1,59 @@
+// _FLD_INFO: one field of a field list. Field lists describe result sets,
+// destination tables, field maps, pipeline parameters, statement parameters
+// and the references of the message line. Records own their value; once a
+// list's values are bound to a statement the list must not grow or shrink,
+// since ODBC keeps pointers into the values.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/db/DataValue.h"
+
+namespace vesmar {
+
+// Field flags.
+enum FieldFlag { kFlagNone = 0, kFlagKey = 1, kFlagN = 2, kFlagOnChange = 3, kFlagF = 4, kFlagT = 5 };
+
+// Where a field's value comes from, and the marker that selects it.
+enum ValueKind {
+    kLiteral = 0,        // "^"
+    kNextValue = 1,      // "+"
+    kParameter = 2,      // ":"
+    kConstant = 3,       // "&"
+    kSourceField = 4,    // "$"
+    kSourceSubField = 5, // "~"
+    kDestField = 6,      // "#"
+    kDestSubField = 7,   // "!"
+    kSameName = 8,       // "<"
+    kFunction = 9,       // "%"
+    kProcedure = 10,     // "@"
+};
+
+struct _FLD_INFO {
+    int SqlType = 0;
+    int Length = 0;
+    int Precision = 0;
+    int Nullable = 0;
+    int Flag = 0;
+    int ValueKind = 0;
+    int ValueIndex = 0;
+    int LinkKind = 0;
+    int LinkIndex = 0;
+    int Changed = 0;
+    std::string Code;
+    std::string FieldName;
+    std::string TypeText;
+    std::string ValueText;
+    CDataValue Data;
+};
+
+using FieldList = std::vector<_FLD_INFO>;
+
+// Index of the first field whose FieldName equals `name` ignoring ASCII case, or -1.
+int FindField(const FieldList& fields, std::string_view name);
+// Index of the first field whose Code equals `code` ignoring ASCII case, or -1.
+int FindParameter(const FieldList& parameters, std::string_view code);
+
+}  // namespace vesmar

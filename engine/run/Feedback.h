@@ -1,0 +1,80 @@
+// The engine's only way to talk to the user during a run: the run message
+// window, the progress window of a job, prompts and boxes, the run start
+// dialog. The desktop program implements it with Qt windows, a headless run
+// with the console (ConsoleFeedback). Every call is made on the one thread
+// that runs the pipeline; prompts are modal and return the user's answer.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vesmar {
+
+struct _VSM_INFO;
+struct _FLD_INFO;
+
+enum class Answer { Yes, No, Cancel };
+
+class Feedback {
+public:
+    virtual ~Feedback() = default;
+
+    // Main window state: when it is minimised progress goes into its title.
+    virtual bool MainMinimized() { return false; }
+    virtual void SetMainTitle(const std::string& /*title*/) {}
+
+    // Run message window (driver steps before the jobs run).
+    virtual void OpenMessageWindow(const std::string& caption) = 0;
+    virtual void SetMessageCaption(const std::string& caption) = 0;
+    virtual void SetMessageText(const std::string& text) = 0;
+    virtual void CloseMessageWindow() = 0;
+    virtual void SetWaitCursor(bool /*on*/) {}
+
+    // Progress window of one executing job; the caption is the job name.
+    virtual void OpenProgress(const std::string& caption) = 0;
+    virtual void SetProgressCaption(const std::string& caption) = 0;
+    virtual void EnableAbort(bool enable) = 0;
+    virtual void SetProgressRange(int lower, int upper) = 0;
+    virtual void SetProgressPos(int percent) = 0;
+    virtual void SetStepText(const std::string& text) = 0;
+    virtual void SetRowCounter(long done, long total) = 0;
+    virtual void SetSecondLine(const std::string& text) = 0;
+    // Processes at most one pending user event (called once per row).
+    virtual void ProcessPending() = 0;
+    // True once the user asked the progress window to stop the job.
+    virtual bool AbortRequested() = 0;
+    virtual void CloseProgress() = 0;
+
+    // Boxes. Each warning is preceded by the warning beep where the platform
+    // has one. `caption` is the box title.
+    virtual void WarningBox(const std::string& caption, const std::string& text) = 0;
+    virtual void InformationBox(const std::string& caption, const std::string& text) = 0;
+    // Yes/No warning question (the run summary); returns Yes or No.
+    virtual Answer WarningYesNo(const std::string& caption, const std::string& text) = 0;
+    // Yes/No question with No as default (the trace question).
+    virtual Answer QuestionYesNo(const std::string& caption, const std::string& text) = 0;
+    // Yes/No/Cancel warning with Cancel as default (the error prompt).
+    virtual Answer WarningYesNoCancel(const std::string& caption, const std::string& text) = 0;
+
+    // Run start dialog: the user edits parameter values and ticks jobs.
+    // Returns false on Cancel; on OK the values and `Selected` flags are set.
+    virtual bool RunStartDialog(const std::string& title, std::vector<_VSM_INFO>& jobs,
+                                std::vector<_FLD_INFO>& parameters) = 0;
+
+    // Opens a text file (the protocol) in the text viewer.
+    virtual void OpenTextFile(const std::string& /*path*/) {}
+
+    // Repaints the main window and the run window after a modal question.
+    virtual void Repaint() {}
+};
+
+// The feedback of the current process; a headless run installs the console one.
+Feedback& CurrentFeedback();
+void SetCurrentFeedback(Feedback* feedback);
+
+// The process-wide abort flag: set when the user stops a job, tested by the
+// driver between steps and jobs and by a job between rows.
+bool AbortFlag();
+void SetAbortFlag(bool on);
+
+}  // namespace vesmar

@@ -1,0 +1,10 @@
+#include "engine/run/Settings.h"
+
+namespace vesmar {
+
+Settings& AppSettings() {
+    static Settings settings;
+    return settings;
+}
+
+}  // namespace vesmar

@@ -1,0 +1,47 @@
+// The records a pipeline file is read into: _PPL_INFO for the whole file and
+// _VSM_INFO for one job. Connection strings hold plain passwords in memory;
+// only the file holds them protected.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vesmar {
+
+enum Scheme { kColumns = 0, kCopy = 1, kComplex = 2 };
+enum TextConversion { kUnchanged = 0, kOemToAnsi = 1, kAnsiToOem = 2 };
+enum ProcessMode { kCreate = 0, kAdd = 1, kReplace = 2, kFull = 3 };
+
+struct _VSM_INFO {
+    // Run-time flags, never read from or written to the file.
+    int Prepared = 0;
+    int Selected = 0;
+
+    int Schema = kColumns;
+    int ConvertText = kUnchanged;
+    std::string Name;
+    std::string Message;
+    int Process = kCreate;
+    std::string Source;
+    std::string Owner;
+    std::string Table;
+    std::string Condition;
+    std::string Columns;
+    std::string TabCommands;
+    int SubProcess = kCreate;
+    std::string SubSQL;
+    std::string SubOwner;
+    std::string SubTable;
+    std::string SubCondition;
+    std::string SubColumns;
+    std::string SubCommands;
+};
+
+struct _PPL_INFO {
+    std::string Parameters;
+    std::string SourceConnect;
+    std::string DestConnect;
+    std::vector<_VSM_INFO> Jobs;
+};
+
+}  // namespace vesmar

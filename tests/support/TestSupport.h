@@ -1,0 +1,52 @@
+// What the tests share: a temporary folder that removes itself, the three
+// data sources they run against, and small ODBC helpers for checking results.
+// PostgreSQL and MariaDB come from the servers that scripts/test-servers.sh
+// starts; their connection strings arrive in VESMAR_TEST_PG and
+// VESMAR_TEST_MARIADB. A test that needs a server and finds no string fails.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vesmar::test {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& Path() const { return m_path; }
+    // Path of a file in the folder, as text.
+    std::string File(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+enum class Dbms { Sqlite, Postgres, MariaDb };
+
+// "SQLite", "PostgreSQL", "MariaDB": for test names.
+const char* DbmsName(Dbms dbms);
+
+// A connection string to an empty database of that DBMS: a new SQLite file in
+// `dir` for SQLite; for the servers a fresh database made for the calling test
+// (dropped at exit). Fails the calling test (ADD_FAILURE) and returns "" when
+// the server's connection string is not set.
+std::string FreshDatabase(Dbms dbms, const TempDir& dir);
+
+// Every DBMS, for INSTANTIATE_TEST_SUITE_P.
+std::vector<Dbms> AllDbms();
+
+// Runs SQL statements on a connection string; fails the test on error.
+void ExecSql(const std::string& connect, const std::vector<std::string>& statements);
+
+// Runs a query and returns its rows, each column as text ("NULL" for NULL).
+std::vector<std::vector<std::string>> QueryRows(const std::string& connect,
+                                                const std::string& query);
+
+// Reads a whole file as bytes; "" when it cannot be read.
+std::string ReadFileBytes(const std::string& path);
+
+}  // namespace vesmar::test
