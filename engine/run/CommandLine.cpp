@@ -1,1 +1,58 @@
-// placeholder until written
+#include "engine/run/CommandLine.h"
+
+namespace vesmar {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The file name starts three characters after "-f" (the switch and a blank),
+// leading blanks skipped, and ends before the next blank.
+std::string FileAfter(const std::string& line, std::size_t switchPos) {
+    std::size_t start = switchPos + 3;
+    while (start < line.size() && IsBlank(line[start])) ++start;
+    std::size_t end = start;
+    while (end < line.size() && !IsBlank(line[end])) ++end;
+    return start < line.size() ? line.substr(start, end - start) : std::string();
+}
+
+// The overrides are what stands between the first "[" found from three
+// characters after "-p" and the next "]". Without a "[" the text starts at
+// the beginning of the line; without a "]" it is empty.
+std::string OverridesAfter(const std::string& line, std::size_t switchPos) {
+    const std::size_t from = switchPos + 3;
+    const std::size_t open = from < line.size() ? line.find('[', from) : std::string::npos;
+    const std::size_t start = open == std::string::npos ? 0 : open + 1;
+    const std::size_t close = line.find(']', start);
+    return close == std::string::npos ? std::string() : line.substr(start, close - start);
+}
+
+}  // namespace
+
+std::string JoinArguments(int argc, const char* const* argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) line += ' ';
+        line += argv[i];
+    }
+    return line;
+}
+
+CommandLine ParseCommandLine(const std::string& line) {
+    CommandLine result;
+    result.Minimize = line.find("-m") != std::string::npos;
+    result.SysTray = line.find("-t") != std::string::npos;
+    result.Quiet = line.find("-v") != std::string::npos;
+    const std::size_t f = line.find("-f");
+    if (f != std::string::npos) {
+        result.RunFile = true;
+        result.File = FileAfter(line, f);
+        const std::size_t p = line.find("-p");
+        if (p != std::string::npos) {
+            result.HasOverrides = true;
+            result.Overrides = OverridesAfter(line, p);
+        }
+    }
+    return result;
+}
+
+}  // namespace vesmar

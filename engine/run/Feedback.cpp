@@ -25,10 +25,9 @@ public:
     void WarningBox(const std::string&, const std::string&) override {}
     void InformationBox(const std::string&, const std::string&) override {}
     Answer WarningYesNo(const std::string&, const std::string&) override { return Answer::No; }
-    Answer QuestionYesNo(const std::string&, const std::string&) override { return Answer::No; }
-    Answer WarningYesNoCancel(const std::string&, const std::string&) override {
-        return Answer::Yes;
-    }
+    Answer ErrorPrompt(const std::string&, const std::string&) override { return Answer::No; }
+    Answer ReversePrompt(const std::string&, const std::string&) override { return Answer::No; }
+    Answer TraceQuestion(const std::string&, const std::string&) override { return Answer::No; }
     bool RunStartDialog(const std::string&, std::vector<_VSM_INFO>&,
                         std::vector<_FLD_INFO>&) override {
         return true;

@@ -51,10 +51,14 @@ public:
     virtual void InformationBox(const std::string& caption, const std::string& text) = 0;
     // Yes/No warning question (the run summary); returns Yes or No.
     virtual Answer WarningYesNo(const std::string& caption, const std::string& text) = 0;
-    // Yes/No question with No as default (the trace question).
-    virtual Answer QuestionYesNo(const std::string& caption, const std::string& text) = 0;
-    // Yes/No/Cancel warning with Cancel as default (the error prompt).
-    virtual Answer WarningYesNoCancel(const std::string& caption, const std::string& text) = 0;
+    // The job's prompts. A windowed implementation adds the question to the
+    // text: the error prompt (Yes/No/Cancel, Cancel default) adds
+    // kTextShowMoreOrStop, the reverse prompt (Yes/No) adds kTextShowMore, the
+    // trace question (Yes/No, No default) adds "\n\n" and kTextAbortProcess.
+    // A console implementation prints the text and asks nothing.
+    virtual Answer ErrorPrompt(const std::string& caption, const std::string& error) = 0;
+    virtual Answer ReversePrompt(const std::string& caption, const std::string& error) = 0;
+    virtual Answer TraceQuestion(const std::string& caption, const std::string& statement) = 0;
 
     // Run start dialog: the user edits parameter values and ticks jobs.
     // Returns false on Cancel; on OK the values and `Selected` flags are set.

@@ -1,1 +1,343 @@
-// placeholder until written
+#include "engine/run/RunPipeline.h"
+
+#include <strings.h>
+
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "engine/db/ConnectionInfo.h"
+#include "engine/db/Odbc.h"
+#include "engine/job/Vesmar.h"
+#include "engine/run/Feedback.h"
+#include "engine/run/Overrides.h"
+#include "engine/run/RunFiles.h"
+#include "engine/run/Settings.h"
+#include "pipeline/ParameterList.h"
+#include "pipeline/Password.h"
+#include "pipeline/PipelineFile.h"
+#include "res/ErrorText.h"
+#include "res/StringTable.h"
+#include "res/TextIds.h"
+
+namespace vesmar {
+namespace {
+
+const std::string& Text(unsigned id) { return LoadString(id); }
+
+// The state of one run: files, connections, jobs and counters.
+class PipelineRun {
+public:
+    PipelineRun(const std::string& path, const std::string& title, int type, bool interactive,
+                const std::string* overrides)
+        : m_path(path), m_title(title), m_type(type), m_interactive(interactive),
+          m_overrides(overrides), m_settings(AppSettings()), m_ui(CurrentFeedback()) {}
+
+    int Run(RunOutcome* outcome);
+
+private:
+    bool WriteSteps() const { return ProtocolFile().IsOpen() && m_settings.WriteOpr; }
+    void Step(unsigned id) {
+        if (WriteSteps()) ProtocolFile().WriteStep(Text(id));
+    }
+    void Show(const std::string& text) {
+        if (m_minimized) {
+            m_ui.SetMainTitle(text);
+        } else {
+            m_ui.SetMessageText(text);
+        }
+    }
+    void Caption(const std::string& text) {
+        if (m_minimized) {
+            m_ui.SetMainTitle(text);
+        } else {
+            m_ui.SetMessageCaption(text);
+        }
+    }
+    void CloseMessageWindow();
+
+    void OpenProtocol();
+    void OpenMessagesFile();
+    bool ReadPipelineStep(std::string& error);
+    bool Connect(const std::string& connect, unsigned stepId, unsigned infoId,
+                 unsigned failureCode, ConnectionHandle& handle, ConnectionInfo& info,
+                 std::string& error);
+    void PrepareJobs();
+    void ExecuteJobs();
+    void CloseConnections();
+    void FinishMessagesFile();
+    int NormalEnding();
+    int FailureEnding(const std::string& error);
+
+    const std::string& m_path;
+    const std::string& m_title;
+    const int m_type;
+    const bool m_interactive;
+    const std::string* m_overrides;
+    Settings& m_settings;
+    Feedback& m_ui;
+
+    std::time_t m_start = 0;
+    bool m_openedProtocol = false;
+    bool m_minimized = false;
+    bool m_messageWindow = false;
+    bool m_jobsStarted = false;
+    int m_warnings = 0;
+    int m_errors = 0;
+    int m_failedPreparations = 0;
+
+    _PPL_INFO m_pipeline;
+    FieldList m_parameters;
+    ConnectionHandle m_sourceHandle;
+    ConnectionHandle m_destHandle;
+    ConnectionInfo m_sourceInfo;
+    ConnectionInfo m_destInfo;
+    std::vector<std::unique_ptr<CVesmar>> m_jobs;
+};
+
+void PipelineRun::OpenProtocol() {
+    if (ProtocolFile().IsOpen()) return;
+    const std::string path = m_settings.DirLog + m_settings.FileLog;
+    if (ProtocolFile().OpenAppend(path)) {
+        m_openedProtocol = true;
+    } else if (m_settings.ShowErr) {
+        m_ui.WarningBox(Text(kTextAppTitle), GetErrorText(22, path));
+    }
+}
+
+void PipelineRun::OpenMessagesFile() {
+    MessagesFileName().clear();
+    if (m_type != kImport || !m_settings.WriteMsg) return;
+    const std::string name = FormatLocalTime(m_start, "%d-%m-%Y_%H-%M-%S_") + m_settings.FileMsg;
+    if (MessagesFile().Create(m_settings.DirLog + name)) {
+        MessagesFileName() = name;
+        return;
+    }
+    const std::string error = GetErrorText(22, name);
+    if (ProtocolFile().IsOpen()) ProtocolFile().Write(error + "\n");
+    if (m_settings.ShowErr) m_ui.WarningBox(Text(kTextAppTitle), error);
+}
+
+bool PipelineRun::ReadPipelineStep(std::string& error) {
+    if (m_path.empty()) {
+        error = GetErrorText(2);
+        return false;
+    }
+    Step(kTextReadPipeline);
+    Caption(Text(kTextInitPipeline));
+    Show(Text(kTextReadPipeline));
+    if (!ReadPipeline(m_path, m_pipeline)) {
+        error = GetErrorText(21, m_path);
+        return false;
+    }
+    Step(kTextInitParameters);
+    Show(Text(kTextInitParameters));
+    if (!ParseParameters(m_pipeline.Parameters, m_parameters)) {
+        error = GetErrorText(33);
+        return false;
+    }
+    if (m_overrides && !m_overrides->empty()) ApplyOverrides(m_parameters, *m_overrides);
+    return true;
+}
+
+bool PipelineRun::Connect(const std::string& connect, unsigned stepId, unsigned infoId,
+                          unsigned failureCode, ConnectionHandle& handle, ConnectionInfo& info,
+                          std::string& error) {
+    Step(stepId);
+    Caption(Text(kTextConnecting));
+    Show(Text(stepId));
+    std::string driverError;
+    bool connected = false;
+    if (HasUndecryptablePassword(connect)) {
+        driverError = PasswordNotDecryptableText();
+    } else {
+        std::string envError;
+        connected = SharedEnvironment().Get() != SQL_NULL_HENV || SharedEnvironment().Allocate(envError);
+        if (!connected) {
+            driverError = envError;
+        } else {
+            connected = handle.Connect(SharedEnvironment(), connect, driverError);
+        }
+    }
+    if (!connected) {
+        error = GetErrorText(failureCode, MaskPassword(connect) + "\n" + driverError);
+        return false;
+    }
+    Step(infoId);
+    Show(Text(infoId));
+    LoadConnectionInfo(handle.Get(), info);
+
+    // Sessions of these two DBMS read dates in the day.month.year form the
+    // program writes.
+    const char* dateFormat = nullptr;
+    if (info.DbmsName == "Oracle") dateFormat = "alter session set nls_date_format='dd.mm.yyyy'";
+    if (info.DbmsName == "MS SQL") dateFormat = "set dateformat dmy";
+    if (dateFormat) {
+        StatementHandle statement;
+        if (statement.Allocate(handle.Get())) {
+            SQLExecDirect(statement.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(dateFormat)),
+                          SQL_NTS);
+        }
+    }
+    return true;
+}
+
+void PipelineRun::PrepareJobs() {
+    Caption(Text(kTextInitJob));
+    for (_VSM_INFO& job : m_pipeline.Jobs) {
+        if (WriteSteps()) ProtocolFile().WriteStep(Text(kTextInitJob) + ": " + job.Name);
+        if (!m_minimized) m_ui.SetMessageText(job.Name);
+        m_jobs.push_back(
+            std::make_unique<CVesmar>(m_type, m_sourceInfo, m_destInfo, job, m_parameters));
+        std::string error;
+        job.Prepared = m_jobs.back()->Prepare(error) ? 1 : 0;
+        job.Selected = m_jobs.back()->IsReady() ? 1 : 0;
+        if (job.Prepared) continue;
+        ++m_failedPreparations;
+        if (ProtocolFile().IsOpen()) ProtocolFile().Write(error + "\n");
+        if (m_settings.ShowErr) m_ui.WarningBox(job.Name, error);
+    }
+}
+
+void PipelineRun::ExecuteJobs() {
+    m_jobsStarted = true;
+    for (std::size_t i = 0; i < m_jobs.size() && !AbortFlag(); ++i) {
+        _VSM_INFO& job = m_pipeline.Jobs[i];
+        if (!job.Prepared || !job.Selected) continue;
+        if (WriteSteps()) {
+            ProtocolFile().WriteStep(FormatString(kTextStartJob, {job.Name}));
+        }
+        std::string error;
+        if (m_jobs[i]->Execute(error, m_warnings, m_errors)) continue;
+        ++m_errors;
+        const std::string text = job.Name + ":\n" + error;
+        if (ProtocolFile().IsOpen()) ProtocolFile().WriteStep(text);
+        if (m_settings.ShowErr) m_ui.WarningBox(job.Name, text);
+    }
+}
+
+void PipelineRun::CloseMessageWindow() {
+    if (m_minimized) {
+        m_ui.SetMainTitle(Text(kTextAppTitle));
+    } else if (m_messageWindow) {
+        m_ui.CloseMessageWindow();
+        m_ui.SetWaitCursor(false);
+        m_messageWindow = false;
+    }
+}
+
+void PipelineRun::CloseConnections() {
+    // Jobs go first, last first, while their connections are still open.
+    while (!m_jobs.empty()) m_jobs.pop_back();
+    m_destHandle.Disconnect();
+    m_sourceHandle.Disconnect();
+}
+
+void PipelineRun::FinishMessagesFile() {
+    if (!MessagesFile().IsOpen()) return;
+    MessagesFile().Close();
+    const std::string& name = MessagesFileName();
+    if (strcasecmp(m_settings.DirMsg.c_str(), m_settings.DirLog.c_str()) != 0) {
+        std::error_code ignored;
+        std::filesystem::copy_file(m_settings.DirLog + name, m_settings.DirMsg + name,
+                                   std::filesystem::copy_options::overwrite_existing, ignored);
+    }
+}
+
+int PipelineRun::NormalEnding() {
+    CloseConnections();
+    if (ProtocolFile().IsOpen()) {
+        ProtocolFile().WriteStep(Text(kTextRunStop));
+        ProtocolFile().Write(">>> STOP VESMAR\n");
+    }
+    const std::string protocolPath = ProtocolFile().Path();
+    if (m_openedProtocol) ProtocolFile().Close();
+    FinishMessagesFile();
+    if (m_interactive) {
+        if ((m_warnings || m_errors) && m_settings.ShowErr) {
+            const std::string text = Text(kTextFinishedWithErrors) + "\n\n" +
+                                     FormatString(kTextWarningsErrors,
+                                                  {std::to_string(m_warnings),
+                                                   std::to_string(m_errors)}) +
+                                     "\n\n" + Text(kTextShowProtocol);
+            if (m_ui.WarningYesNo(m_title, text) == Answer::Yes) m_ui.OpenTextFile(protocolPath);
+        } else if (!m_warnings && !m_errors && m_jobsStarted && !m_minimized) {
+            m_ui.InformationBox(m_title, Text(kTextFinishedOk));
+        }
+    }
+    return 1;
+}
+
+int PipelineRun::FailureEnding(const std::string& error) {
+    CloseConnections();
+    if (ProtocolFile().IsOpen()) {
+        ProtocolFile().Write(error + "\n");
+        ProtocolFile().Write(">>> STOP VESMAR\n");
+    }
+    if (m_openedProtocol) ProtocolFile().Close();
+    FinishMessagesFile();
+    CloseMessageWindow();
+    if (m_interactive && m_settings.ShowErr) m_ui.WarningBox(m_title, error);
+    return 0;
+}
+
+int PipelineRun::Run(RunOutcome* outcome) {
+    m_start = std::time(nullptr);
+    OpenProtocol();
+    if (WriteSteps()) {
+        ProtocolFile().Write("\n>>> START VESMAR\n");
+        ProtocolFile().Write(FormatLocalTime(m_start, "%d.%m.%Y %H:%M:%S: ") +
+                             Text(kTextRunStart) + "\n");
+    }
+    OpenMessagesFile();
+
+    m_minimized = m_ui.MainMinimized();
+    if (!m_minimized) {
+        m_ui.OpenMessageWindow(Text(kTextAppTitle));
+        m_ui.SetWaitCursor(true);
+        m_messageWindow = true;
+    }
+
+    int result = 0;
+    std::string error;
+    if (!ReadPipelineStep(error)) {
+        result = FailureEnding(error);
+    } else if (AbortFlag()) {
+        result = FailureEnding(error);
+    } else if (!Connect(m_pipeline.SourceConnect, kTextConnectSource, kTextSourceInfo, 24,
+                        m_sourceHandle, m_sourceInfo, error)) {
+        result = FailureEnding(error);
+    } else if (AbortFlag()) {
+        result = FailureEnding(error);
+    } else if (!Connect(m_pipeline.DestConnect, kTextConnectDest, kTextDestInfo, 25,
+                        m_destHandle, m_destInfo, error)) {
+        result = FailureEnding(error);
+    } else if (AbortFlag()) {
+        result = FailureEnding(error);
+    } else {
+        PrepareJobs();
+        CloseMessageWindow();
+        const bool start = !m_interactive ||
+                           (!AbortFlag() &&
+                            m_ui.RunStartDialog(m_title, m_pipeline.Jobs, m_parameters));
+        if (start) ExecuteJobs();
+        result = NormalEnding();
+    }
+    if (outcome) {
+        outcome->Warnings = m_warnings;
+        outcome->Errors = m_errors;
+        outcome->FailedPreparations = m_failedPreparations;
+    }
+    return result;
+}
+
+}  // namespace
+
+int RunPipeline(const std::string& path, const std::string& title, int type, bool interactive,
+                const std::string* overrides, RunOutcome* outcome) {
+    PipelineRun run(path, title, type, interactive, overrides);
+    return run.Run(outcome);
+}
+
+}  // namespace vesmar

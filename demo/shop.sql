@@ -1,0 +1,11 @@
+-- The demo's source database: a small shop's goods.
+create table goods (
+    id integer primary key,
+    name varchar(40) not null,
+    price numeric(10,2),
+    arrived date
+);
+insert into goods values (1, 'Гайка М6', 1.50, '2026-11-02');
+insert into goods values (2, 'Болт М6х30', 4.20, '2026-11-02');
+insert into goods values (3, 'Шайба 6', 0.35, '2026-11-20');
+insert into goods values (4, 'Винт М4х12', 2.10, NULL);

@@ -1,0 +1,25 @@
+// The command line of vesmar. Switches are found by a plain, case-sensitive
+// substring search of the whole line (the arguments joined by blanks), so a
+// switch counts wherever it stands, even inside a file name.
+#pragma once
+
+#include <string>
+
+namespace vesmar {
+
+struct CommandLine {
+    bool RunFile = false;      // "-f": run one pipeline file and end
+    std::string File;          // the file after "-f"
+    bool HasOverrides = false; // "-p" present
+    std::string Overrides;     // the text between "[" and "]" after "-p"
+    bool Minimize = false;     // "-m"
+    bool SysTray = false;      // "-t"
+    bool Quiet = false;        // "-v": no message boxes
+};
+
+// The arguments after the program name joined by single blanks.
+std::string JoinArguments(int argc, const char* const* argv);
+
+CommandLine ParseCommandLine(const std::string& line);
+
+}  // namespace vesmar

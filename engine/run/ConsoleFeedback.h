@@ -1,0 +1,64 @@
+// The feedback of a run without a screen ("vesmar -f"): every box and prompt
+// text goes to standard error and no question is asked; each prompt takes the
+// answer that keeps the run unattended (no further prompts, no stop). While a
+// job runs and standard error is a terminal, one progress line is rewritten in
+// place a few times a second; otherwise no progress is shown.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "engine/run/Feedback.h"
+
+namespace vesmar {
+
+class ConsoleFeedback final : public Feedback {
+public:
+    // `out` is where texts go (standard error); `showProgress` forces the
+    // progress line on or off (by default: on when `out` is a terminal).
+    explicit ConsoleFeedback(std::FILE* out = stderr, int showProgress = -1);
+
+    void OpenMessageWindow(const std::string& caption) override;
+    void SetMessageCaption(const std::string&) override {}
+    void SetMessageText(const std::string&) override {}
+    void CloseMessageWindow() override {}
+
+    void OpenProgress(const std::string& caption) override;
+    void SetProgressCaption(const std::string& caption) override { m_job = caption; }
+    void EnableAbort(bool) override {}
+    void SetProgressRange(int, int) override {}
+    void SetProgressPos(int) override {}
+    void SetStepText(const std::string& text) override;
+    void SetRowCounter(long done, long total) override;
+    void SetSecondLine(const std::string&) override {}
+    void ProcessPending() override {}
+    bool AbortRequested() override { return false; }
+    void CloseProgress() override;
+
+    void WarningBox(const std::string& caption, const std::string& text) override;
+    void InformationBox(const std::string& caption, const std::string& text) override;
+    Answer WarningYesNo(const std::string& caption, const std::string& text) override;
+    Answer ErrorPrompt(const std::string& caption, const std::string& error) override;
+    Answer ReversePrompt(const std::string& caption, const std::string& error) override;
+    Answer TraceQuestion(const std::string& caption, const std::string& statement) override;
+    bool RunStartDialog(const std::string& title, std::vector<_VSM_INFO>& jobs,
+                        std::vector<_FLD_INFO>& parameters) override;
+
+private:
+    void Print(const std::string& caption, const std::string& text);
+    void DrawProgress(bool force);
+    void ClearProgressLine();
+
+    std::FILE* m_out;
+    bool m_progress;
+    bool m_lineShown = false;
+    std::string m_job;
+    std::string m_step;
+    long m_done = 0;
+    long m_total = 0;
+    std::chrono::steady_clock::time_point m_started;
+    std::chrono::steady_clock::time_point m_lastDrawn;
+};
+
+}  // namespace vesmar

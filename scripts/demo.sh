@@ -1,0 +1,37 @@
+#!/bin/sh
+# The demo: installs what is missing, builds Vesmar, makes a small SQLite
+# source database and runs the demo pipeline on it from the command line,
+# then prints the protocol. Everything the demo writes stays in demo/out/.
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+
+"$top/scripts/install-deps.sh"
+"$top/scripts/build.sh" "$top/build" -DVESMAR_TESTS=OFF -DVESMAR_BENCH=OFF
+
+out="$top/demo/out"
+rm -rf "$out"
+mkdir -p "$out"
+sqlite3 "$out/shop.db" < "$top/demo/shop.sql"
+
+# The demo's own settings: protocol with every step in demo/out/.
+cat > "$out/vesmar.ini" <<INI
+[Software%2FVesmar%2F3.3%2FConfig%2Foptions]
+DirLog=$out/
+FileLog=protocol.txt
+WriteOpr=1
+TraceOpr=0
+INI
+export VESMAR_CONFIG="$out/vesmar.ini"
+
+# The pipeline names its databases relative to demo/out/.
+cd "$out"
+status=0
+"$top/build/bin/vesmar" -f "$top/demo/demo.ppl" -v || status=$?
+echo "vesmar exit status: $status"
+echo "--- protocol ($out/protocol.txt) ---"
+iconv -f WINDOWS-1251 -t UTF-8 "$out/protocol.txt" | tr -d '\r'
+if [ -f "$out/warehouse.db" ]; then
+    echo "--- destination table goods ---"
+    sqlite3 -header -column "$out/warehouse.db" 'select * from goods order by id'
+fi
