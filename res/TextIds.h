@@ -1,6 +1,7 @@
 // Numbers of the interface texts in the string table. Error messages are
 // numbered from kMessageBase by their code (see ErrorText.h); the texts here
-// are the run's own lines, captions and prompts.
+// are the run's own lines, captions and prompts. Numbers never change once
+// used: the language file names its texts by them.
 #pragma once
 
 namespace vesmar {
@@ -42,8 +43,47 @@ enum TextId : unsigned {
     kTextTraceCommand,               // "SQL COMMAND:\n"
 
     // Job texts (progress steps, row texts, messages-file lines) follow from
-    // 61100 on; see the string table.
+    // 61100 on.
     kTextJobFirst = 61100,
+
+    // Job progress window: step texts of the table.
+    kTextJobPrepare = kTextJobFirst, // "Подготовка к выполнению"
+    kTextJobStartCommands,           // "Выполнение SQL-команды на старте"
+    kTextJobReadSource,              // "Чтение данных из источника"
+    kTextJobTransfer,                // "Передача данных"
+    kTextJobEndCommands,             // "Выполнение SQL-команды в конце"
+    kTextJobReadDest,                // "Чтение данных из приемника"
+    kTextJobProcessDest,             // "Обработка приемника"
+
+    // Job progress window: subtable row texts (second line).
+    kTextSubStartCommands = 61120,   // "Выполнение SQL-команды субтаблицы на старте"
+    kTextSubReadDest,                // "Чтение данных из субтаблицы приемника"
+    kTextSubProcessRow,              // "Субтаблица: Обработка строки  %1!d!"
+    kTextSubDeleteRow,               // "Субтаблица: Удаление строки  %1!d!"
+    kTextSubReadSource,              // "Чтение данных из субталицы источника" (sic)
+    kTextSubTransferRow,             // "Субтаблица: Передача строки  %1!d!"
+    kTextSubEndCommands,             // "Выполнение SQL-команды субтаблицы в конце"
+    kTextSubRestoreRow,              // "Субтаблица: Восстановление строки  %1!d!"
+    kTextSubRollbackRow,             // "Субтаблица: Откат строки  %1!d!"
+
+    // Messages file: one line per processed row, "%1" = message line text.
+    kTextMsgInserted = 61140,        // "Добавлен: %1"
+    kTextMsgUpdated,                 // "Изменен: %1"
+    kTextMsgHeldBack,                // "Отложен: %1"
+    kTextMsgCarried,                 // "Проведен: %1"
+    kTextMsgDeleted,                 // "Удален: %1"
+
+    // Names of the pipeline types, job schemes and process modes.
+    kTextTypeTransfer = 61160,       // "Передача"
+    kTextTypeImport,                 // "Импорт"
+    kTextTypeExport,                 // "Экспорт"
+    kTextSchemeColumns,              // "Таблица"
+    kTextSchemeCopy,                 // "Копия"
+    kTextSchemeComplex,              // "Комплекс"
+    kTextProcessCreate,              // "Создание таблицы"
+    kTextProcessAdd,                 // "Добавление данных"
+    kTextProcessReplace,             // "Замещение данных"
+    kTextProcessFull,                // "Полное сравнение"
 };
 
 }  // namespace vesmar
