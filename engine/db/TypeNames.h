@@ -1,0 +1,43 @@
+// SQL type names: the one table that turns the type names and short codes
+// written in pipeline texts into ODBC SQL type codes and back, the default
+// value of a parameter by type, and the choice of a type that a data source
+// supports. Code 0 means "no type" throughout; the functions keep no state.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "engine/db/TypeInfo.h"
+
+namespace vesmar {
+
+// Type code of a full name ("INTEGER") or short code ("I"). The text is
+// upper-cased (ASCII letters) and compared exactly, without trimming; 0 when
+// no row of the table matches.
+int TypeCodeOf(std::string_view text);
+
+// Short code of a type code ("I" for 4); 91, 92 and 93 give "D", "T" and
+// "TS"; any other code gives an empty text.
+std::string ShortCodeOf(int typeCode);
+
+// Default value text of a parameter of that type: "0" for the numeric types,
+// the current local date "%d.%m.%Y", time "%H:%M" or date and time
+// "%d.%m.%Y %H:%M" for the date types, empty for everything else.
+std::string DefaultValueOf(int typeCode);
+// The same at the moment `now` (local time), so callers can fix the clock.
+std::string DefaultValueOf(int typeCode, std::time_t now);
+
+// True when a type list entry whose DataType is `listed` can stand for the
+// type code `code`: equal codes, the ODBC 2 and ODBC 3 codes of date, time
+// and timestamp (9/91, 10/92, 11/93), and the national character types
+// -8/-9/-10 for CHAR, VARCHAR and LONGVARCHAR (1/12/-1).
+bool TypeMatches(int listed, int code);
+
+// Picks the type to use for `requested` on a data source with the type list
+// `types`: the first code of the requested type's substitution list that the
+// list supports (see TypeMatches). Returns false, with `chosen` 0, when none
+// is supported or `requested` has no substitution list.
+bool SubstituteType(const TypeList& types, int requested, int& chosen);
+
+}  // namespace vesmar
