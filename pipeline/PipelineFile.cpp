@@ -1,0 +1,299 @@
+#include "pipeline/PipelineFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/run/Feedback.h"
+#include "pipeline/Password.h"
+#include "pipeline/PipelineText.h"
+#include "res/CodePage.h"
+#include "res/ErrorText.h"
+#include "res/StringTable.h"
+#include "res/TextIds.h"
+
+namespace vesmar {
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr unsigned kErrorInDescription = 105;
+
+constexpr const char* kSchemeWords[] = {"COLUMNS", "COPY", "COMPLEX"};
+constexpr const char* kConversionWords[] = {"UNCHANGED", "OEMTOANSI", "ANSITOOEM"};
+constexpr const char* kProcessWords[] = {"CREATE", "ADD", "REPLACE", "FULL"};
+
+// The index of `word` (already upper-cased) in `words`; `fallback` if absent.
+template <std::size_t N>
+int CodeOf(const std::string& word, const char* const (&words)[N], int fallback) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (word == words[i])
+            return static_cast<int>(i);
+    }
+    return fallback;
+}
+
+template <std::size_t N>
+const char* WordOf(int code, const char* const (&words)[N]) {
+    // A code outside the table is written as the default, which is what the
+    // reader would make of an unknown word anyway.
+    return code >= 0 && static_cast<std::size_t>(code) < N ? words[code] : words[0];
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    std::string content;
+    char buffer[65536];
+    std::size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, count);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+        return false;
+    bytes = std::move(content);
+    return true;
+}
+
+// File bytes to program text: UTF-8 after a byte-order mark, else
+// Windows-1251; each CR LF becomes LF.
+std::string DecodeFile(std::string_view bytes) {
+    std::string text;
+    if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
+        text = std::string(bytes.substr(kUtf8Bom.size()));
+    } else {
+        text = ToUtf8(bytes, CodePage::Cp1251);
+    }
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;
+        result += text[i];
+    }
+    return result;
+}
+
+// The text of a block opened by `keyword` at `keywordPos`: up to the first
+// "}" after it, less the one character before that "}". Empty without "}".
+// `close` receives the position of that "}" (npos without one).
+std::string_view BlockContent(std::string_view text, std::size_t keywordPos,
+                              std::size_t keywordSize, std::size_t& close) {
+    const std::size_t start = keywordPos + keywordSize;
+    close = text.find('}', start);
+    if (close == std::string_view::npos || close == start)
+        return {};
+    return text.substr(start, close - start - 1);
+}
+
+// A block that counts only after the first character of the file.
+std::string_view HeadBlock(std::string_view text, std::string_view keyword) {
+    const std::size_t pos = text.find(keyword);
+    if (pos == std::string_view::npos || pos == 0)
+        return {};
+    std::size_t close = 0;
+    return BlockContent(text, pos, keyword.size(), close);
+}
+
+// Reads process=, owner=, table=, condition( and columns( from a Destination
+// or Detail element.
+void ParseTarget(std::string_view target, int& process, std::string& owner, std::string& table,
+                 std::string& condition, std::string& columns) {
+    std::string word;
+    if (GetAttribute(target, "process", word))
+        process = CodeOf(AsciiUpper(word), kProcessWords, process);
+    GetAttribute(target, "owner", owner);
+    GetAttribute(target, "table", table);
+    GetElement(target, "condition", condition);
+    GetElement(target, "columns", columns);
+}
+
+void AppendTarget(std::string& out, int process, const std::string& owner, const std::string& table,
+                  const std::string& condition, const std::string& columns) {
+    out += "process=";
+    out += WordOf(process, kProcessWords);
+    out += " owner=" + owner + " table=" + table;
+    if (!condition.empty())
+        out += "\r\ncondition(" + condition + ")";
+    if (!columns.empty())
+        out += "\r\ncolumns(" + columns + ")";
+}
+
+// A value's own line breaks as the file has them: a LF not already preceded
+// by CR becomes CR LF.
+std::string FileLines(const std::string& value) {
+    std::string out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\n' && (i == 0 || value[i - 1] != '\r'))
+            out += '\r';
+        out += value[i];
+    }
+    return out;
+}
+
+void AppendJob(std::string& out, const _VSM_INFO& job) {
+    const bool complex = job.Schema == kComplex;
+    out += "VESMAR{\r\n";
+    out += "Name(" + FileLines(job.Name) + ")\r\n";
+    out += std::string("Schema(") + WordOf(job.Schema, kSchemeWords) + ")\r\n";
+    out += std::string("ConvertText(") + WordOf(job.ConvertText, kConversionWords) + ")\r\n";
+    out += "Source(" + FileLines(job.Source) + ")\r\n";
+    if (complex)
+        out += "SubSQL(" + FileLines(job.SubSQL) + ")\r\n";
+    out += "Message(" + FileLines(job.Message) + ")\r\n";
+    out += "Destination(";
+    AppendTarget(out, job.Process, FileLines(job.Owner), FileLines(job.Table),
+                 FileLines(job.Condition), FileLines(job.Columns));
+    out += ")\r\n";
+    if (complex) {
+        out += "Detail(";
+        AppendTarget(out, job.SubProcess, FileLines(job.SubOwner), FileLines(job.SubTable),
+                     FileLines(job.SubCondition), FileLines(job.SubColumns));
+        out += ")\r\n";
+    }
+    if (!job.TabCommands.empty())
+        out += "TabCommands(\r\n" + FileLines(job.TabCommands) + ")\r\n";
+    if (!job.SubCommands.empty())
+        out += "SubCommands(\r\n" + FileLines(job.SubCommands) + ")\r\n";
+    out += "}\r\n";
+}
+
+}  // namespace
+
+bool ParseJob(std::string_view content, _VSM_INFO& job, std::string& error) {
+    if (!GetElement(content, "Name", job.Name)) {
+        error = GetErrorText(kErrorInDescription, "<Name>");
+        return false;
+    }
+    std::string word;
+    if (GetElement(content, "Schema", word)) {
+        job.Schema = CodeOf(AsciiUpper(word), kSchemeWords, job.Schema);
+    }
+    if (GetElement(content, "ConvertText", word)) {
+        job.ConvertText = CodeOf(AsciiUpper(word), kConversionWords, job.ConvertText);
+    }
+    GetElement(content, "Message", job.Message);
+    if (!GetElement(content, "Source", job.Source)) {
+        error = GetErrorText(kErrorInDescription, "<Source>");
+        return false;
+    }
+    GetElement(content, "SubSQL", job.SubSQL);
+    std::string target;
+    if (!GetElement(content, "Destination", target)) {
+        error = GetErrorText(kErrorInDescription, "<Destination>");
+        return false;
+    }
+    ParseTarget(target, job.Process, job.Owner, job.Table, job.Condition, job.Columns);
+    GetElement(content, "TabCommands", job.TabCommands);
+    if (GetElement(content, "Detail", target)) {
+        ParseTarget(target, job.SubProcess, job.SubOwner, job.SubTable, job.SubCondition,
+                    job.SubColumns);
+    }
+    GetElement(content, "SubCommands", job.SubCommands);
+    return true;
+}
+
+bool ReadPipeline(const std::string& path, _PPL_INFO& pipeline) {
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes))
+        return false;
+    const std::string text = DecodeFile(bytes);
+    const std::string_view view = text;
+
+    _PPL_INFO result;
+    result.Parameters = std::string(TrimBlanks(HeadBlock(view, "PARAMETERS{")));
+
+    const std::string_view connect = HeadBlock(view, "CONNECT{");
+    std::string connectString;
+    // A password this installation cannot decrypt stays protected in the
+    // record; the run refuses such a string (HasUndecryptablePassword).
+    if (GetElement(connect, "Source", connectString)) {
+        RevealConnectString(connectString, result.SourceConnect);
+    }
+    if (GetElement(connect, "Destination", connectString)) {
+        RevealConnectString(connectString, result.DestConnect);
+    }
+
+    constexpr std::string_view kJobKeyword = "VESMAR{";
+    std::size_t pos = view.find(kJobKeyword);
+    while (pos != std::string_view::npos) {
+        std::size_t close = 0;
+        const std::string_view content =
+            TrimBlanks(BlockContent(view, pos, kJobKeyword.size(), close));
+        if (close == std::string_view::npos)
+            break;
+        if (!content.empty()) {
+            _VSM_INFO job;
+            std::string error;
+            if (ParseJob(content, job, error)) {
+                result.Jobs.push_back(std::move(job));
+            } else {
+                CurrentFeedback().WarningBox(LoadString(kTextAppTitle),
+                                             error + ":\n" + std::string(content));
+            }
+        }
+        pos = view.find(kJobKeyword, close + 1);
+    }
+
+    pipeline = std::move(result);
+    return true;
+}
+
+bool BuildPipelineText(const std::string& name, const _PPL_INFO& pipeline, std::string& text,
+                       std::string& error) {
+    std::string sourceConnect;
+    std::string destConnect;
+    if (!ProtectConnectString(pipeline.SourceConnect, sourceConnect, error) ||
+        !ProtectConnectString(pipeline.DestConnect, destConnect, error)) {
+        return false;
+    }
+
+    std::string out = "// " + FileLines(name) + "\r\n";
+    out += "PARAMETERS{\r\n";
+    if (!pipeline.Parameters.empty())
+        out += FileLines(pipeline.Parameters) + "\r\n";
+    out += "}\r\n";
+    out += "CONNECT{\r\n";
+    out += "Source(" + FileLines(sourceConnect) + ")\r\n";
+    out += "Destination(" + FileLines(destConnect) + ")\r\n";
+    out += "}\r\n";
+    for (const _VSM_INFO& job : pipeline.Jobs) AppendJob(out, job);
+    text = std::move(out);
+    return true;
+}
+
+bool WritePipeline(const std::string& path, const std::string& name, const _PPL_INFO& pipeline,
+                   std::string& error) {
+    std::string text;
+    if (!BuildPipelineText(name, pipeline, text, error))
+        return false;
+
+    std::string bytes;
+    if (FitsCodePage(text, CodePage::Cp1251)) {
+        bytes = FromUtf8(text, CodePage::Cp1251);
+    } else {
+        bytes = std::string(kUtf8Bom) + text;
+    }
+
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        error = std::strerror(errno);
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const int writeErrno = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        error = std::strerror(written ? errno : writeErrno);
+        return false;
+    }
+    return true;
+}
+
+bool WritePipeline(const std::string& path, const std::string& name, const _PPL_INFO& pipeline) {
+    std::string error;
+    return WritePipeline(path, name, pipeline, error);
+}
+
+}  // namespace vesmar

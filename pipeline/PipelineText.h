@@ -1,0 +1,38 @@
+// The two look-ups with which pipeline text and connection strings are read:
+// elements "key(value)" and attributes "key=value". Pure functions over the
+// caller's text; they never read outside it, whatever it holds.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vesmar {
+
+// Finds the element `key` + "(" (ASCII letters without regard to case, first
+// occurrence anywhere) and its matching ")", pairing nested parentheses.
+// On success `value` is the text between them with space and the characters
+// 9..13 removed at both ends. False, `value` untouched, when the key is not
+// found or the parenthesis never closes.
+bool GetElement(std::string_view text, std::string_view key, std::string& value);
+
+// Finds the attribute `key` + "=" (ASCII letters without regard to case,
+// first occurrence anywhere). The value runs up to the first of space, tab,
+// CR, LF, ".", ",", ":", ";", "(", ")", "=" or the end of the text; it keeps
+// its case and may be empty. False, `value` untouched, when not found.
+bool GetAttribute(std::string_view text, std::string_view key, std::string& value);
+
+// Where GetAttribute finds the value: its first character and its length.
+bool FindAttribute(std::string_view text, std::string_view key, std::size_t& start,
+                   std::size_t& length);
+
+// True for space and the characters 9..13.
+bool IsBlank(char c);
+
+// `text` without blanks (IsBlank) at both ends.
+std::string_view TrimBlanks(std::string_view text);
+
+// ASCII letters upper-cased; every other byte unchanged.
+std::string AsciiUpper(std::string_view text);
+
+}  // namespace vesmar
