@@ -73,7 +73,7 @@ int RunApplication(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: vesmar -f FILE [-p [code=value ...]] [-v] [-m] [-t]\n"
                      "settings: %s\n",
-                     SettingsFilePath().c_str());
+                     qPrintable(SettingsFilePath()));
         return 2;
     }
     if (commandLine.File.empty()) console.WarningBox(LoadString(kTextAppTitle), GetErrorText(2));

@@ -7,17 +7,11 @@
 
 #include "engine/run/Settings.h"
 #include "pipeline/PipelineText.h"
+#include "res/StringTable.h"
+#include "res/TextIds.h"
 
 namespace vesmar {
 namespace {
-
-// These texts have no error code of their own; they are used as the inner
-// text of the caller's message (codes 23, 24, 25).
-constexpr const char* kNoKeyText = "Нет ключа защиты паролей: пароль не может быть записан";
-constexpr const char* kBadKeyText = "Неверный ключ защиты паролей";
-constexpr const char* kCryptoText = "Ошибка библиотеки шифрования";
-constexpr const char* kUndecryptableText =
-    "Пароль соединения не может быть расшифрован на этой установке";
 
 constexpr std::size_t kKeyBytes = crypto_secretbox_KEYBYTES;
 constexpr std::size_t kNonceBytes = crypto_secretbox_NONCEBYTES;
@@ -137,14 +131,14 @@ bool ObtainKey(Key& key, std::string& error) {
     if (hex.empty()) {
         auto& creator = KeyCreator();
         if (!creator || !creator(hex) || hex.empty()) {
-            error = kNoKeyText;
+            error = LoadString(kTextNoPasswordKey);
             return false;
         }
         if (key.Load(hex))
             AppSettings().PasswordKey = hex;
     }
     if (!key.Load(hex)) {
-        error = kBadKeyText;
+        error = LoadString(kTextBadPasswordKey);
         return false;
     }
     return true;
@@ -189,7 +183,7 @@ bool ProtectConnectString(const std::string& plain, std::string& stored, std::st
         return true;
     }
     if (!SodiumReady()) {
-        error = kCryptoText;
+        error = LoadString(kTextCryptoFailure);
         return false;
     }
     Key key;
@@ -203,7 +197,7 @@ bool ProtectConnectString(const std::string& plain, std::string& stored, std::st
     if (crypto_secretbox_easy(raw.data() + kNonceBytes,
                               reinterpret_cast<const unsigned char*>(password.data()),
                               password.size(), nonce, key.Bytes()) != 0) {
-        error = kCryptoText;
+        error = LoadString(kTextCryptoFailure);
         return false;
     }
     stored = plain.substr(0, start);
@@ -245,7 +239,7 @@ bool HasUndecryptablePassword(const std::string& connect) {
 }
 
 std::string PasswordNotDecryptableText() {
-    return kUndecryptableText;
+    return LoadString(kTextPasswordUndecryptable);
 }
 
 std::string MaskPassword(const std::string& connect) {

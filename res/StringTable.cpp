@@ -222,6 +222,10 @@ constexpr TextEntry kTexts[] = {
     {kTextProcessAdd, "Добавление данных"},
     {kTextProcessReplace, "Замещение данных"},
     {kTextProcessFull, "Полное сравнение"},
+    {kTextNoPasswordKey, "Нет ключа защиты паролей: пароль не может быть записан"},
+    {kTextBadPasswordKey, "Неверный ключ защиты паролей"},
+    {kTextCryptoFailure, "Ошибка библиотеки шифрования"},
+    {kTextPasswordUndecryptable, "Пароль соединения не может быть расшифрован на этой установке"},
 };
 
 using Table = std::unordered_map<unsigned, std::string>;

@@ -84,6 +84,12 @@ enum TextId : unsigned {
     kTextProcessAdd,                 // "Добавление данных"
     kTextProcessReplace,             // "Замещение данных"
     kTextProcessFull,                // "Полное сравнение"
+
+    // Protected passwords in pipeline files.
+    kTextNoPasswordKey = 61180,      // "Нет ключа защиты паролей: пароль не может быть записан"
+    kTextBadPasswordKey,             // "Неверный ключ защиты паролей"
+    kTextCryptoFailure,              // "Ошибка библиотеки шифрования"
+    kTextPasswordUndecryptable,      // "Пароль соединения не может быть расшифрован на этой установке"
 };
 
 }  // namespace vesmar

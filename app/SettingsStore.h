@@ -1,0 +1,68 @@
+// The persistent store of the settings record (engine/run/Settings.h): one
+// INI file per user, read through QSettings under the registry key paths.
+// The file holds the password key, so whatever this store writes leaves the
+// file readable and writable by its owner only (0600) in a folder it created 0700.
+#pragma once
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+#include "engine/run/Settings.h"
+
+namespace vesmar {
+
+// Groups of the store, as key paths with "/".
+inline constexpr char kOptionsGroup[] = "Software/Vesmar/3.3/Config/options";
+inline constexpr char kPipelineGroup[] = "Software/Vesmar/3.3/Config/pipeline";
+inline constexpr char kSecurityGroup[] = "Software/Vesmar/3.3/Config/security";
+
+// Longest text value the store accepts; a longer stored text counts as absent.
+inline constexpr int kMaxSettingText = 255;
+
+// The settings file: $VESMAR_CONFIG when set, otherwise
+// $XDG_CONFIG_HOME/vesmar/vesmar.ini (~/.config/vesmar/vesmar.ini).
+QString SettingsFilePath();
+
+// Fills AppSettings() from the store: every option (absent, too long or
+// unparsable values take their defaults), the code pages, the password key
+// when one is stored, and the registered pipelines. A missing or damaged file
+// gives the defaults. Reads only; never creates the file.
+void LoadSettings();
+
+// Writes every option and the code pages from AppSettings(), in table order:
+// texts as strings, numbers as integers. Nothing is reported; a file that
+// cannot be written is left as it was.
+void SaveSettings();
+
+// Writes the one option named `valueName` (e.g. "SplashW" from the about box)
+// from AppSettings(); an unknown name writes nothing.
+void SaveSetting(std::string_view valueName);
+
+// Replaces AppSettings().Pipelines with the stored list of registered
+// pipelines ("Count" and "PPL0", "PPL1"...). An absent value below "Count"
+// gives an empty entry at its position, so positions stay the value numbers;
+// entries after the last stored value are not made up, and numbers from
+// 100000 on are ignored (a damaged file cannot ask for billions of entries).
+void LoadPipelines();
+
+// Parses one stored pipeline value "type,file,name"; everything after the
+// second "," is the name. A type that is not a decimal number gives 0.
+_PPL ParsePipelineEntry(int index, const QString& text);
+
+// Returns the password key in `key`: the one in memory or in the store, or a
+// new one (32 random bytes as 64 lower-case hex digits) that is stored first.
+// False, with `key` and the record left empty, when no key could be stored.
+bool EnsurePasswordKey(std::string& key);
+
+// Creates the folder of the settings file (0700) when missing, and the file
+// itself (0600) when missing, and makes an existing file 0600. Call it before
+// writing the store through a QSettings of one's own. False when the file
+// could not be prepared.
+bool PrepareSettingsFile();
+
+// Installs the hooks through which lower layers reach this store: the
+// password key creator of the pipeline writer (EnsurePasswordKey).
+void InstallSettingsHooks();
+
+}  // namespace vesmar
