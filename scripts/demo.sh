@@ -16,11 +16,10 @@ sqlite3 "$out/shop.db" < "$top/demo/shop.sql"
 
 # The demo's own settings: protocol with every step in demo/out/.
 cat > "$out/vesmar.ini" <<INI
-[Software%2FVesmar%2F3.3%2FConfig%2Foptions]
-DirLog=$out/
-FileLog=protocol.txt
-WriteOpr=1
-TraceOpr=0
+[Software]
+Vesmar\\3.3\\Config\\options\\DirLog=$out/
+Vesmar\\3.3\\Config\\options\\FileLog=protocol.txt
+Vesmar\\3.3\\Config\\options\\WriteOpr=1
 INI
 export VESMAR_CONFIG="$out/vesmar.ini"
 
