@@ -1,0 +1,605 @@
+#include "engine/db/Catalog.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "engine/db/Odbc.h"
+#include "engine/db/TypeNames.h"
+#include "res/ErrorText.h"
+
+namespace vesmar {
+namespace {
+
+constexpr int kSchemeColumns = 0;
+constexpr int kTypeNameBufferSize = 100;
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string ToLower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+SQLCHAR* Chars(const std::string& text) {
+    return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str()));
+}
+
+// The text of a bound character column: empty for NULL.
+std::string ColumnText(const std::vector<char>& buffer, SQLLEN indicator) {
+    if (indicator == SQL_NULL_DATA)
+        return {};
+    return std::string(buffer.data());
+}
+
+// An optional schema argument of a catalog call: the name, or none.
+struct SchemaArg {
+    SQLCHAR* name = nullptr;
+    SQLSMALLINT length = 0;
+};
+
+SchemaArg MakeSchemaArg(const std::string* schema) {
+    if (schema == nullptr)
+        return {};
+    return {Chars(*schema), SQL_NTS};
+}
+
+// Runs SQLTables for the table (type "TABLE") under `schema` (none: no
+// schema argument). `found` tells whether any row came back; `schemas` collects the
+// schema of each row that names exactly this table (the table argument of
+// SQLTables is a pattern, so "_" may match other names). A failed call gives
+// the driver's diagnostic wrapped in code 119.
+bool ListTables(const ConnectionInfo& info, const std::string* schema, const std::string& table,
+                bool& found, std::vector<std::string>& schemas, std::string& error) {
+    found = false;
+    schemas.clear();
+    StatementHandle statement;
+    if (!statement.Allocate(info.Handle)) {
+        error = GetErrorText(39);
+        return false;
+    }
+    static const std::string kTableType = "TABLE";
+    SchemaArg schemaArg = MakeSchemaArg(schema);
+    SQLRETURN rc = SQLTables(statement.Get(), nullptr, 0, schemaArg.name, schemaArg.length,
+                             Chars(table), SQL_NTS, Chars(kTableType), SQL_NTS);
+    if (!Succeeded(rc)) {
+        error = GetErrorText(119, statement.Diagnostic());
+        return false;
+    }
+    const int nameSize = std::max(info.NameBufferSize(), 256);
+    std::vector<char> schemaName(nameSize, '\0');
+    std::vector<char> tableName(nameSize, '\0');
+    SQLLEN schemaIndicator = 0;
+    SQLLEN tableIndicator = 0;
+    SQLBindCol(statement.Get(), 2, SQL_C_CHAR, schemaName.data(), nameSize, &schemaIndicator);
+    SQLBindCol(statement.Get(), 3, SQL_C_CHAR, tableName.data(), nameSize, &tableIndicator);
+    while (true) {
+        rc = SQLFetch(statement.Get());
+        if (rc == SQL_NO_DATA)
+            break;
+        if (!Succeeded(rc)) {
+            error = GetErrorText(119, statement.Diagnostic());
+            return false;
+        }
+        found = true;
+        if (EqualsIgnoringCase(ColumnText(tableName, tableIndicator), table)) {
+            std::string name = ColumnText(schemaName, schemaIndicator);
+            bool known = false;
+            for (const std::string& s : schemas) known = known || s == name;
+            if (!known)
+                schemas.push_back(name);
+        }
+    }
+    return true;
+}
+
+// The schema to use for the catalog calls on `table`. The owner itself when
+// the data source puts no schemas in table definitions, when the owner was
+// given by the job, or when the owner's schema holds the table; otherwise,
+// for a user name standing in for an empty owner, the one schema that holds
+// the table. `exists` tells whether the table was found at all. Several
+// schemas holding it: code 109 naming them.
+bool ResolveSchema(const ConnectionInfo& info, const std::string& owner, const std::string& table,
+                   OwnerOrigin origin, std::string& schema, bool& useSchema, bool& exists,
+                   std::string& error) {
+    useSchema = info.SchemaInTableDefinition != 0 && !owner.empty();
+    schema = owner;
+    std::vector<std::string> schemas;
+    if (!ListTables(info, useSchema ? &schema : nullptr, table, exists, schemas, error)) {
+        return false;
+    }
+    if (exists || !useSchema || origin != OwnerOrigin::UserName)
+        return true;
+
+    // Every schema: the schema argument is a pattern. (Some drivers read no
+    // schema at all as the current schema only.)
+    static const std::string kAnySchema = "%";
+    bool anywhere = false;
+    if (!ListTables(info, &kAnySchema, table, anywhere, schemas, error))
+        return false;
+    std::sort(schemas.begin(), schemas.end());
+    if (schemas.size() == 1) {
+        exists = true;
+        schema = schemas.front();
+        // A data source may hold tables outside any schema.
+        useSchema = !schema.empty();
+    } else if (schemas.size() > 1) {
+        // "t (a.t, b.t)": the user can pick the owner from the message.
+        std::string names;
+        for (const std::string& s : schemas) {
+            if (!names.empty())
+                names += ", ";
+            names += s + "." + table;
+        }
+        error = GetErrorText(109, table + " (" + names + ")");
+        return false;
+    }
+    return true;
+}
+
+// Sets the keys of `fields` from SQLStatistics on the table; the schema is
+// already resolved.
+bool MarkUniqueIndexColumns(const ConnectionInfo& info, FieldList& fields,
+                            const std::string* schema, const std::string& table,
+                            std::string& error) {
+    StatementHandle statement;
+    if (!statement.Allocate(info.Handle)) {
+        error = GetErrorText(39);
+        return false;
+    }
+    SchemaArg schemaArg = MakeSchemaArg(schema);
+    SQLRETURN rc = SQLStatistics(statement.Get(), nullptr, 0, schemaArg.name, schemaArg.length,
+                                 Chars(table), SQL_NTS, SQL_INDEX_UNIQUE, SQL_QUICK);
+    if (!Succeeded(rc)) {
+        error = GetErrorText(106, statement.Diagnostic());
+        return false;
+    }
+    SQLSMALLINT type = 0;
+    SQLLEN typeIndicator = 0;
+    const int nameSize = info.NameBufferSize();
+    std::vector<char> columnName(nameSize, '\0');
+    SQLLEN nameIndicator = 0;
+    SQLBindCol(statement.Get(), 7, SQL_C_SSHORT, &type, 0, &typeIndicator);
+    SQLBindCol(statement.Get(), 9, SQL_C_CHAR, columnName.data(), nameSize, &nameIndicator);
+    int marked = 0;
+    while (true) {
+        type = 0;
+        rc = SQLFetch(statement.Get());
+        if (rc == SQL_NO_DATA)
+            break;
+        if (!Succeeded(rc)) {
+            error = GetErrorText(106, statement.Diagnostic());
+            return false;
+        }
+        // Rows of the table's statistics (0) and of clustered (1) or hashed
+        // (2) indexes do not count.
+        if (typeIndicator == SQL_NULL_DATA || type != SQL_INDEX_OTHER)
+            continue;
+        std::string name = ColumnText(columnName, nameIndicator);
+        int index = FindField(fields, name);
+        if (index < 0) {
+            error = GetErrorText(81, name);
+            return false;
+        }
+        fields[index].Flag = kFlagKey;
+        ++marked;
+    }
+    if (marked == 0) {
+        error = GetErrorText(5);
+        return false;
+    }
+    return true;
+}
+
+// Appends one record per column of the table, in the data source's order.
+bool ReadColumns(const ConnectionInfo& info, FieldList& fields, const std::string* schema,
+                 const std::string& table, std::string& error) {
+    StatementHandle statement;
+    if (!statement.Allocate(info.Handle)) {
+        error = GetErrorText(39);
+        return false;
+    }
+    SchemaArg schemaArg = MakeSchemaArg(schema);
+    SQLRETURN rc = SQLColumns(statement.Get(), nullptr, 0, schemaArg.name, schemaArg.length,
+                              Chars(table), SQL_NTS, nullptr, 0);
+    if (!Succeeded(rc)) {
+        error = GetErrorText(117, statement.Diagnostic());
+        return false;
+    }
+    const int nameSize = info.NameBufferSize();
+    std::vector<char> columnName(nameSize, '\0');
+    std::vector<char> typeName(kTypeNameBufferSize, '\0');
+    SQLSMALLINT dataType = 0;
+    SQLINTEGER columnSize = 0;
+    SQLINTEGER decimalDigits = 0;
+    SQLSMALLINT nullable = 0;
+    SQLLEN indicators[6] = {};
+    SQLHSTMT h = statement.Get();
+    SQLBindCol(h, 4, SQL_C_CHAR, columnName.data(), nameSize, &indicators[0]);
+    SQLBindCol(h, 5, SQL_C_SSHORT, &dataType, 0, &indicators[1]);
+    SQLBindCol(h, 6, SQL_C_CHAR, typeName.data(), kTypeNameBufferSize, &indicators[2]);
+    SQLBindCol(h, 7, SQL_C_SLONG, &columnSize, 0, &indicators[3]);
+    SQLBindCol(h, 9, SQL_C_SLONG, &decimalDigits, 0, &indicators[4]);
+    SQLBindCol(h, 11, SQL_C_SSHORT, &nullable, 0, &indicators[5]);
+    while (true) {
+        dataType = 0;
+        columnSize = 0;
+        decimalDigits = 0;
+        nullable = 0;
+        rc = SQLFetch(h);
+        if (rc == SQL_NO_DATA)
+            break;
+        if (!Succeeded(rc)) {
+            error = GetErrorText(117, statement.Diagnostic());
+            return false;
+        }
+        _FLD_INFO field;
+        field.FieldName = ColumnText(columnName, indicators[0]);
+        field.SqlType = NarrowSqlType(indicators[1] == SQL_NULL_DATA ? 0 : dataType);
+        field.TypeText = ColumnText(typeName, indicators[2]);
+        field.Length = indicators[3] == SQL_NULL_DATA ? 0 : columnSize;
+        field.Precision = indicators[4] == SQL_NULL_DATA ? 0 : decimalDigits;
+        field.Nullable = indicators[5] == SQL_NULL_DATA ? 0 : nullable;
+        field.Data.PrepareBuffer(field.SqlType, field.Length, true);
+        fields.push_back(std::move(field));
+    }
+    return true;
+}
+
+bool IsDelimiter(char c, std::string_view set) {
+    return set.find(c) != std::string_view::npos;
+}
+
+}  // namespace
+
+int NarrowSqlType(int sqlType) {
+    switch (sqlType) {
+        case SQL_WCHAR:
+            return SQL_CHAR;
+        case SQL_WVARCHAR:
+            return SQL_VARCHAR;
+        case SQL_WLONGVARCHAR:
+            return SQL_LONGVARCHAR;
+        default:
+            return sqlType;
+    }
+}
+
+int FindType(const ConnectionInfo& info, int dataType) {
+    for (std::size_t i = 0; i < info.Types.size(); ++i) {
+        if (info.Types[i].DataType == dataType)
+            return static_cast<int>(i);
+    }
+    for (std::size_t i = 0; i < info.Types.size(); ++i) {
+        if (TypeMatches(info.Types[i].DataType, dataType))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+_TYPE_INFO TypeInfoOf(const ConnectionInfo& info, int dataType) {
+    int index = FindType(info, dataType);
+    return index < 0 ? _TYPE_INFO{} : info.Types[index];
+}
+
+std::string NextToken(std::string_view text, std::size_t& pos) {
+    static constexpr std::string_view kWhite = " \t\r\n";
+    static constexpr std::string_view kSingle = "~!@#$%^&*(){}[].,;:+-=/><";
+    static constexpr std::string_view kEnd = " \t\r\n*(){}[].,;:+-=/><";
+    while (pos < text.size() && IsDelimiter(text[pos], kWhite)) ++pos;
+    if (pos >= text.size())
+        return {};
+    std::size_t start = pos;
+    if (IsDelimiter(text[pos], kSingle)) {
+        ++pos;
+    } else {
+        while (pos < text.size() && !IsDelimiter(text[pos], kEnd)) ++pos;
+    }
+    return std::string(text.substr(start, pos - start));
+}
+
+bool DescribeQuery(const ConnectionInfo& info, FieldList& fields, const std::string& query,
+                   std::string& error) {
+    return DescribeQuery(info, ReferenceLists{}, fields, query, error);
+}
+
+bool DescribeQuery(const ConnectionInfo& info, const ReferenceLists& lists, FieldList& fields,
+                   const std::string& query, std::string& error) {
+    fields.clear();
+    std::string statementText = query;
+    std::string out;
+    if (!ParseReferences(info, lists, nullptr, statementText, out)) {
+        error = GetErrorText(115, out);
+        return false;
+    }
+    StatementHandle statement;
+    if (!statement.Allocate(info.Handle)) {
+        error = GetErrorText(39);
+        return false;
+    }
+    SQLHSTMT h = statement.Get();
+    if (!Succeeded(SQLPrepare(h, Chars(statementText), SQL_NTS))) {
+        error = statement.Diagnostic();
+        return false;
+    }
+    SQLSMALLINT columns = 0;
+    if (!Succeeded(SQLNumResultCols(h, &columns))) {
+        error = GetErrorText(117, statement.Diagnostic());
+        return false;
+    }
+    if (columns <= 0) {
+        error = GetErrorText(6);
+        return false;
+    }
+    const int nameSize = info.NameBufferSize();
+    std::vector<char> name(nameSize, '\0');
+    for (SQLUSMALLINT column = 1; column <= columns; ++column) {
+        SQLSMALLINT nameLength = 0;
+        SQLSMALLINT dataType = 0;
+        SQLULEN columnSize = 0;
+        SQLSMALLINT decimalDigits = 0;
+        SQLSMALLINT nullable = 0;
+        name[0] = '\0';
+        SQLRETURN rc = SQLDescribeCol(h, column, reinterpret_cast<SQLCHAR*>(name.data()),
+                                      static_cast<SQLSMALLINT>(nameSize), &nameLength, &dataType,
+                                      &columnSize, &decimalDigits, &nullable);
+        if (!Succeeded(rc)) {
+            error = GetErrorText(117, statement.Diagnostic());
+            return false;
+        }
+        _FLD_INFO field;
+        field.FieldName = name.data();
+        field.SqlType = NarrowSqlType(dataType);
+        // Unlimited sizes come back as huge unsigned values; keep them in range.
+        field.Length = columnSize > 0x7fffffffU ? 0x7fffffff : static_cast<int>(columnSize);
+        field.Precision = decimalDigits;
+        field.Nullable = nullable;
+        field.TypeText = TypeInfoOf(info, field.SqlType).TypeName;
+        field.Data.PrepareBuffer(field.SqlType, field.Length, true);
+        fields.push_back(std::move(field));
+    }
+    return true;
+}
+
+bool FindMainTable(const std::string& query, std::string& table, std::string& error) {
+    table.clear();
+    std::size_t pos = 0;
+    if (NextToken(query, pos) != "select") {
+        error = GetErrorText(38);
+        return false;
+    }
+    std::string token = NextToken(query, pos);
+    if (pos + 1 < query.size() && query[pos] == '.' && query[pos + 1] == '*') {
+        table = token;
+        pos += 2;
+    } else {
+        std::size_t from = query.find("from");
+        if (from == std::string::npos) {
+            error = GetErrorText(38);
+            return false;
+        }
+        pos = from + 4;
+        table = NextToken(query, pos);
+    }
+    // No name after "from", or a second table.
+    if (table.empty() || NextToken(query, pos) == ",") {
+        table.clear();
+        error = GetErrorText(38);
+        return false;
+    }
+    return true;
+}
+
+bool FindKeys(const ConnectionInfo& info, FieldList& fields, const std::string& owner,
+              const std::string& table, std::string& error, OwnerOrigin origin) {
+    std::string schema = owner;
+    bool useSchema = info.SchemaInTableDefinition != 0 && !owner.empty();
+    if (useSchema && origin == OwnerOrigin::UserName) {
+        bool exists = false;
+        if (!ResolveSchema(info, owner, table, origin, schema, useSchema, exists, error)) {
+            return false;
+        }
+    }
+    return MarkUniqueIndexColumns(info, fields, useSchema ? &schema : nullptr, table, error);
+}
+
+bool DescribeTable(const ConnectionInfo& info, int scheme, FieldList& destination,
+                   const FieldList& fieldMap, const std::string& owner, const std::string& table,
+                   std::string& error, OwnerOrigin origin) {
+    destination.clear();
+    const std::string name = ToLower(table);
+    if (name.empty()) {
+        error = GetErrorText(4);
+        return false;
+    }
+
+    std::string schema;
+    bool useSchema = false;
+    bool exists = false;
+    if (!ResolveSchema(info, owner, name, origin, schema, useSchema, exists, error)) {
+        return false;
+    }
+    if (!exists) {
+        error = GetErrorText(109, name);
+        return false;
+    }
+    const std::string* schemaArg = useSchema ? &schema : nullptr;
+    if (!ReadColumns(info, destination, schemaArg, name, error))
+        return false;
+
+    std::string keysError;
+    if (!FindKeys(info, destination, useSchema ? schema : std::string(), name, keysError)) {
+        error = GetErrorText(110, keysError);
+        return false;
+    }
+    if (destination.empty()) {
+        error = GetErrorText(108);
+        return false;
+    }
+
+    for (_FLD_INFO& field : destination) {
+        int index = FindField(fieldMap, field.FieldName);
+        if (index < 0) {
+            if (scheme == kSchemeColumns) {
+                error = GetErrorText(82, field.FieldName);
+                return false;
+            }
+            field.ValueKind = kSameName;
+            field.ValueText = field.FieldName;
+            continue;
+        }
+        _FLD_INFO item = fieldMap[index];
+        if (scheme != kSchemeColumns) {
+            if (field.Flag == kFlagKey) {
+                error = GetErrorText(112, field.FieldName);
+                return false;
+            }
+            if (item.ValueKind == kLiteral && item.ValueText.empty()) {
+                item.ValueKind = kSameName;
+                item.ValueText = field.FieldName;
+            }
+        }
+        field.Flag = item.Flag;
+        field.ValueKind = item.ValueKind;
+        field.ValueText = item.ValueText;
+    }
+    return true;
+}
+
+bool DescribeNewTable(const ConnectionInfo& info, int scheme, FieldList& destination,
+                      const FieldList& fieldMap, const FieldList& source, const std::string& table,
+                      std::string& error) {
+    destination.clear();
+    if (ToLower(table).empty()) {
+        error = GetErrorText(4);
+        return false;
+    }
+
+    const bool fromSource = scheme != kSchemeColumns;
+    const FieldList& columns = fromSource ? source : fieldMap;
+    for (const _FLD_INFO& column : columns) {
+        _FLD_INFO field;
+        field.FieldName = column.FieldName;
+        field.Length = column.Length;
+        field.Precision = column.Precision;
+        field.Nullable = column.Nullable;
+        field.Flag = column.Flag;
+        if (fromSource) {
+            field.ValueKind = kSameName;
+            field.ValueText = column.FieldName;
+        } else {
+            field.ValueKind = column.ValueKind;
+            field.ValueText = column.ValueText;
+        }
+        int chosen = 0;
+        if (!SubstituteType(info.Types, column.SqlType, chosen)) {
+            error = GetErrorText(99, column.FieldName);
+            return false;
+        }
+        field.SqlType = chosen;
+        field.TypeText = TypeInfoOf(info, chosen).TypeName;
+        field.Data.PrepareBuffer(field.SqlType, field.Length, true);
+        destination.push_back(std::move(field));
+    }
+
+    bool hasKey = false;
+    for (const _FLD_INFO& field : destination) hasKey = hasKey || field.Flag == kFlagKey;
+    if (!hasKey) {
+        error = GetErrorText(5);
+        return false;
+    }
+    if (!fromSource)
+        return true;
+
+    for (const _FLD_INFO& mapItem : fieldMap) {
+        _FLD_INFO item = mapItem;
+        int index = -1;
+        if (item.ValueKind == kSameName) {
+            index = FindField(destination, item.ValueText);
+            if (index < 0) {
+                error = GetErrorText(83, item.ValueText);
+                return false;
+            }
+            if (destination[index].Flag == kFlagKey) {
+                error = GetErrorText(113, destination[index].FieldName);
+                return false;
+            }
+            // Giving a column its own name again is no conflict.
+            int existing = FindField(destination, item.FieldName);
+            if (existing >= 0 && existing != index) {
+                error = GetErrorText(114, item.FieldName);
+                return false;
+            }
+            destination[index].FieldName = item.FieldName;
+        } else {
+            index = FindField(destination, item.FieldName);
+            if (index < 0) {
+                error = GetErrorText(86, item.FieldName);
+                return false;
+            }
+            if (destination[index].Flag == kFlagKey) {
+                error = GetErrorText(112, item.FieldName);
+                return false;
+            }
+            if (item.ValueKind == kLiteral && item.ValueText.empty()) {
+                item.ValueKind = destination[index].ValueKind;
+                item.ValueText = destination[index].ValueText;
+            }
+        }
+        destination[index].Flag = item.Flag;
+        destination[index].ValueKind = item.ValueKind;
+        destination[index].ValueText = item.ValueText;
+    }
+    return true;
+}
+
+int FindReferrer(const FieldList& destination, std::string_view name, bool subtable) {
+    const int kind = subtable ? kSourceSubField : kSourceField;
+    for (std::size_t i = 0; i < destination.size(); ++i) {
+        if (destination[i].ValueKind == kind &&
+            EqualsIgnoringCase(destination[i].ValueText, name)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+bool LinkKeys(FieldList& keys, bool subtable, const FieldList& destination, std::string& error) {
+    for (_FLD_INFO& key : keys) {
+        if (key.Flag != kFlagKey)
+            continue;
+        int index = FindReferrer(destination, key.FieldName, subtable);
+        if (index < 0) {
+            error = GetErrorText(85, key.FieldName);
+            return false;
+        }
+        key.ValueKind = subtable ? kDestSubField : kDestField;
+        key.ValueIndex = index;
+        key.ValueText = destination[index].FieldName;
+    }
+    return true;
+}
+
+bool MarkOnChangeFields(FieldList& destination, const CommandList& commands, std::string& error) {
+    for (_FLD_INFO& field : destination) {
+        bool watched = false;
+        for (const _CMD_INFO& command : commands) {
+            watched = watched || (command.Event == kOnChange &&
+                                  EqualsIgnoringCase(command.FieldName, field.FieldName));
+        }
+        if (!watched)
+            continue;
+        if (field.Flag != kFlagNone) {
+            error = GetErrorText(95, field.FieldName);
+            return false;
+        }
+        field.Flag = kFlagOnChange;
+    }
+    return true;
+}
+
+}  // namespace vesmar

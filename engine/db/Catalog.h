@@ -1,0 +1,99 @@
+// Catalog operations: the field lists that describe a job's source result set
+// and destination table, which fields are keys, and the lookups in a data
+// source's type list. Every statement allocated here is freed before the
+// operation returns; owner (schema) names go to catalog calls only, never
+// into SQL text.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "engine/db/CommandInfo.h"
+#include "engine/db/ConnectionInfo.h"
+#include "engine/db/FieldInfo.h"
+#include "engine/db/References.h"
+#include "engine/db/TypeInfo.h"
+
+namespace vesmar {
+
+// The narrow twin of a national character type: -8 (WCHAR) gives 1, -9
+// (WVARCHAR) 12, -10 (WLONGVARCHAR) -1; every other code stays. Applied to
+// each type code that arrives from the driver for a column (SQLDescribeCol,
+// SQLColumns), since the program reads and writes all text through the
+// narrow API.
+int NarrowSqlType(int sqlType);
+
+// Index of the type list entry for `dataType`, or -1: the first entry whose
+// DataType equals the code, else the first that can stand for it (the
+// ODBC 2 and ODBC 3 codes of date, time and timestamp, a national character
+// type for its narrow twin).
+int FindType(const ConnectionInfo& info, int dataType);
+// A copy of that entry, or an empty record when there is none.
+_TYPE_INFO TypeInfoOf(const ConnectionInfo& info, int dataType);
+
+// Where the owner given to DescribeTable and FindKeys came from. With
+// `UserName` (the job named no owner and the data source's user name stands
+// in for it) a table that the user's schema does not hold is looked for in
+// every schema: exactly one holding it is used for the catalog calls, several
+// fail with code 109 naming them.
+enum class OwnerOrigin { Given, UserName };
+
+// One token of an SQL text from `pos` on; `pos` ends up just after it. A
+// token starts at the next character that is not a space, tab, CR or LF; one
+// of "~!@#$%^&*(){}[].,;:+-=/><" is a token by itself, otherwise it runs up to
+// the next white space or one of "*(){}[].,;:+-=/><". Empty at the end.
+std::string NextToken(std::string_view text, std::size_t& pos);
+
+// Fills `fields` with the result set columns of `query` (its references
+// turned into parameter markers first, checked against `lists`); each value
+// buffer is allocated for its column. Code 6 when the statement returns no
+// columns. `lists` must not hold `fields`, which is emptied first.
+bool DescribeQuery(const ConnectionInfo& info, const ReferenceLists& lists, FieldList& fields,
+                   const std::string& query, std::string& error);
+// The same with references rewritten unchecked.
+bool DescribeQuery(const ConnectionInfo& info, FieldList& fields, const std::string& query,
+                   std::string& error);
+
+// The one table of a simple SELECT: "select" (lower case), then either
+// alias.* (the alias is taken) or the first token after the first "from"; a
+// second table after a comma, or no table, gives code 38.
+bool FindMainTable(const std::string& query, std::string& table, std::string& error);
+
+// Sets Flag 1 on the fields that form a unique index of the table (every
+// unique index contributes). Code 81 for an index column not in the list,
+// code 5 when nothing was marked.
+bool FindKeys(const ConnectionInfo& info, FieldList& fields, const std::string& owner,
+              const std::string& table, std::string& error,
+              OwnerOrigin origin = OwnerOrigin::Given);
+
+// Describes an existing destination table (name used lower-cased) with its
+// keys and merges the field map into it according to `scheme` (0 COLUMNS,
+// 1 COPY, 2 COMPLEX). The map is read, not changed.
+bool DescribeTable(const ConnectionInfo& info, int scheme, FieldList& destination,
+                   const FieldList& fieldMap, const std::string& owner, const std::string& table,
+                   std::string& error, OwnerOrigin origin = OwnerOrigin::Given);
+
+// Describes a table the job will create: columns from the source list
+// (COPY, COMPLEX) or the field map (COLUMNS), each with a type the
+// destination supports; with COPY and COMPLEX the map then renames and
+// overrides the copied columns. The table name is checked and used
+// lower-cased; the caller's text is not changed.
+bool DescribeNewTable(const ConnectionInfo& info, int scheme, FieldList& destination,
+                      const FieldList& fieldMap, const FieldList& source, const std::string& table,
+                      std::string& error);
+
+// Index of the destination field whose value is taken from the source
+// field (subtable: source subtable field) `name`, ignoring case; -1 if none.
+int FindReferrer(const FieldList& destination, std::string_view name, bool subtable);
+
+// Points every key field (Flag 1) at the destination field that takes its
+// value: ValueKind 6 (subtable 7), ValueIndex and ValueText of that field.
+// Code 85 for a key field that no destination field refers to.
+bool LinkKeys(FieldList& keys, bool subtable, const FieldList& destination, std::string& error);
+
+// Gives Flag 3 to every destination field that an OnChange command names;
+// code 95 for such a field that already has a flag.
+bool MarkOnChangeFields(FieldList& destination, const CommandList& commands, std::string& error);
+
+}  // namespace vesmar
