@@ -19,7 +19,11 @@ namespace vesmar {
 class CDataValue {
 public:
     CDataValue();
+    // A new value is an exact copy: type, buffer size, LongData, content and
+    // NULL mark; its Buffer points at its own storage.
     CDataValue(const CDataValue& other);
+    // Assign: the storage of this value is kept when the type matches (so a
+    // bound value stays bound); a typeless other makes this value typeless.
     CDataValue& operator=(const CDataValue& other);
     ~CDataValue();
 
@@ -28,6 +32,8 @@ public:
     void* Allocate(int cType, int size);
     // Points Buffer at the storage for a column or parameter of `sqlType`
     // (allocating it first when `allocate`), and sets LongData for long types.
+    // A CHAR or VARCHAR of `size` characters gets size * 4 + 1 bytes, room for
+    // any UTF-8 text of that many characters, and holds at most `size` of them.
     void* PrepareBuffer(int sqlType, int size, bool allocate);
 
     // Typed access.
@@ -94,9 +100,32 @@ public:
     void* Buffer = nullptr;
 
 private:
+    // Storage of the current type (what Buffer points at), null when typeless.
+    void* Storage();
+    // Makes the owned text or byte buffer hold at least `size` bytes, keeping
+    // its content; no allocation when it already does. False when memory fails.
+    bool Reserve(int size);
+    // Copies `length` bytes into the byte string, cut to BufferLength, the rest
+    // of the buffer zero; a LongData value first grows to `length`.
+    bool StoreBytes(const std::uint8_t* bytes, int length);
+    // Exact copy of another value's storage (type, sizes, content, marks).
+    void CloneFrom(const CDataValue& other);
+    // The text of a text value up to its NUL; empty for other types.
+    std::string_view TextView() const;
+    // True when `p` points into this value's own text or byte buffer.
+    bool OwnsPointer(const void* p) const;
+
     bool m_null = false;
+    // Bytes owned by TextBuffer or ByteBuffer (at least BufferLength, and at
+    // least 1 so a text always has room for its terminating NUL).
+    int m_capacity = 0;
+    // Characters a text may hold (the column size of CHAR and VARCHAR); 0 when
+    // only the byte limit BufferLength - 1 applies.
+    int m_charLimit = 0;
 };
 
-inline bool operator==(const CDataValue& a, const CDataValue& b) { return a.IsEqual(b); }
+inline bool operator==(const CDataValue& a, const CDataValue& b) {
+    return a.IsEqual(b);
+}
 
 }  // namespace vesmar

@@ -1,0 +1,1266 @@
+#include "engine/db/DataValue.h"
+
+#include <locale.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <limits>
+#include <new>
+#include <vector>
+
+namespace vesmar {
+namespace {
+
+constexpr int kMaxLength = std::numeric_limits<int>::max();
+
+// The value kinds that the conversions tell apart.
+enum class Kind { None, Text, Floating, Date, Time, Timestamp, Tiny, Integer, Bit, Bytes };
+
+Kind KindOf(int cType) {
+    switch (cType) {
+        case SQL_C_CHAR:
+            return Kind::Text;
+        case SQL_C_FLOAT:
+        case SQL_C_DOUBLE:
+            return Kind::Floating;
+        case SQL_C_DATE:
+            return Kind::Date;
+        case SQL_C_TIME:
+            return Kind::Time;
+        case SQL_C_TIMESTAMP:
+            return Kind::Timestamp;
+        case SQL_C_UTINYINT:
+            return Kind::Tiny;
+        case SQL_C_SLONG:
+        case SQL_C_SSHORT:
+            return Kind::Integer;
+        case SQL_C_BIT:
+            return Kind::Bit;
+        case SQL_C_BINARY:
+            return Kind::Bytes;
+        default:
+            return Kind::None;
+    }
+}
+
+// Floating to integer: toward zero, saturated to 64 bits (NaN reads as 0), so
+// that narrowing afterwards keeps the low bits as integer conversions do.
+std::int64_t TruncateToInt64(double value) {
+    if (std::isnan(value))
+        return 0;
+    if (value >= 9223372036854775808.0)
+        return std::numeric_limits<std::int64_t>::max();
+    if (value < -9223372036854775808.0)
+        return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(value);
+}
+
+// Double to float without the undefined cast of an out-of-range value.
+float NarrowToFloat(double value) {
+    if (value > FLT_MAX)
+        return std::numeric_limits<float>::infinity();
+    if (value < -FLT_MAX)
+        return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
+}
+
+// "%f" with trailing zeros and then a trailing point removed. to_chars does not
+// depend on the C locale, which the desktop program sets from the environment.
+std::string FormatNumber(double value) {
+    char buffer[400];  // the largest double in fixed notation needs 317
+    auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    if (error != std::errc())
+        return "";
+    std::string text(buffer, end);
+    if (text.find('.') != std::string::npos) {
+        while (!text.empty() && text.back() == '0') text.pop_back();
+        if (!text.empty() && text.back() == '.')
+            text.pop_back();
+    }
+    return text;
+}
+
+bool IsSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// C atof: the decimal number at the start of the text, 0 when there is none.
+// Always read with the "C" locale, so the point is the decimal separator.
+double ParseLeadingDouble(std::string_view text) {
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    std::string copy(text);
+    if (cLocale == static_cast<locale_t>(nullptr))
+        return std::strtod(copy.c_str(), nullptr);
+    return strtod_l(copy.c_str(), nullptr, cLocale);
+}
+
+// C atol / atoi with a 32-bit result: the decimal integer at the start of the
+// text, 0 when there is none, saturated when it does not fit.
+std::int32_t ParseLeadingInteger(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size() && IsSpace(text[pos])) ++pos;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    std::int64_t magnitude = 0;
+    const std::int64_t limit = negative ? 2147483648LL : 2147483647LL;
+    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+        magnitude = std::min(limit, magnitude * 10 + (text[pos] - '0'));
+    }
+    return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+}
+
+bool IsContinuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Bytes of the longest head of `text` with at most `maxBytes` bytes and, when
+// `maxChars` is not 0, at most `maxChars` characters, never ending inside a
+// UTF-8 sequence. Bytes that are not UTF-8 count as characters of their own.
+std::size_t CutLength(std::string_view text, std::size_t maxBytes, std::size_t maxChars) {
+    std::size_t length = std::min(text.size(), maxBytes);
+    if (maxChars > 0) {
+        std::size_t chars = 0;
+        for (std::size_t i = 0; i < length; ++i) {
+            if (IsContinuation(text[i]))
+                continue;
+            if (chars == maxChars) {
+                length = i;
+                break;
+            }
+            ++chars;
+        }
+    }
+    if (length < text.size() && IsContinuation(text[length])) {
+        // Step back to the lead byte when it starts a sequence that the cut splits.
+        for (std::size_t back = 1; back <= 3 && back <= length; ++back) {
+            const auto c = static_cast<unsigned char>(text[length - back]);
+            if (c >= 0xC0) {
+                const std::size_t sequence = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+                if (back < sequence)
+                    length -= back;
+                break;
+            }
+            if (!IsContinuation(text[length - back]))
+                break;
+        }
+    }
+    return length;
+}
+
+// Code of the first character of a UTF-8 text: 0 for an empty text, -1 when
+// the character does not fit a byte. A byte that starts no UTF-8 sequence is
+// its own code.
+int FirstCharCode(std::string_view text) {
+    if (text.empty())
+        return 0;
+    const auto lead = static_cast<unsigned char>(text[0]);
+    if (lead < 0x80)
+        return lead;
+    std::size_t sequence = 0;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        sequence = 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        sequence = 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        sequence = 4;
+    if (sequence == 0 || text.size() < sequence)
+        return lead;
+    for (std::size_t i = 1; i < sequence; ++i) {
+        if (!IsContinuation(text[i]))
+            return lead;
+    }
+    if (sequence > 2 || lead > 0xC3)
+        return -1;
+    return ((lead & 0x1F) << 6) | (static_cast<unsigned char>(text[1]) & 0x3F);
+}
+
+// The character whose code is `code` (0 to 255), in UTF-8; "" for code 0.
+std::string CharOfCode(std::uint8_t code) {
+    if (code == 0)
+        return "";
+    if (code < 0x80)
+        return std::string(1, static_cast<char>(code));
+    std::string text(2, '\0');
+    text[0] = static_cast<char>(0xC0 | (code >> 6));
+    text[1] = static_cast<char>(0x80 | (code & 0x3F));
+    return text;
+}
+
+// Calendar.
+bool IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInMonth(int year, int month) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
+}
+
+bool IsValidDate(int year, int month, int day, int minYear) {
+    return year >= minYear && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
+           day <= DaysInMonth(year, month);
+}
+
+bool IsValidTime(int hour, int minute, int second) {
+    return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59;
+}
+
+// Dates written as text start at 1900; the parser accepts every year from 1.
+constexpr int kFirstTextYear = 1900;
+
+// "%d.%m.%Y"; "" for a date outside the calendar.
+std::string FormatDate(int year, int month, int day) {
+    if (!IsValidDate(year, month, day, kFirstTextYear))
+        return "";
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d.%02d.%04d", day, month, year);
+    return text;
+}
+
+// "%H:%M"; "" for a time outside the day.
+std::string FormatTime(int hour, int minute, int second) {
+    if (!IsValidTime(hour, minute, second))
+        return "";
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d", hour, minute);
+    return text;
+}
+
+std::string FormatTimestamp(const SQL_TIMESTAMP_STRUCT& ts) {
+    std::string date = FormatDate(ts.year, ts.month, ts.day);
+    std::string time = FormatTime(ts.hour, ts.minute, ts.second);
+    if (date.empty() || time.empty())
+        return "";
+    return date + " " + time;
+}
+
+struct DateTimeParts {
+    bool hasDate = false;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+// Reads minDigits to maxDigits decimal digits at `pos`.
+bool ReadDigits(std::string_view text, std::size_t& pos, int minDigits, int maxDigits, int& out) {
+    int count = 0;
+    out = 0;
+    while (pos < text.size() && count < maxDigits && text[pos] >= '0' && text[pos] <= '9') {
+        out = out * 10 + (text[pos] - '0');
+        ++pos;
+        ++count;
+    }
+    return count >= minDigits;
+}
+
+bool ReadChar(std::string_view text, std::size_t& pos, char c) {
+    if (pos >= text.size() || text[pos] != c)
+        return false;
+    ++pos;
+    return true;
+}
+
+// "h:mm", optionally ":ss" and a fraction of a second (which is dropped).
+bool ReadTime(std::string_view text, std::size_t& pos, DateTimeParts& parts) {
+    if (!ReadDigits(text, pos, 1, 2, parts.hour) || !ReadChar(text, pos, ':') ||
+        !ReadDigits(text, pos, 1, 2, parts.minute)) {
+        return false;
+    }
+    if (!ReadChar(text, pos, ':'))
+        return true;
+    if (!ReadDigits(text, pos, 1, 2, parts.second))
+        return false;
+    if (ReadChar(text, pos, '.') || ReadChar(text, pos, ',')) {
+        int fraction = 0;
+        if (!ReadDigits(text, pos, 1, 9, fraction))
+            return false;
+    }
+    return true;
+}
+
+// Parses "d.m.yyyy" or "yyyy-mm-dd", optionally followed by a space (or "T")
+// and a time, or a time alone. Every part must be inside the calendar.
+bool ParseDateTime(std::string_view text, DateTimeParts& parts) {
+    while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+    std::size_t pos = 0;
+    const bool iso = text.size() > 4 && text[4] == '-';
+    if (iso) {
+        parts.hasDate = ReadDigits(text, pos, 4, 4, parts.year) && ReadChar(text, pos, '-') &&
+                        ReadDigits(text, pos, 1, 2, parts.month) && ReadChar(text, pos, '-') &&
+                        ReadDigits(text, pos, 1, 2, parts.day);
+        if (!parts.hasDate)
+            return false;
+    } else {
+        std::size_t probe = 0;
+        int first = 0;
+        if (!ReadDigits(text, probe, 1, 2, first))
+            return false;
+        if (probe < text.size() && text[probe] == '.') {
+            parts.hasDate = ReadDigits(text, pos, 1, 2, parts.day) && ReadChar(text, pos, '.') &&
+                            ReadDigits(text, pos, 1, 2, parts.month) && ReadChar(text, pos, '.') &&
+                            ReadDigits(text, pos, 4, 4, parts.year);
+            if (!parts.hasDate)
+                return false;
+        }
+    }
+    if (parts.hasDate && pos < text.size()) {
+        if (text[pos] == 'T') {
+            ++pos;
+        } else if (text[pos] == ' ') {
+            while (pos < text.size() && text[pos] == ' ') ++pos;
+        } else {
+            return false;
+        }
+        if (!ReadTime(text, pos, parts))
+            return false;
+    } else if (!parts.hasDate && !ReadTime(text, pos, parts)) {
+        return false;
+    }
+    if (pos != text.size())
+        return false;
+    if (parts.hasDate && !IsValidDate(parts.year, parts.month, parts.day, 1))
+        return false;
+    return IsValidTime(parts.hour, parts.minute, parts.second);
+}
+
+// The local date and time now.
+bool LocalNow(std::tm& now) {
+    const std::time_t clock = std::time(nullptr);
+    return localtime_r(&clock, &now) != nullptr;
+}
+
+}  // namespace
+
+CDataValue::CDataValue() {
+    Release();
+}
+
+CDataValue::CDataValue(const CDataValue& other) {
+    CloneFrom(other);
+}
+
+CDataValue& CDataValue::operator=(const CDataValue& other) {
+    if (this == &other)
+        return *this;
+    if (other.CType == 0) {
+        Release();
+    } else {
+        Assign(other);
+    }
+    return *this;
+}
+
+CDataValue::~CDataValue() {
+    Release();
+}
+
+void CDataValue::Release() {
+    delete[] TextBuffer;
+    delete[] ByteBuffer;
+    delete DateBuffer;
+    delete TimeBuffer;
+    delete TimestampBuffer;
+    TextBuffer = nullptr;
+    ByteBuffer = nullptr;
+    DateBuffer = nullptr;
+    TimeBuffer = nullptr;
+    TimestampBuffer = nullptr;
+    Buffer = nullptr;
+    CType = 0;
+    BufferLength = 0;
+    LongData = false;
+    BitValue = 0;
+    TinyValue = 0;
+    ShortValue = 0;
+    LongValue = 0;
+    FloatValue = 0;
+    DoubleValue = 0;
+    m_null = false;
+    m_capacity = 0;
+    m_charLimit = 0;
+}
+
+void* CDataValue::Storage() {
+    switch (CType) {
+        case SQL_C_CHAR:
+            return TextBuffer;
+        case SQL_C_BINARY:
+            return ByteBuffer;
+        case SQL_C_FLOAT:
+            return &FloatValue;
+        case SQL_C_DOUBLE:
+            return &DoubleValue;
+        case SQL_C_DATE:
+            return DateBuffer;
+        case SQL_C_TIME:
+            return TimeBuffer;
+        case SQL_C_TIMESTAMP:
+            return TimestampBuffer;
+        case SQL_C_UTINYINT:
+            return &TinyValue;
+        case SQL_C_SLONG:
+            return &LongValue;
+        case SQL_C_SSHORT:
+            return &ShortValue;
+        case SQL_C_BIT:
+            return &BitValue;
+        default:
+            return nullptr;
+    }
+}
+
+void* CDataValue::Allocate(int cType, int size) {
+    Release();
+    size = std::max(size, 0);
+    try {
+        switch (cType) {
+            case SQL_C_CHAR:
+                m_capacity = std::max(size, 1);
+                TextBuffer = new char[m_capacity];
+                TextBuffer[0] = '\0';
+                BufferLength = size;
+                break;
+            case SQL_C_BINARY:
+                m_capacity = std::max(size, 1);
+                ByteBuffer = new std::uint8_t[m_capacity]();
+                BufferLength = size;
+                break;
+            case SQL_C_DATE:
+                DateBuffer = new SQL_DATE_STRUCT{};
+                BufferLength = sizeof(SQL_DATE_STRUCT);
+                break;
+            case SQL_C_TIME:
+                TimeBuffer = new SQL_TIME_STRUCT{};
+                BufferLength = sizeof(SQL_TIME_STRUCT);
+                break;
+            case SQL_C_TIMESTAMP:
+                TimestampBuffer = new SQL_TIMESTAMP_STRUCT{};
+                BufferLength = sizeof(SQL_TIMESTAMP_STRUCT);
+                break;
+            case SQL_C_FLOAT:
+                BufferLength = sizeof(float);
+                break;
+            case SQL_C_DOUBLE:
+                BufferLength = sizeof(double);
+                break;
+            case SQL_C_UTINYINT:
+                BufferLength = 1;
+                break;
+            case SQL_C_SLONG:
+                BufferLength = 4;
+                break;
+            case SQL_C_SSHORT:
+                BufferLength = 2;
+                break;
+            case SQL_C_BIT:
+                BufferLength = 4;
+                break;
+            default:
+                return nullptr;
+        }
+    } catch (const std::bad_alloc&) {
+        Release();
+        return nullptr;
+    }
+    CType = cType;
+    Buffer = Storage();
+    return Buffer;
+}
+
+void* CDataValue::PrepareBuffer(int sqlType, int size, bool allocate) {
+    int cType = 0;
+    std::int64_t bytes = 0;
+    int charLimit = 0;
+    bool longData = false;
+    switch (sqlType) {
+        case SQL_CHAR:
+        case SQL_VARCHAR:
+        case SQL_WCHAR:
+        case SQL_WVARCHAR:
+            // The size counts characters; a UTF-8 character takes up to 4 bytes.
+            cType = SQL_C_CHAR;
+            charLimit = std::max(size, 0);
+            bytes = std::min<std::int64_t>(std::int64_t{charLimit} * 4 + 1, kMaxLength);
+            break;
+        case SQL_NUMERIC:
+        case SQL_DECIMAL:
+        case SQL_FLOAT:
+        case SQL_DOUBLE:
+            cType = SQL_C_DOUBLE;
+            break;
+        case SQL_INTEGER:
+        case SQL_BIGINT:
+            cType = SQL_C_SLONG;
+            break;
+        case SQL_SMALLINT:
+            cType = SQL_C_SSHORT;
+            break;
+        case SQL_REAL:
+            cType = SQL_C_FLOAT;
+            break;
+        case SQL_DATE:
+        case SQL_TYPE_DATE:
+            cType = SQL_C_DATE;
+            break;
+        case SQL_TIME:
+        case SQL_TYPE_TIME:
+            cType = SQL_C_TIME;
+            break;
+        case SQL_TIMESTAMP:
+        case SQL_TYPE_TIMESTAMP:
+            cType = SQL_C_TIMESTAMP;
+            break;
+        case SQL_BIT:
+            cType = SQL_C_BIT;
+            break;
+        case SQL_TINYINT:
+            cType = SQL_C_UTINYINT;
+            break;
+        case SQL_VARBINARY:
+        case SQL_BINARY:
+            cType = SQL_C_BINARY;
+            bytes = std::max(size, 0);
+            break;
+        case SQL_LONGVARCHAR:
+        case SQL_WLONGVARCHAR:
+            cType = SQL_C_CHAR;
+            bytes = 1;
+            longData = true;
+            break;
+        case SQL_LONGVARBINARY:
+            cType = SQL_C_BINARY;
+            bytes = 1;
+            longData = true;
+            break;
+        default:
+            return Buffer;
+    }
+    if (allocate) {
+        if (Allocate(cType, static_cast<int>(bytes)) == nullptr)
+            return nullptr;
+        m_charLimit = charLimit;
+    } else {
+        Buffer = Storage();
+    }
+    if (longData)
+        LongData = true;
+    return Buffer;
+}
+
+bool CDataValue::Reserve(int size) {
+    if (size <= m_capacity)
+        return true;
+    if (CType != SQL_C_CHAR && CType != SQL_C_BINARY)
+        return false;
+    try {
+        if (CType == SQL_C_CHAR) {
+            char* text = new char[size];
+            std::memcpy(text, TextBuffer, m_capacity);
+            delete[] TextBuffer;
+            TextBuffer = text;
+        } else {
+            auto* bytes = new std::uint8_t[size]();
+            std::memcpy(bytes, ByteBuffer, m_capacity);
+            delete[] ByteBuffer;
+            ByteBuffer = bytes;
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    m_capacity = size;
+    Buffer = Storage();
+    return true;
+}
+
+bool CDataValue::OwnsPointer(const void* p) const {
+    const char* begin = nullptr;
+    if (CType == SQL_C_CHAR)
+        begin = TextBuffer;
+    if (CType == SQL_C_BINARY)
+        begin = reinterpret_cast<const char*>(ByteBuffer);
+    if (begin == nullptr || p == nullptr)
+        return false;
+    const auto* q = static_cast<const char*>(p);
+    return std::less_equal<const char*>()(begin, q) &&
+           std::less<const char*>()(q, begin + m_capacity);
+}
+
+std::string_view CDataValue::TextView() const {
+    if (CType != SQL_C_CHAR || TextBuffer == nullptr)
+        return {};
+    return std::string_view(TextBuffer, strnlen(TextBuffer, m_capacity));
+}
+
+void CDataValue::CloneFrom(const CDataValue& other) {
+    Indicator = other.Indicator;
+    if (other.CType == 0 || Allocate(other.CType, other.BufferLength) == nullptr)
+        return;
+    switch (CType) {
+        case SQL_C_CHAR:
+            std::memcpy(TextBuffer, other.TextBuffer, std::min(m_capacity, other.m_capacity));
+            TextBuffer[m_capacity - 1] = '\0';
+            break;
+        case SQL_C_BINARY:
+            std::memcpy(ByteBuffer, other.ByteBuffer, std::min(m_capacity, other.m_capacity));
+            break;
+        case SQL_C_DATE:
+            *DateBuffer = *other.DateBuffer;
+            break;
+        case SQL_C_TIME:
+            *TimeBuffer = *other.TimeBuffer;
+            break;
+        case SQL_C_TIMESTAMP:
+            *TimestampBuffer = *other.TimestampBuffer;
+            break;
+        default:
+            BitValue = other.BitValue;
+            TinyValue = other.TinyValue;
+            ShortValue = other.ShortValue;
+            LongValue = other.LongValue;
+            FloatValue = other.FloatValue;
+            DoubleValue = other.DoubleValue;
+            break;
+    }
+    LongData = other.LongData;
+    m_charLimit = other.m_charLimit;
+    m_null = other.m_null;
+}
+
+bool CDataValue::SetBit(int value) {
+    if (CType != SQL_C_BIT && Allocate(SQL_C_BIT, 0) == nullptr)
+        return false;
+    BitValue = value;
+    m_null = false;
+    return true;
+}
+
+bool CDataValue::SetTinyInt(std::uint8_t value) {
+    if (CType != SQL_C_UTINYINT && Allocate(SQL_C_UTINYINT, 0) == nullptr)
+        return false;
+    TinyValue = value;
+    m_null = false;
+    return true;
+}
+
+bool CDataValue::SetShort(std::int16_t value) {
+    if (CType != SQL_C_SSHORT && Allocate(SQL_C_SSHORT, 0) == nullptr)
+        return false;
+    ShortValue = value;
+    m_null = false;
+    return true;
+}
+
+bool CDataValue::SetLong(std::int32_t value) {
+    if (CType != SQL_C_SLONG && Allocate(SQL_C_SLONG, 0) == nullptr)
+        return false;
+    LongValue = value;
+    m_null = false;
+    return true;
+}
+
+bool CDataValue::SetFloat(float value) {
+    if (CType != SQL_C_FLOAT && Allocate(SQL_C_FLOAT, 0) == nullptr)
+        return false;
+    FloatValue = value;
+    m_null = false;
+    return true;
+}
+
+bool CDataValue::SetDouble(double value) {
+    if (CType != SQL_C_DOUBLE && Allocate(SQL_C_DOUBLE, 0) == nullptr)
+        return false;
+    DoubleValue = value;
+    m_null = false;
+    return true;
+}
+
+bool CDataValue::SetDate(int year, int month, int day) {
+    if (CType != SQL_C_DATE && Allocate(SQL_C_DATE, 0) == nullptr)
+        return false;
+    DateBuffer->year = static_cast<SQLSMALLINT>(year);
+    DateBuffer->month = static_cast<SQLUSMALLINT>(month);
+    DateBuffer->day = static_cast<SQLUSMALLINT>(day);
+    m_null = false;
+    return true;
+}
+
+bool CDataValue::SetTime(int hour, int minute, int second) {
+    if (CType != SQL_C_TIME && Allocate(SQL_C_TIME, 0) == nullptr)
+        return false;
+    TimeBuffer->hour = static_cast<SQLUSMALLINT>(hour);
+    TimeBuffer->minute = static_cast<SQLUSMALLINT>(minute);
+    TimeBuffer->second = static_cast<SQLUSMALLINT>(second);
+    m_null = false;
+    return true;
+}
+
+bool CDataValue::SetTimestamp(int year, int month, int day, int hour, int minute, int second,
+                              std::uint32_t fraction) {
+    if (CType != SQL_C_TIMESTAMP && Allocate(SQL_C_TIMESTAMP, 0) == nullptr)
+        return false;
+    TimestampBuffer->year = static_cast<SQLSMALLINT>(year);
+    TimestampBuffer->month = static_cast<SQLUSMALLINT>(month);
+    TimestampBuffer->day = static_cast<SQLUSMALLINT>(day);
+    TimestampBuffer->hour = static_cast<SQLUSMALLINT>(hour);
+    TimestampBuffer->minute = static_cast<SQLUSMALLINT>(minute);
+    TimestampBuffer->second = static_cast<SQLUSMALLINT>(second);
+    TimestampBuffer->fraction = fraction;
+    m_null = false;
+    return true;
+}
+
+namespace {
+
+// The number held by a numeric value; 0 for any other type.
+double NumberOf(const CDataValue& value) {
+    switch (value.CType) {
+        case SQL_C_FLOAT:
+            return value.FloatValue;
+        case SQL_C_DOUBLE:
+            return value.DoubleValue;
+        case SQL_C_UTINYINT:
+            return value.TinyValue;
+        case SQL_C_SLONG:
+            return value.LongValue;
+        case SQL_C_SSHORT:
+            return value.ShortValue;
+        case SQL_C_BIT:
+            return value.BitValue;
+        default:
+            return 0;
+    }
+}
+
+// The integer held by a numeric value, floating values truncated toward zero.
+std::int64_t IntegerOf(const CDataValue& value) {
+    switch (value.CType) {
+        case SQL_C_FLOAT:
+        case SQL_C_DOUBLE:
+            return TruncateToInt64(NumberOf(value));
+        default:
+            return static_cast<std::int64_t>(NumberOf(value));
+    }
+}
+
+}  // namespace
+
+std::uint8_t CDataValue::GetTinyInt() const {
+    return static_cast<std::uint8_t>(IntegerOf(*this));
+}
+
+std::int16_t CDataValue::GetShort() const {
+    return static_cast<std::int16_t>(IntegerOf(*this));
+}
+
+std::int32_t CDataValue::GetLong() const {
+    return static_cast<std::int32_t>(IntegerOf(*this));
+}
+
+float CDataValue::GetFloat() const {
+    return CType == SQL_C_FLOAT ? FloatValue : NarrowToFloat(NumberOf(*this));
+}
+
+double CDataValue::GetDouble() const {
+    return NumberOf(*this);
+}
+
+void CDataValue::GetDate(SQL_DATE_STRUCT& out) const {
+    if (CType == SQL_C_DATE)
+        out = *DateBuffer;
+}
+
+void CDataValue::GetTime(SQL_TIME_STRUCT& out) const {
+    if (CType == SQL_C_TIME)
+        out = *TimeBuffer;
+}
+
+void CDataValue::GetTimestamp(SQL_TIMESTAMP_STRUCT& out) const {
+    if (CType == SQL_C_TIMESTAMP)
+        out = *TimestampBuffer;
+}
+
+const char* CDataValue::GetText() const {
+    return CType == SQL_C_CHAR ? TextBuffer : nullptr;
+}
+
+const std::uint8_t* CDataValue::GetBytes() const {
+    if (CType == SQL_C_CHAR)
+        return reinterpret_cast<const std::uint8_t*>(TextBuffer);
+    if (CType == SQL_C_BINARY)
+        return ByteBuffer;
+    return nullptr;
+}
+
+bool CDataValue::SetText(std::string_view text) {
+    if (CType == SQL_C_CHAR)
+        return CopyText(text);
+    // A text taken from this value's own bytes must outlive the new buffer.
+    std::string kept;
+    if (OwnsPointer(text.data())) {
+        kept.assign(text);
+        text = kept;
+    }
+    const auto length = static_cast<int>(std::min<std::size_t>(text.size(), kMaxLength - 1));
+    if (Allocate(SQL_C_CHAR, length + 1) == nullptr)
+        return false;
+    return CopyText(text);
+}
+
+bool CDataValue::CopyText(std::string_view text) {
+    if (CType != SQL_C_CHAR)
+        return false;
+    text = text.substr(0, std::min<std::size_t>(text.size(), kMaxLength - 1));
+    if (LongData) {
+        const int needed = static_cast<int>(text.size()) + 1;
+        const bool own = OwnsPointer(text.data());
+        const std::size_t offset = own ? text.data() - TextBuffer : 0;
+        if (!Reserve(needed))
+            return false;
+        if (own)
+            text = std::string_view(TextBuffer + offset, text.size());
+        BufferLength = needed;
+    }
+    const std::size_t maxBytes = BufferLength > 0 ? BufferLength - 1 : 0;
+    const std::size_t length = CutLength(text, maxBytes, m_charLimit);
+    std::memmove(TextBuffer, text.data(), length);
+    TextBuffer[length] = '\0';
+    m_null = false;
+    return true;
+}
+
+bool CDataValue::SetBytes(const std::uint8_t* bytes, int length) {
+    length = std::max(length, 0);
+    if (CType != SQL_C_BINARY) {
+        // Bytes taken from this value's own text must outlive the new buffer.
+        std::vector<std::uint8_t> kept;
+        if (OwnsPointer(bytes)) {
+            kept.assign(bytes, bytes + length);
+            bytes = kept.data();
+        }
+        if (Allocate(SQL_C_BINARY, length) == nullptr)
+            return false;
+        return StoreBytes(bytes, length);
+    }
+    return StoreBytes(bytes, length);
+}
+
+bool CDataValue::StoreBytes(const std::uint8_t* bytes, int length) {
+    if (LongData) {
+        const bool own = OwnsPointer(bytes);
+        const std::size_t offset = own ? bytes - ByteBuffer : 0;
+        if (!Reserve(std::max(length, 1)))
+            return false;
+        if (own)
+            bytes = ByteBuffer + offset;
+        BufferLength = length;
+    }
+    const int count = bytes == nullptr ? 0 : std::min(length, BufferLength);
+    if (count > 0)
+        std::memmove(ByteBuffer, bytes, count);
+    std::memset(ByteBuffer + count, 0, BufferLength - count);
+    m_null = false;
+    return true;
+}
+
+bool CDataValue::SetBytesFromText(std::string_view text) {
+    if (text.empty()) {
+        Clear();
+        m_null = false;
+        return true;
+    }
+    const auto length = static_cast<int>(std::min<std::size_t>(text.size(), kMaxLength));
+    return SetBytes(reinterpret_cast<const std::uint8_t*>(text.data()), length);
+}
+
+bool CDataValue::Assign(const CDataValue& other) {
+    if (other.CType == 0)
+        return false;
+    if (this == &other)
+        return true;
+    bool done = false;
+    switch (other.CType) {
+        case SQL_C_CHAR:
+            done = SetText(other.TextView());
+            break;
+        case SQL_C_BINARY:
+            done = SetBytes(other.ByteBuffer, other.BufferLength);
+            break;
+        case SQL_C_FLOAT:
+            done = SetFloat(other.FloatValue);
+            break;
+        case SQL_C_DOUBLE:
+            done = SetDouble(other.DoubleValue);
+            break;
+        case SQL_C_DATE:
+            done = SetDate(other.DateBuffer->year, other.DateBuffer->month, other.DateBuffer->day);
+            break;
+        case SQL_C_TIME:
+            done =
+                SetTime(other.TimeBuffer->hour, other.TimeBuffer->minute, other.TimeBuffer->second);
+            break;
+        case SQL_C_TIMESTAMP: {
+            const SQL_TIMESTAMP_STRUCT& ts = *other.TimestampBuffer;
+            done =
+                SetTimestamp(ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second, ts.fraction);
+            break;
+        }
+        case SQL_C_UTINYINT:
+            done = SetTinyInt(other.TinyValue);
+            break;
+        case SQL_C_SLONG:
+            done = SetLong(other.LongValue);
+            break;
+        case SQL_C_SSHORT:
+            done = SetShort(other.ShortValue);
+            break;
+        case SQL_C_BIT:
+            done = SetBit(other.BitValue);
+            break;
+        default:
+            return false;
+    }
+    if (done)
+        m_null = other.m_null;
+    return done;
+}
+
+bool CDataValue::Convert(const CDataValue& other) {
+    const Kind from = KindOf(other.CType);
+    const Kind to = KindOf(CType);
+    if (from == Kind::None || to == Kind::None)
+        return false;
+    if (this == &other)
+        return true;
+
+    // Stores a number in this value's own numeric type.
+    auto storeFloating = [this](double number) {
+        return CType == SQL_C_FLOAT ? SetFloat(NarrowToFloat(number)) : SetDouble(number);
+    };
+    auto storeInteger = [this](std::int64_t number) {
+        return CType == SQL_C_SLONG ? SetLong(static_cast<std::int32_t>(number))
+                                    : SetShort(static_cast<std::int16_t>(number));
+    };
+    // Number-like sources all convert the same way to the number-like targets.
+    auto storeNumber = [&](double number, std::int64_t integer) {
+        switch (to) {
+            case Kind::Floating:
+                return storeFloating(number);
+            case Kind::Tiny:
+                return SetTinyInt(static_cast<std::uint8_t>(integer));
+            case Kind::Integer:
+                return storeInteger(integer);
+            case Kind::Bit:
+                return SetBit(number > 0 ? 1 : 0);
+            default:
+                return false;
+        }
+    };
+
+    bool done = false;
+    switch (from) {
+        case Kind::Text:
+            done = to == Kind::Text ? CopyText(other.TextView()) : FromText(other.TextView());
+            break;
+        case Kind::Floating: {
+            const double number = NumberOf(other);
+            if (to == Kind::Text) {
+                done = CopyText(FormatNumber(number));
+            } else if (to == Kind::Bytes) {
+                done = true;
+            } else {
+                done = storeNumber(number, TruncateToInt64(number));
+            }
+            break;
+        }
+        case Kind::Date: {
+            const SQL_DATE_STRUCT& date = *other.DateBuffer;
+            if (to == Kind::Text) {
+                const std::string text = FormatDate(date.year, date.month, date.day);
+                done = !text.empty() && CopyText(text);
+            } else if (to == Kind::Date) {
+                done = SetDate(date.year, date.month, date.day);
+            } else if (to == Kind::Timestamp) {
+                done = SetTimestamp(date.year, date.month, date.day, 0, 0, 0, 0);
+            }
+            break;
+        }
+        case Kind::Time: {
+            const SQL_TIME_STRUCT& time = *other.TimeBuffer;
+            if (to == Kind::Text) {
+                const std::string text = FormatTime(time.hour, time.minute, time.second);
+                done = !text.empty() && CopyText(text);
+            } else if (to == Kind::Time) {
+                done = SetTime(time.hour, time.minute, time.second);
+            } else if (to == Kind::Timestamp) {
+                done = SetTimestamp(1970, 1, 1, time.hour, time.minute, time.second, 0);
+            }
+            break;
+        }
+        case Kind::Timestamp: {
+            const SQL_TIMESTAMP_STRUCT& ts = *other.TimestampBuffer;
+            if (to == Kind::Text) {
+                const std::string text = FormatTimestamp(ts);
+                done = !text.empty() && CopyText(text);
+            } else if (to == Kind::Date) {
+                done = SetDate(ts.year, ts.month, ts.day);
+            } else if (to == Kind::Time) {
+                done = SetTime(ts.hour, ts.minute, ts.second);
+            } else if (to == Kind::Timestamp) {
+                done = SetTimestamp(ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second, 0);
+            }
+            break;
+        }
+        case Kind::Tiny: {
+            const std::string text = std::to_string(other.TinyValue);
+            if (to == Kind::Text) {
+                done = CopyText(text);
+            } else if (to == Kind::Bytes) {
+                done = SetBytesFromText(text);
+            } else {
+                done = storeNumber(other.TinyValue, other.TinyValue);
+            }
+            break;
+        }
+        case Kind::Integer: {
+            const std::int64_t number = IntegerOf(other);
+            if (to == Kind::Text) {
+                done = CopyText(std::to_string(number));
+            } else if (to == Kind::Bytes) {
+                done = true;
+            } else {
+                done = storeNumber(static_cast<double>(number), number);
+            }
+            break;
+        }
+        case Kind::Bit: {
+            const int bit = other.BitValue != 0 ? 1 : 0;
+            if (to == Kind::Text) {
+                done = CopyText(bit != 0 ? "1" : "0");
+            } else if (to == Kind::Bytes) {
+                done = true;
+            } else {
+                done = storeNumber(bit, bit);
+            }
+            break;
+        }
+        case Kind::Bytes:
+            if (to == Kind::Text || to == Kind::Bytes) {
+                if (other.BufferLength <= 0) {
+                    Clear();
+                    done = true;
+                } else if (to == Kind::Text) {
+                    done = CopyText(BytesToHex(other.ByteBuffer, other.BufferLength));
+                } else {
+                    done = SetBytes(other.ByteBuffer, other.BufferLength);
+                }
+            }
+            break;
+        case Kind::None:
+            break;
+    }
+    if (done)
+        m_null = other.m_null;
+    return done;
+}
+
+bool CDataValue::FromText(std::string_view text) {
+    switch (CType) {
+        case SQL_C_CHAR:
+            return CopyText(text);
+        case SQL_C_FLOAT:
+            return SetFloat(NarrowToFloat(ParseLeadingDouble(text)));
+        case SQL_C_DOUBLE:
+            return SetDouble(ParseLeadingDouble(text));
+        case SQL_C_SLONG:
+            return SetLong(ParseLeadingInteger(text));
+        case SQL_C_SSHORT:
+            return SetShort(static_cast<std::int16_t>(ParseLeadingInteger(text)));
+        case SQL_C_BIT:
+            return SetBit(ParseLeadingInteger(text) > 0 ? 1 : 0);
+        case SQL_C_UTINYINT: {
+            const int code = FirstCharCode(text);
+            return code >= 0 && SetTinyInt(static_cast<std::uint8_t>(code));
+        }
+        case SQL_C_BINARY:
+            return SetBytesFromText(text);
+        case SQL_C_DATE:
+        case SQL_C_TIME:
+        case SQL_C_TIMESTAMP: {
+            DateTimeParts parts;
+            if (!ParseDateTime(text, parts))
+                return false;
+            if (CType == SQL_C_TIME)
+                return SetTime(parts.hour, parts.minute, parts.second);
+            // A time alone names no day.
+            if (!parts.hasDate)
+                return false;
+            if (CType == SQL_C_DATE)
+                return SetDate(parts.year, parts.month, parts.day);
+            return SetTimestamp(parts.year, parts.month, parts.day, parts.hour, parts.minute,
+                                parts.second, 0);
+        }
+        default:
+            return false;
+    }
+}
+
+std::string CDataValue::ToText() const {
+    switch (CType) {
+        case SQL_C_CHAR:
+            return std::string(TextView());
+        case SQL_C_FLOAT:
+            return FormatNumber(FloatValue);
+        case SQL_C_DOUBLE:
+            return FormatNumber(DoubleValue);
+        case SQL_C_SLONG:
+            return std::to_string(LongValue);
+        case SQL_C_SSHORT:
+            return std::to_string(ShortValue);
+        case SQL_C_UTINYINT:
+            return CharOfCode(TinyValue);
+        case SQL_C_BIT:
+            return BitValue != 0 ? "1" : "0";
+        case SQL_C_DATE:
+            return FormatDate(DateBuffer->year, DateBuffer->month, DateBuffer->day);
+        case SQL_C_TIME:
+            return FormatTime(TimeBuffer->hour, TimeBuffer->minute, TimeBuffer->second);
+        case SQL_C_TIMESTAMP:
+            return FormatTimestamp(*TimestampBuffer);
+        case SQL_C_BINARY:
+            return BytesToHex(ByteBuffer, BufferLength);
+        default:
+            return "";
+    }
+}
+
+void CDataValue::Clear() {
+    switch (CType) {
+        case SQL_C_CHAR:
+            if (LongData)
+                BufferLength = 0;
+            TextBuffer[0] = '\0';
+            break;
+        case SQL_C_BINARY:
+            if (LongData)
+                BufferLength = 0;
+            std::memset(ByteBuffer, 0, std::max(BufferLength, 1));
+            break;
+        case SQL_C_DATE:
+            *DateBuffer = SQL_DATE_STRUCT{1970, 1, 1};
+            break;
+        case SQL_C_TIME:
+            *TimeBuffer = SQL_TIME_STRUCT{0, 0, 0};
+            break;
+        case SQL_C_TIMESTAMP:
+            *TimestampBuffer = SQL_TIMESTAMP_STRUCT{1970, 1, 1, 0, 0, 0, 0};
+            break;
+        case SQL_C_FLOAT:
+            FloatValue = 0;
+            break;
+        case SQL_C_DOUBLE:
+            DoubleValue = 0;
+            break;
+        case SQL_C_UTINYINT:
+            TinyValue = 0;
+            break;
+        case SQL_C_SLONG:
+            LongValue = 0;
+            break;
+        case SQL_C_SSHORT:
+            ShortValue = 0;
+            break;
+        case SQL_C_BIT:
+            BitValue = 0;
+            break;
+        default:
+            break;
+    }
+}
+
+void CDataValue::SetDefault() {
+    Clear();
+    m_null = false;
+    if (CType != SQL_C_DATE && CType != SQL_C_TIME && CType != SQL_C_TIMESTAMP)
+        return;
+    std::tm now{};
+    if (!LocalNow(now))
+        return;
+    const auto year = static_cast<SQLSMALLINT>(now.tm_year + 1900);
+    const auto month = static_cast<SQLUSMALLINT>(now.tm_mon + 1);
+    const auto day = static_cast<SQLUSMALLINT>(now.tm_mday);
+    const auto hour = static_cast<SQLUSMALLINT>(now.tm_hour);
+    const auto minute = static_cast<SQLUSMALLINT>(now.tm_min);
+    // A leap second reads as the last second of its minute.
+    const auto second = static_cast<SQLUSMALLINT>(std::min(now.tm_sec, 59));
+    if (CType == SQL_C_DATE) {
+        *DateBuffer = SQL_DATE_STRUCT{year, month, day};
+    } else if (CType == SQL_C_TIME) {
+        *TimeBuffer = SQL_TIME_STRUCT{hour, minute, second};
+    } else {
+        *TimestampBuffer = SQL_TIMESTAMP_STRUCT{year, month, day, hour, minute, second, 0};
+    }
+}
+
+bool CDataValue::IsEqual(const CDataValue& other) const {
+    if (CType == 0 || CType != other.CType)
+        return false;
+    if (m_null || other.m_null)
+        return m_null && other.m_null;
+    switch (CType) {
+        case SQL_C_CHAR:
+            return TextView() == other.TextView();
+        case SQL_C_FLOAT:
+            return FloatValue == other.FloatValue;
+        case SQL_C_DOUBLE:
+            return DoubleValue == other.DoubleValue;
+        case SQL_C_DATE:
+            return DateBuffer->year == other.DateBuffer->year &&
+                   DateBuffer->month == other.DateBuffer->month &&
+                   DateBuffer->day == other.DateBuffer->day;
+        case SQL_C_TIME:
+            return TimeBuffer->hour == other.TimeBuffer->hour &&
+                   TimeBuffer->minute == other.TimeBuffer->minute &&
+                   TimeBuffer->second == other.TimeBuffer->second;
+        case SQL_C_TIMESTAMP: {
+            const SQL_TIMESTAMP_STRUCT& a = *TimestampBuffer;
+            const SQL_TIMESTAMP_STRUCT& b = *other.TimestampBuffer;
+            return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
+                   a.minute == b.minute && a.second == b.second;
+        }
+        case SQL_C_UTINYINT:
+            return TinyValue == other.TinyValue;
+        case SQL_C_SLONG:
+            return LongValue == other.LongValue;
+        case SQL_C_SSHORT:
+            return ShortValue == other.ShortValue;
+        case SQL_C_BIT:
+            return BitValue == other.BitValue;
+        default:
+            return false;  // byte strings are never equal
+    }
+}
+
+std::string CDataValue::BytesToHex(const std::uint8_t* bytes, int length) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text = "0x";
+    if (bytes == nullptr || length <= 0)
+        return text;
+    text.reserve(2 + 2 * static_cast<std::size_t>(length));
+    for (int i = 0; i < length; ++i) {
+        text.push_back(digits[bytes[i] >> 4]);
+        text.push_back(digits[bytes[i] & 0x0F]);
+    }
+    return text;
+}
+
+}  // namespace vesmar

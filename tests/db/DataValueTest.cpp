@@ -1,0 +1,1082 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/db/DataValue.h"
+
+namespace vesmar {
+namespace {
+
+using Maker = std::function<void(CDataValue&)>;
+
+// The whole content of a value with its type, for comparing values in tables:
+// "date:2003-12-31", "ts:2003-12-31 23:59:58.5", "tiny:200", "text:abc", ...
+std::string Describe(const CDataValue& v) {
+    char text[96];
+    switch (v.CType) {
+        case 0:
+            return "none";
+        case SQL_C_CHAR:
+            return std::string("text:") + v.GetText();
+        case SQL_C_FLOAT:
+            return "float:" + v.ToText();
+        case SQL_C_DOUBLE:
+            return "double:" + v.ToText();
+        case SQL_C_SLONG:
+            return "long:" + std::to_string(v.LongValue);
+        case SQL_C_SSHORT:
+            return "short:" + std::to_string(v.ShortValue);
+        case SQL_C_UTINYINT:
+            return "tiny:" + std::to_string(v.TinyValue);
+        case SQL_C_BIT:
+            return "bit:" + std::to_string(v.BitValue);
+        case SQL_C_BINARY:
+            return "bytes:" + CDataValue::BytesToHex(v.ByteBuffer, v.BufferLength);
+        case SQL_C_DATE:
+            std::snprintf(text, sizeof text, "date:%d-%02u-%02u", v.DateBuffer->year,
+                          v.DateBuffer->month, v.DateBuffer->day);
+            return text;
+        case SQL_C_TIME:
+            std::snprintf(text, sizeof text, "time:%02u:%02u:%02u", v.TimeBuffer->hour,
+                          v.TimeBuffer->minute, v.TimeBuffer->second);
+            return text;
+        case SQL_C_TIMESTAMP: {
+            const SQL_TIMESTAMP_STRUCT& t = *v.TimestampBuffer;
+            std::snprintf(text, sizeof text, "ts:%d-%02u-%02u %02u:%02u:%02u.%u", t.year, t.month,
+                          t.day, t.hour, t.minute, t.second, static_cast<unsigned>(t.fraction));
+            return text;
+        }
+        default:
+            return "?";
+    }
+}
+
+// Value makers for the tables.
+Maker Text(std::string text) {
+    return [text](CDataValue& v) { v.SetText(text); };
+}
+Maker Varchar(int size) {
+    return [size](CDataValue& v) { v.PrepareBuffer(SQL_VARCHAR, size, true); };
+}
+Maker Double(double x) {
+    return [x](CDataValue& v) { v.SetDouble(x); };
+}
+Maker Float(float x) {
+    return [x](CDataValue& v) { v.SetFloat(x); };
+}
+Maker Long(std::int32_t x) {
+    return [x](CDataValue& v) { v.SetLong(x); };
+}
+Maker Short(std::int16_t x) {
+    return [x](CDataValue& v) { v.SetShort(x); };
+}
+Maker Tiny(std::uint8_t x) {
+    return [x](CDataValue& v) { v.SetTinyInt(x); };
+}
+Maker Bit(int x) {
+    return [x](CDataValue& v) { v.SetBit(x); };
+}
+Maker Date(int y, int m, int d) {
+    return [=](CDataValue& v) { v.SetDate(y, m, d); };
+}
+Maker Time(int h, int mi, int s) {
+    return [=](CDataValue& v) { v.SetTime(h, mi, s); };
+}
+Maker Stamp(int y, int m, int d, int h, int mi, int s, std::uint32_t f = 0) {
+    return [=](CDataValue& v) { v.SetTimestamp(y, m, d, h, mi, s, f); };
+}
+Maker Bytes(std::vector<std::uint8_t> bytes) {
+    return [bytes](CDataValue& v) { v.SetBytes(bytes.data(), static_cast<int>(bytes.size())); };
+}
+Maker Prepared(int sqlType, int size = 0) {
+    return [=](CDataValue& v) { v.PrepareBuffer(sqlType, size, true); };
+}
+// A long byte string of length 0.
+Maker NoBytes() {
+    return [](CDataValue& v) {
+        v.PrepareBuffer(SQL_LONGVARBINARY, 0, true);
+        v.Clear();
+    };
+}
+Maker Typeless() {
+    return [](CDataValue& v) { v.Release(); };
+}
+
+TEST(DataValueTest, ToTextUsesTheFixedFormatOfEachType) {
+    struct Case {
+        const char* name;
+        Maker make;
+        std::string text;
+    } cases[] = {
+        {"double 1234.5", Double(1234.5), "1234.5"},
+        {"double 3.0", Double(3.0), "3"},
+        {"double 0.0", Double(0.0), "0"},
+        {"double 100", Double(100), "100"},
+        {"double negative", Double(-2.25), "-2.25"},
+        {"double rounds to six places", Double(1.23456789), "1.234568"},
+        {"double below six places", Double(1e-7), "0"},
+        {"float 1.5", Float(1.5f), "1.5"},
+        {"float 0.1", Float(0.1f), "0.1"},
+        {"long", Long(-42), "-42"},
+        {"long max", Long(INT32_MAX), "2147483647"},
+        {"short", Short(-32768), "-32768"},
+        {"tiny ASCII", Tiny(65), "A"},
+        {"tiny 200 is the character of code 200", Tiny(200), "\xC3\x88"},
+        {"tiny 0", Tiny(0), ""},
+        {"bit 0", Bit(0), "0"},
+        {"bit 1", Bit(1), "1"},
+        {"bit not 0", Bit(5), "1"},
+        {"date", Date(2003, 12, 31), "31.12.2003"},
+        {"date padded", Date(2004, 2, 9), "09.02.2004"},
+        {"date leap day", Date(2004, 2, 29), "29.02.2004"},
+        {"date year 0", Date(0, 1, 1), ""},
+        {"date before 1900", Date(1899, 12, 31), ""},
+        {"date month 13", Date(2003, 13, 1), ""},
+        {"date month 0", Date(2003, 0, 1), ""},
+        {"date day 32", Date(2003, 1, 32), ""},
+        {"date day 0", Date(2003, 1, 0), ""},
+        {"date 29 February of a common year", Date(2003, 2, 29), ""},
+        {"fresh date", Prepared(SQL_TYPE_DATE), ""},
+        {"time hides seconds", Time(23, 59, 58), "23:59"},
+        {"time midnight", Time(0, 0, 0), "00:00"},
+        {"time hour 24", Time(24, 0, 0), ""},
+        {"time minute 60", Time(1, 60, 0), ""},
+        {"timestamp", Stamp(2003, 12, 31, 23, 59, 58, 999), "31.12.2003 23:59"},
+        {"timestamp year 0", Stamp(0, 0, 0, 0, 0, 0), ""},
+        {"timestamp bad hour", Stamp(2003, 12, 31, 25, 0, 0), ""},
+        {"bytes", Bytes({0x00, 0xab, 0x10}), "0x00ab10"},
+        {"no bytes", Prepared(SQL_LONGVARBINARY), "0x00"},
+        {"text", Text("Abc def"), "Abc def"},
+        {"typeless", Typeless(), ""},
+    };
+    for (const Case& c : cases) {
+        CDataValue v;
+        c.make(v);
+        EXPECT_EQ(v.ToText(), c.text) << c.name;
+    }
+}
+
+TEST(DataValueTest, FromTextStoresTheTextConvertedToTheValueType) {
+    struct Case {
+        const char* name;
+        Maker make;
+        const char* text;
+        std::string result;
+    } cases[] = {
+        {"double", Double(9), "12.5", "double:12.5"},
+        {"double leading blanks and tail", Double(9), "  -12.5abc", "double:-12.5"},
+        {"double exponent", Double(9), "3e2", "double:300"},
+        {"double plus sign", Double(9), "+7.25", "double:7.25"},
+        {"double no number", Double(9), "abc", "double:0"},
+        {"double empty", Double(9), "", "double:0"},
+        {"double comma is no decimal point", Double(9), "1,5", "double:1"},
+        {"float", Float(9), "0.5", "float:0.5"},
+        {"long", Long(9), " -17xyz", "long:-17"},
+        {"long no number", Long(9), "x17", "long:0"},
+        {"long saturates", Long(9), "99999999999", "long:2147483647"},
+        {"long saturates negative", Long(9), "-99999999999", "long:-2147483648"},
+        {"long ignores fraction", Long(9), "3.9", "long:3"},
+        {"short", Short(9), "-123", "short:-123"},
+        {"short keeps the low 16 bits", Short(9), "70000", "short:4464"},
+        {"bit positive", Bit(0), "2", "bit:1"},
+        {"bit zero", Bit(1), "0", "bit:0"},
+        {"bit negative", Bit(1), "-5", "bit:0"},
+        {"bit no number", Bit(1), "yes", "bit:0"},
+        {"tiny first character", Tiny(9), "Abc", "tiny:65"},
+        {"tiny empty", Tiny(9), "", "tiny:0"},
+        {"tiny two-byte character", Tiny(9), "\xC3\x88x", "tiny:200"},
+        {"tiny byte that is no UTF-8", Tiny(9), "\xC8", "tiny:200"},
+        {"bytes", Prepared(SQL_BINARY, 4), "AB", "bytes:0x41420000"},
+        {"bytes cut", Prepared(SQL_BINARY, 2), "ABC", "bytes:0x4142"},
+        {"bytes empty clears", Bytes({1, 2}), "", "bytes:0x0000"},
+        {"text", Text("old"), "new", "text:new"},
+        {"date", Date(2000, 1, 1), "31.12.2003", "date:2003-12-31"},
+        {"date one-digit parts", Date(2000, 1, 1), "1.2.2003", "date:2003-02-01"},
+        {"date blanks", Date(2000, 1, 1), " 31.12.2003 ", "date:2003-12-31"},
+        {"date ISO", Date(2000, 1, 1), "2003-12-31", "date:2003-12-31"},
+        {"date takes the date of a date and time", Date(2000, 1, 1), "31.12.2003 23:59",
+         "date:2003-12-31"},
+        {"date leap day", Date(2000, 1, 1), "29.02.2000", "date:2000-02-29"},
+        {"date before 1900", Date(2000, 1, 1), "01.01.1850", "date:1850-01-01"},
+        {"timestamp date only", Stamp(2000, 1, 1, 1, 1, 1), "31.12.2003",
+         "ts:2003-12-31 00:00:00.0"},
+        {"timestamp minutes", Stamp(2000, 1, 1, 1, 1, 1), "31.12.2003 23:59",
+         "ts:2003-12-31 23:59:00.0"},
+        {"timestamp seconds", Stamp(2000, 1, 1, 1, 1, 1), "31.12.2003 23:59:58",
+         "ts:2003-12-31 23:59:58.0"},
+        {"timestamp ISO with fraction", Stamp(2000, 1, 1, 1, 1, 1), "2003-12-31 23:59:58.123",
+         "ts:2003-12-31 23:59:58.0"},
+        {"timestamp ISO with T", Stamp(2000, 1, 1, 1, 1, 1), "2003-12-31T08:05",
+         "ts:2003-12-31 08:05:00.0"},
+        {"time alone", Time(1, 1, 1), "23:59:58", "time:23:59:58"},
+        {"time as written", Time(1, 1, 1), "23:59", "time:23:59:00"},
+        {"time of a date and time", Time(1, 1, 1), "31.12.2003 12:30", "time:12:30:00"},
+        {"time of a date", Time(1, 1, 1), "31.12.2003", "time:00:00:00"},
+    };
+    for (const Case& c : cases) {
+        CDataValue v;
+        c.make(v);
+        v.SetNull(true);
+        EXPECT_TRUE(v.FromText(c.text)) << c.name;
+        EXPECT_EQ(Describe(v), c.result) << c.name;
+        EXPECT_FALSE(v.IsNull()) << c.name;
+    }
+}
+
+TEST(DataValueTest, FromTextThatDoesNotConvertLeavesTheValueAsItWas) {
+    struct Case {
+        Maker make;
+        const char* text;
+    } cases[] = {
+        {Date(2000, 1, 2), "abc"},
+        {Date(2000, 1, 2), ""},
+        {Date(2000, 1, 2), "31.13.2003"},
+        {Date(2000, 1, 2), "32.12.2003"},
+        {Date(2000, 1, 2), "29.02.2003"},
+        {Date(2000, 1, 2), "00.01.2003"},
+        {Date(2000, 1, 2), "01.01.0000"},
+        {Date(2000, 1, 2), "31.12.03"},
+        {Date(2000, 1, 2), "31.12.20031"},
+        {Date(2000, 1, 2), "31.12.2003x"},
+        {Date(2000, 1, 2), "31.12.2003 25:00"},
+        {Date(2000, 1, 2), "31.12.2003 12:60"},
+        {Date(2000, 1, 2), "31.12.2003 12:30:61"},
+        {Date(2000, 1, 2), "31.12.2003 12"},
+        {Date(2000, 1, 2), "2003-13-01"},
+        {Date(2000, 1, 2), "12:30"},
+        {Stamp(2000, 1, 2, 3, 4, 5), "12:30"},
+        {Stamp(2000, 1, 2, 3, 4, 5), "2003-12-31 10:00:00."},
+        {Time(3, 4, 5), "24:00"},
+        {Time(3, 4, 5), "abc"},
+        {Time(3, 4, 5), "12:"},
+        {Tiny(7), "\xD0\x96"},  // a character beyond code 255
+        {Typeless(), "1"},
+    };
+    for (const Case& c : cases) {
+        CDataValue v;
+        c.make(v);
+        v.SetNull(true);
+        const std::string before = Describe(v);
+        EXPECT_FALSE(v.FromText(c.text)) << before << " from \"" << c.text << "\"";
+        EXPECT_EQ(Describe(v), before) << c.text;
+        EXPECT_TRUE(v.IsNull()) << c.text;
+    }
+}
+
+TEST(DataValueTest, ConvertFollowsTheTableOfTypePairs) {
+    struct Case {
+        const char* name;
+        Maker source;
+        Maker target;
+        bool ok;
+        std::string result;  // the target afterwards (unchanged when it fails)
+    } cases[] = {
+        // From text.
+        {"text to date", Text("31.12.2003"), Date(2000, 1, 1), true, "date:2003-12-31"},
+        {"text to timestamp", Text("31.12.2003"), Stamp(2000, 1, 1, 1, 1, 1), true,
+         "ts:2003-12-31 00:00:00.0"},
+        {"bad text to date", Text("abc"), Date(2000, 1, 1), false, "date:2000-01-01"},
+        {"text to time", Text("10:20"), Time(1, 1, 1), true, "time:10:20:00"},
+        {"text to double", Text("12.5"), Double(0), true, "double:12.5"},
+        {"text to long", Text("42"), Long(0), true, "long:42"},
+        {"text to tiny", Text("A"), Tiny(0), true, "tiny:65"},
+        {"text to bit", Text("3"), Bit(0), true, "bit:1"},
+        {"text to bytes", Text("AB"), Prepared(SQL_BINARY, 3), true, "bytes:0x414200"},
+        {"text to text cut", Text("abcdef"), Varchar(3), true, "text:abc"},
+        // From float and double.
+        {"double to text", Double(2.5), Varchar(40), true, "text:2.5"},
+        {"float to text", Float(0.25f), Varchar(40), true, "text:0.25"},
+        {"double to float", Double(1.5), Float(0), true, "float:1.5"},
+        {"float to double", Float(1.5f), Double(0), true, "double:1.5"},
+        {"double to long truncates", Double(-2.7), Long(0), true, "long:-2"},
+        {"double to short truncates", Double(123.9), Short(0), true, "short:123"},
+        {"double to tiny truncates", Double(200.9), Tiny(0), true, "tiny:200"},
+        {"double to bit positive", Double(0.5), Bit(0), true, "bit:1"},
+        {"double to bit negative", Double(-1), Bit(1), true, "bit:0"},
+        {"double to bytes leaves them", Double(1), Bytes({7}), true, "bytes:0x07"},
+        {"double to date fails", Double(1), Date(2000, 1, 1), false, "date:2000-01-01"},
+        {"double to time fails", Double(1), Time(1, 2, 3), false, "time:01:02:03"},
+        {"double to timestamp fails", Double(1), Stamp(2000, 1, 1, 0, 0, 0), false,
+         "ts:2000-01-01 00:00:00.0"},
+        // From date.
+        {"date to text", Date(2003, 12, 31), Varchar(40), true, "text:31.12.2003"},
+        {"invalid date to text fails", Date(2003, 13, 1), Text("x"), false, "text:x"},
+        {"date to date", Date(2003, 12, 31), Date(2000, 1, 1), true, "date:2003-12-31"},
+        {"date to timestamp", Date(2003, 12, 31), Stamp(2000, 1, 1, 5, 5, 5, 5), true,
+         "ts:2003-12-31 00:00:00.0"},
+        {"date to time fails", Date(2003, 12, 31), Time(1, 2, 3), false, "time:01:02:03"},
+        {"date to long fails", Date(2003, 12, 31), Long(5), false, "long:5"},
+        {"date to bytes fails", Date(2003, 12, 31), Bytes({7}), false, "bytes:0x07"},
+        // From time.
+        {"time to text", Time(23, 59, 58), Varchar(40), true, "text:23:59"},
+        {"invalid time to text fails", Time(24, 0, 0), Text("x"), false, "text:x"},
+        {"time to time", Time(23, 59, 58), Time(1, 2, 3), true, "time:23:59:58"},
+        {"time to timestamp", Time(23, 59, 58), Stamp(2000, 1, 1, 5, 5, 5, 5), true,
+         "ts:1970-01-01 23:59:58.0"},
+        {"time to date fails", Time(23, 59, 58), Date(2000, 1, 1), false, "date:2000-01-01"},
+        // From timestamp.
+        {"timestamp to text", Stamp(2003, 12, 31, 23, 59, 58), Varchar(40), true,
+         "text:31.12.2003 23:59"},
+        {"timestamp to time", Stamp(2003, 12, 31, 23, 59, 58), Time(1, 2, 3), true,
+         "time:23:59:58"},
+        {"timestamp to date", Stamp(2003, 12, 31, 23, 59, 58), Date(2000, 1, 1), true,
+         "date:2003-12-31"},
+        {"timestamp to timestamp drops the fraction", Stamp(2003, 12, 31, 23, 59, 58, 500),
+         Stamp(2000, 1, 1, 0, 0, 0), true, "ts:2003-12-31 23:59:58.0"},
+        {"timestamp to double fails", Stamp(2003, 12, 31, 23, 59, 58), Double(1), false,
+         "double:1"},
+        {"timestamp year 0 to text fails", Stamp(0, 1, 1, 0, 0, 0), Text("x"), false, "text:x"},
+        // From tinyint.
+        {"tiny to long", Tiny(200), Long(0), true, "long:200"},
+        {"tiny to short", Tiny(200), Short(0), true, "short:200"},
+        {"tiny to text is the number", Tiny(200), Varchar(40), true, "text:200"},
+        {"tiny to double", Tiny(200), Double(0), true, "double:200"},
+        {"tiny to tiny", Tiny(200), Tiny(0), true, "tiny:200"},
+        {"tiny to bit", Tiny(2), Bit(0), true, "bit:1"},
+        {"tiny 0 to bit", Tiny(0), Bit(1), true, "bit:0"},
+        {"tiny to bytes is the number's text", Tiny(200), Prepared(SQL_BINARY, 4), true,
+         "bytes:0x32303000"},
+        {"tiny to date fails", Tiny(1), Date(2000, 1, 1), false, "date:2000-01-01"},
+        // From 32-bit and 16-bit integers.
+        {"long to text", Long(-70000), Varchar(40), true, "text:-70000"},
+        {"short to text", Short(-5), Varchar(40), true, "text:-5"},
+        {"long to short keeps the low 16 bits", Long(70000), Short(0), true, "short:4464"},
+        {"short to long", Short(-3), Long(0), true, "long:-3"},
+        {"long to tiny keeps the low byte", Long(300), Tiny(0), true, "tiny:44"},
+        {"long to double", Long(-7), Double(0), true, "double:-7"},
+        {"long to float", Long(3), Float(0), true, "float:3"},
+        {"long to bit", Long(-5), Bit(1), true, "bit:0"},
+        {"short to bit", Short(5), Bit(0), true, "bit:1"},
+        {"long to bytes leaves them", Long(5), Bytes({7}), true, "bytes:0x07"},
+        {"long to time fails", Long(5), Time(1, 2, 3), false, "time:01:02:03"},
+        // From bit.
+        {"bit to text", Bit(1), Varchar(40), true, "text:1"},
+        {"bit to long", Bit(1), Long(7), true, "long:1"},
+        {"bit to tiny", Bit(0), Tiny(7), true, "tiny:0"},
+        {"bit to double", Bit(1), Double(0), true, "double:1"},
+        {"bit to bit", Bit(1), Bit(0), true, "bit:1"},
+        {"bit to bytes leaves them", Bit(1), Bytes({7}), true, "bytes:0x07"},
+        {"bit to date fails", Bit(1), Date(2000, 1, 1), false, "date:2000-01-01"},
+        // From byte string.
+        {"bytes to text", Bytes({1, 2, 0xff}), Varchar(40), true, "text:0x0102ff"},
+        {"bytes to short text is cut", Bytes({1, 2, 0xff}), Varchar(4), true, "text:0x01"},
+        {"no bytes to text clears", NoBytes(), Text("x"), true, "text:"},
+        {"bytes to bytes of the same size", Bytes({1, 2}), Bytes({7, 8}), true, "bytes:0x0102"},
+        {"bytes to shorter bytes are cut", Bytes({1, 2, 3}), Bytes({7, 8}), true, "bytes:0x0102"},
+        {"bytes to long bytes take their length", Bytes({1, 2, 3}), Prepared(SQL_LONGVARBINARY),
+         true, "bytes:0x010203"},
+        {"no bytes to bytes clears", NoBytes(), Bytes({7, 8}), true, "bytes:0x0000"},
+        {"bytes to long fails", Bytes({1}), Long(5), false, "long:5"},
+        {"bytes to date fails", Bytes({1}), Date(2000, 1, 1), false, "date:2000-01-01"},
+        // Without a type.
+        {"typeless source", Typeless(), Long(5), false, "long:5"},
+        {"typeless target", Long(5), Typeless(), false, "none"},
+    };
+    for (const Case& c : cases) {
+        CDataValue source;
+        CDataValue target;
+        c.source(source);
+        c.target(target);
+        const int type = target.CType;
+        EXPECT_EQ(target.Convert(source), c.ok) << c.name;
+        EXPECT_EQ(Describe(target), c.result) << c.name;
+        EXPECT_EQ(target.CType, type) << c.name << ": Convert keeps the type";
+    }
+}
+
+TEST(DataValueTest, ConvertAndAssignCarryTheNullMark) {
+    CDataValue source;
+    source.SetLong(0);
+    source.SetNull(true);
+
+    CDataValue converted;
+    converted.SetText("x");
+    ASSERT_TRUE(converted.Convert(source));
+    EXPECT_TRUE(converted.IsNull());
+    EXPECT_STREQ(converted.GetText(), "0");  // a NULL still reads as its empty value
+
+    CDataValue assigned;
+    ASSERT_TRUE(assigned.Assign(source));
+    EXPECT_TRUE(assigned.IsNull());
+    EXPECT_EQ(assigned.CType, SQL_C_SLONG);
+
+    source.SetNull(false);
+    ASSERT_TRUE(converted.Convert(source));
+    EXPECT_FALSE(converted.IsNull());
+    ASSERT_TRUE(assigned.Assign(source));
+    EXPECT_FALSE(assigned.IsNull());
+
+    // A failed conversion leaves the mark as it was.
+    CDataValue date;
+    date.SetDate(2000, 1, 1);
+    date.SetNull(true);
+    EXPECT_FALSE(date.Convert(source));
+    EXPECT_TRUE(date.IsNull());
+}
+
+TEST(DataValueTest, SettersAndTextStoresClearTheNullMarkButClearDoesNot) {
+    struct Case {
+        const char* name;
+        Maker make;
+        std::function<void(CDataValue&)> store;
+    } cases[] = {
+        {"SetLong", Long(1), [](CDataValue& v) { v.SetLong(2); }},
+        {"SetShort", Short(1), [](CDataValue& v) { v.SetShort(2); }},
+        {"SetTinyInt", Tiny(1), [](CDataValue& v) { v.SetTinyInt(2); }},
+        {"SetBit", Bit(1), [](CDataValue& v) { v.SetBit(0); }},
+        {"SetFloat", Float(1), [](CDataValue& v) { v.SetFloat(2); }},
+        {"SetDouble", Double(1), [](CDataValue& v) { v.SetDouble(2); }},
+        {"SetDate", Date(2000, 1, 1), [](CDataValue& v) { v.SetDate(2001, 1, 1); }},
+        {"SetTime", Time(1, 1, 1), [](CDataValue& v) { v.SetTime(2, 2, 2); }},
+        {"SetTimestamp", Stamp(2000, 1, 1, 0, 0, 0),
+         [](CDataValue& v) { v.SetTimestamp(2001, 1, 1, 0, 0, 0, 0); }},
+        {"SetText", Text("a"), [](CDataValue& v) { v.SetText("b"); }},
+        {"CopyText", Text("a"), [](CDataValue& v) { v.CopyText("b"); }},
+        {"SetBytes", Bytes({1}), [](CDataValue& v) { v.SetBytes(nullptr, 0); }},
+        {"SetBytesFromText", Bytes({1}), [](CDataValue& v) { v.SetBytesFromText("b"); }},
+        {"FromText", Long(1), [](CDataValue& v) { v.FromText("5"); }},
+        {"SetDefault", Long(1), [](CDataValue& v) { v.SetDefault(); }},
+    };
+    for (const Case& c : cases) {
+        CDataValue v;
+        c.make(v);
+        v.SetNull(true);
+        c.store(v);
+        EXPECT_FALSE(v.IsNull()) << c.name;
+    }
+
+    CDataValue v;
+    v.SetText("abc");
+    v.SetNull(true);
+    v.Clear();
+    EXPECT_TRUE(v.IsNull());
+    EXPECT_STREQ(v.GetText(), "");
+    v.Release();
+    EXPECT_FALSE(v.IsNull());
+}
+
+TEST(DataValueTest, IsEqualComparesContentOfTheSameType) {
+    struct Case {
+        const char* name;
+        Maker a;
+        Maker b;
+        bool equal;
+    } cases[] = {
+        {"same text", Text("ABC"), Text("ABC"), true},
+        {"letter case matters", Text("ABC"), Text("abc"), false},
+        {"texts of different buffers", Text("ABC"),
+         [](CDataValue& v) {
+             v.PrepareBuffer(SQL_VARCHAR, 20, true);
+             v.CopyText("ABC");
+         },
+         true},
+        {"same bytes are never equal", Bytes({1, 2}), Bytes({1, 2}), false},
+        {"timestamps that differ in the fraction", Stamp(2003, 12, 31, 23, 59, 58, 1),
+         Stamp(2003, 12, 31, 23, 59, 58, 2), true},
+        {"timestamps that differ in the second", Stamp(2003, 12, 31, 23, 59, 58),
+         Stamp(2003, 12, 31, 23, 59, 57), false},
+        {"same date", Date(2003, 12, 31), Date(2003, 12, 31), true},
+        {"other day", Date(2003, 12, 31), Date(2003, 12, 30), false},
+        {"same time", Time(1, 2, 3), Time(1, 2, 3), true},
+        {"other second", Time(1, 2, 3), Time(1, 2, 4), false},
+        {"same double", Double(1.5), Double(1.5), true},
+        {"other double", Double(1.5), Double(1.25), false},
+        {"same float", Float(1.5f), Float(1.5f), true},
+        {"same long", Long(7), Long(7), true},
+        {"other long", Long(7), Long(8), false},
+        {"same short", Short(7), Short(7), true},
+        {"same tiny", Tiny(7), Tiny(7), true},
+        {"same bit", Bit(1), Bit(1), true},
+        {"other bit", Bit(1), Bit(0), false},
+        {"types differ", Long(1), Short(1), false},
+        {"float and double differ", Float(1), Double(1), false},
+        {"typeless values", Typeless(), Typeless(), false},
+    };
+    for (const Case& c : cases) {
+        CDataValue a, b;
+        c.a(a);
+        c.b(b);
+        EXPECT_EQ(a.IsEqual(b), c.equal) << c.name;
+        EXPECT_EQ(b.IsEqual(a), c.equal) << c.name;
+        EXPECT_EQ(a == b, c.equal) << c.name;
+    }
+}
+
+TEST(DataValueTest, NullEqualsNullOnlyAndNoOtherValue) {
+    struct Case {
+        const char* name;
+        Maker a;
+        bool aNull;
+        Maker b;
+        bool bNull;
+        bool equal;
+    } cases[] = {
+        {"two NULL texts", Text("x"), true, Text("y"), true, true},
+        {"NULL and empty text", Text(""), true, Text(""), false, false},
+        {"two empty texts", Text(""), false, Text(""), false, true},
+        {"NULL and 0", Long(0), true, Long(0), false, false},
+        {"NULL integers", Long(0), true, Long(0), true, true},
+        {"NULL of other types", Long(0), true, Short(0), true, false},
+        {"NULL dates", Date(1970, 1, 1), true, Date(1970, 1, 1), true, true},
+        {"NULL byte strings", Bytes({0}), true, Bytes({0}), true, true},
+    };
+    for (const Case& c : cases) {
+        CDataValue a, b;
+        c.a(a);
+        c.b(b);
+        a.SetNull(c.aNull);
+        b.SetNull(c.bNull);
+        EXPECT_EQ(a.IsEqual(b), c.equal) << c.name;
+        EXPECT_EQ(b.IsEqual(a), c.equal) << c.name;
+    }
+}
+
+TEST(DataValueTest, PrepareBufferGivesEachSqlTypeItsStorage) {
+    struct Case {
+        int sqlType;
+        int size;
+        int cType;
+        int bufferLength;
+        bool longData;
+    } cases[] = {
+        {SQL_CHAR, 10, SQL_C_CHAR, 41, false},
+        {SQL_VARCHAR, 10, SQL_C_CHAR, 41, false},
+        {SQL_WCHAR, 5, SQL_C_CHAR, 21, false},
+        {SQL_WVARCHAR, 5, SQL_C_CHAR, 21, false},
+        {SQL_VARCHAR, -3, SQL_C_CHAR, 1, false},
+        {SQL_LONGVARCHAR, 100000, SQL_C_CHAR, 1, true},
+        {SQL_WLONGVARCHAR, 100000, SQL_C_CHAR, 1, true},
+        {SQL_NUMERIC, 10, SQL_C_DOUBLE, 8, false},
+        {SQL_DECIMAL, 10, SQL_C_DOUBLE, 8, false},
+        {SQL_FLOAT, 0, SQL_C_DOUBLE, 8, false},
+        {SQL_DOUBLE, 0, SQL_C_DOUBLE, 8, false},
+        {SQL_INTEGER, 0, SQL_C_SLONG, 4, false},
+        {SQL_BIGINT, 0, SQL_C_SLONG, 4, false},
+        {SQL_SMALLINT, 0, SQL_C_SSHORT, 2, false},
+        {SQL_REAL, 0, SQL_C_FLOAT, 4, false},
+        {SQL_DATE, 0, SQL_C_DATE, 6, false},
+        {SQL_TYPE_DATE, 0, SQL_C_DATE, 6, false},
+        {SQL_TIME, 0, SQL_C_TIME, 6, false},
+        {SQL_TYPE_TIME, 0, SQL_C_TIME, 6, false},
+        {SQL_TIMESTAMP, 0, SQL_C_TIMESTAMP, 16, false},
+        {SQL_TYPE_TIMESTAMP, 0, SQL_C_TIMESTAMP, 16, false},
+        {SQL_BIT, 0, SQL_C_BIT, 4, false},
+        {SQL_TINYINT, 0, SQL_C_UTINYINT, 1, false},
+        {SQL_VARBINARY, 8, SQL_C_BINARY, 8, false},
+        {SQL_BINARY, 8, SQL_C_BINARY, 8, false},
+        {SQL_LONGVARBINARY, 100000, SQL_C_BINARY, 1, true},
+    };
+    for (const Case& c : cases) {
+        CDataValue v;
+        v.SetDouble(1);  // an earlier type is given up
+        void* buffer = v.PrepareBuffer(c.sqlType, c.size, true);
+        EXPECT_EQ(v.CType, c.cType) << c.sqlType;
+        EXPECT_EQ(v.BufferLength, c.bufferLength) << c.sqlType;
+        EXPECT_EQ(v.LongData, c.longData) << c.sqlType;
+        ASSERT_NE(buffer, nullptr) << c.sqlType;
+        EXPECT_EQ(buffer, v.Buffer) << c.sqlType;
+        // Buffer is the storage of the type itself.
+        void* storage = nullptr;
+        switch (v.CType) {
+            case SQL_C_CHAR:
+                storage = v.TextBuffer;
+                break;
+            case SQL_C_BINARY:
+                storage = v.ByteBuffer;
+                break;
+            case SQL_C_DOUBLE:
+                storage = &v.DoubleValue;
+                break;
+            case SQL_C_FLOAT:
+                storage = &v.FloatValue;
+                break;
+            case SQL_C_SLONG:
+                storage = &v.LongValue;
+                break;
+            case SQL_C_SSHORT:
+                storage = &v.ShortValue;
+                break;
+            case SQL_C_UTINYINT:
+                storage = &v.TinyValue;
+                break;
+            case SQL_C_BIT:
+                storage = &v.BitValue;
+                break;
+            case SQL_C_DATE:
+                storage = v.DateBuffer;
+                break;
+            case SQL_C_TIME:
+                storage = v.TimeBuffer;
+                break;
+            case SQL_C_TIMESTAMP:
+                storage = v.TimestampBuffer;
+                break;
+        }
+        EXPECT_EQ(buffer, storage) << c.sqlType;
+        EXPECT_EQ(v.DoubleValue, 0.0) << c.sqlType;  // the earlier value went with its type
+    }
+}
+
+TEST(DataValueTest, PrepareBufferWithoutAllocatingKeepsTheStorage) {
+    CDataValue v;
+    v.SetText("keep");
+    char* text = v.TextBuffer;
+    v.Buffer = nullptr;
+    EXPECT_EQ(v.PrepareBuffer(SQL_LONGVARCHAR, 1, false), text);
+    EXPECT_TRUE(v.LongData);  // set for the long types even without allocating
+    EXPECT_EQ(v.TextBuffer, text);
+    EXPECT_STREQ(v.GetText(), "keep");
+
+    CDataValue n;
+    n.SetLong(5);
+    EXPECT_EQ(n.PrepareBuffer(SQL_INTEGER, 0, false), &n.LongValue);
+    EXPECT_EQ(n.LongValue, 5);
+
+    // An SQL type outside the table changes nothing.
+    EXPECT_EQ(n.PrepareBuffer(SQL_GUID, 16, true), &n.LongValue);
+    EXPECT_EQ(n.CType, SQL_C_SLONG);
+    EXPECT_EQ(n.LongValue, 5);
+}
+
+TEST(DataValueTest, AllocateSetsUpTheStorageOfTheType) {
+    CDataValue v;
+    ASSERT_NE(v.Allocate(SQL_C_BINARY, 4), nullptr);
+    EXPECT_EQ(CDataValue::BytesToHex(v.ByteBuffer, v.BufferLength), "0x00000000");
+    ASSERT_NE(v.Allocate(SQL_C_CHAR, 8), nullptr);
+    EXPECT_EQ(v.ByteBuffer, nullptr);  // one owned buffer at a time
+    EXPECT_EQ(v.BufferLength, 8);
+    EXPECT_STREQ(v.GetText(), "");
+    v.Indicator = 3;
+    EXPECT_EQ(v.Allocate(12345, 8), nullptr);  // not a C type of the table
+    EXPECT_EQ(v.CType, 0);
+    EXPECT_EQ(v.Buffer, nullptr);
+    EXPECT_EQ(v.TextBuffer, nullptr);
+    EXPECT_EQ(v.Indicator, 3);  // left to the binding code
+}
+
+TEST(DataValueTest, VarcharKeepsAsManyCharactersAsTheColumnHolds) {
+    struct Case {
+        const char* name;
+        int size;
+        std::string text;
+        std::string kept;
+    } cases[] = {
+        {"ASCII", 10, "abcdefghijklmno", "abcdefghij"},
+        {"fits", 10, "abc", "abc"},
+        {"exactly", 3, "abc", "abc"},
+        {"Cyrillic", 3,
+         "\xD0\xB0\xD0\xB1\xD0\xB2\xD0\xB3",  // абвг
+         "\xD0\xB0\xD0\xB1\xD0\xB2"},
+        {"mixed widths", 2,
+         "\xE2\x82\xAC"
+         "a\xF0\x9F\x98\x80",
+         "\xE2\x82\xAC"
+         "a"},
+        {"four-byte characters", 2, "\xF0\x9F\x98\x80\xF0\x9F\x98\x81\xF0\x9F\x98\x82",
+         "\xF0\x9F\x98\x80\xF0\x9F\x98\x81"},
+        {"size 0", 0, "abc", ""},
+    };
+    for (const Case& c : cases) {
+        CDataValue v;
+        v.PrepareBuffer(SQL_VARCHAR, c.size, true);
+        EXPECT_TRUE(v.CopyText(c.text)) << c.name;
+        EXPECT_EQ(std::string(v.GetText()), c.kept) << c.name;
+        // SetText and FromText on a text value cut the same way.
+        EXPECT_TRUE(v.FromText(c.text)) << c.name;
+        EXPECT_EQ(std::string(v.GetText()), c.kept) << c.name;
+    }
+}
+
+TEST(DataValueTest, CopyTextCutsAtACharacterBoundary) {
+    struct Case {
+        const char* name;
+        int bytes;  // buffer size: bytes - 1 of text fit
+        std::string text;
+        std::string kept;
+    } cases[] = {
+        {"ASCII", 4, "abcdef", "abc"},
+        {"two-byte character split", 6, "\xD0\xB0\xD0\xB1\xD0\xB2", "\xD0\xB0\xD0\xB1"},
+        {"three-byte character split after one byte", 3, "a\xE2\x82\xAC", "a"},
+        {"three-byte character split after two bytes", 4, "ab\xE2\x82\xAC", "ab"},
+        {"three-byte character fits", 5,
+         "a\xE2\x82\xAC"
+         "b",
+         "a\xE2\x82\xAC"},
+        {"four-byte character split", 4, "\xF0\x9F\x98\x80", ""},
+        {"bytes that are not UTF-8 are kept", 5, "\xB8\xB8\xB8\xB8\xB8\xB8", "\xB8\xB8\xB8\xB8"},
+        {"empty buffer", 0, "abc", ""},
+    };
+    for (const Case& c : cases) {
+        CDataValue v;
+        v.Allocate(SQL_C_CHAR, c.bytes);
+        EXPECT_TRUE(v.CopyText(c.text)) << c.name;
+        EXPECT_EQ(std::string(v.GetText()), c.kept) << c.name;
+    }
+}
+
+TEST(DataValueTest, TextStoresReuseTheBufferThatFits) {
+    CDataValue v;
+    v.PrepareBuffer(SQL_VARCHAR, 10, true);
+    char* const text = v.TextBuffer;
+    const int length = v.BufferLength;
+    for (const char* s : {"first", "a much longer text than fits", "", "x"}) {
+        EXPECT_TRUE(v.SetText(s));
+        EXPECT_TRUE(v.FromText(s));
+        EXPECT_TRUE(v.CopyText(s));
+        EXPECT_EQ(v.TextBuffer, text) << s;
+        EXPECT_EQ(v.Buffer, text) << s;
+        EXPECT_EQ(v.BufferLength, length) << s;
+    }
+    EXPECT_STREQ(v.GetText(), "x");
+
+    // A bound number stays where it was bound.
+    CDataValue n;
+    void* bound = n.PrepareBuffer(SQL_INTEGER, 0, true);
+    EXPECT_TRUE(n.FromText("42"));
+    EXPECT_TRUE(n.SetLong(43));
+    EXPECT_EQ(n.Buffer, bound);
+    EXPECT_EQ(*static_cast<std::int32_t*>(bound), 43);
+}
+
+TEST(DataValueTest, LongTextGrowsToItsTextAndKeepsLongData) {
+    CDataValue v;
+    v.PrepareBuffer(SQL_LONGVARCHAR, 0, true);
+    const std::string big(1000, 'z');
+    ASSERT_TRUE(v.SetText(big));
+    EXPECT_EQ(std::string(v.GetText()), big);
+    EXPECT_EQ(v.BufferLength, 1001);
+    EXPECT_TRUE(v.LongData);
+    EXPECT_EQ(v.Buffer, v.TextBuffer);
+
+    char* const grown = v.TextBuffer;
+    ASSERT_TRUE(v.CopyText("short"));
+    EXPECT_STREQ(v.GetText(), "short");
+    EXPECT_EQ(v.BufferLength, 6);
+    EXPECT_EQ(v.TextBuffer, grown);  // no new buffer for a text that fits
+
+    v.Clear();
+    EXPECT_STREQ(v.GetText(), "");
+    EXPECT_EQ(v.BufferLength, 0);
+    EXPECT_TRUE(v.LongData);
+    EXPECT_EQ(v.CType, SQL_C_CHAR);
+
+    // Copying its own text into itself is safe.
+    ASSERT_TRUE(v.SetText(big));
+    ASSERT_TRUE(v.CopyText(std::string_view(v.GetText(), 500)));
+    EXPECT_EQ(std::string(v.GetText()), big.substr(0, 500));
+}
+
+TEST(DataValueTest, ByteStringsAreCutOrPaddedToTheirLength) {
+    CDataValue v;
+    v.PrepareBuffer(SQL_BINARY, 4, true);
+    const std::uint8_t five[] = {1, 2, 3, 4, 5};
+    ASSERT_TRUE(v.SetBytes(five, 5));
+    EXPECT_EQ(v.ToText(), "0x01020304");
+    ASSERT_TRUE(v.SetBytes(five, 2));
+    EXPECT_EQ(v.ToText(), "0x01020000");
+    ASSERT_TRUE(v.SetBytesFromText(""));
+    EXPECT_EQ(v.ToText(), "0x00000000");
+    EXPECT_EQ(v.BufferLength, 4);
+
+    CDataValue fresh;
+    ASSERT_TRUE(fresh.SetBytes(five, 5));
+    EXPECT_EQ(fresh.CType, SQL_C_BINARY);
+    EXPECT_EQ(fresh.BufferLength, 5);
+    EXPECT_EQ(fresh.GetBytes(), fresh.ByteBuffer);
+
+    CDataValue longBytes;
+    longBytes.PrepareBuffer(SQL_LONGVARBINARY, 0, true);
+    ASSERT_TRUE(longBytes.SetBytesFromText("abcdef"));
+    EXPECT_EQ(longBytes.ToText(), "0x616263646566");
+    ASSERT_TRUE(longBytes.SetBytes(five, 3));
+    EXPECT_EQ(longBytes.ToText(), "0x010203");
+    EXPECT_TRUE(longBytes.LongData);
+    longBytes.Clear();
+    EXPECT_EQ(longBytes.BufferLength, 0);
+    EXPECT_EQ(longBytes.ToText(), "0x");
+}
+
+TEST(DataValueTest, BytesToHexWritesTwoLowerCaseDigitsPerByte) {
+    const std::uint8_t bytes[] = {0x00, 0x0f, 0xa0, 0xff};
+    EXPECT_EQ(CDataValue::BytesToHex(bytes, 4), "0x000fa0ff");
+    EXPECT_EQ(CDataValue::BytesToHex(bytes, 1), "0x00");
+    EXPECT_EQ(CDataValue::BytesToHex(bytes, 0), "0x");
+    EXPECT_EQ(CDataValue::BytesToHex(nullptr, 3), "0x");
+}
+
+TEST(DataValueTest, GettersReadEveryNumericType) {
+    struct Case {
+        const char* name;
+        Maker make;
+        std::int32_t asLong;
+        std::int16_t asShort;
+        int asTiny;
+        double asDouble;
+    } cases[] = {
+        {"double truncates toward zero", Double(-2.7), -2, -2, 254, -2.7},
+        {"double past a byte", Double(300.5), 300, 300, 44, 300.5},
+        {"float", Float(2.5f), 2, 2, 2, 2.5},
+        {"tiny is unsigned", Tiny(200), 200, 200, 200, 200},
+        {"long past 16 bits", Long(70000), 70000, 4464, 112, 70000},
+        {"short", Short(-1), -1, -1, 255, -1},
+        {"bit", Bit(1), 1, 1, 1, 1},
+        {"text reads as 0", Text("12"), 0, 0, 0, 0},
+        {"date reads as 0", Date(2003, 1, 1), 0, 0, 0, 0},
+        {"typeless reads as 0", Typeless(), 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CDataValue v;
+        c.make(v);
+        EXPECT_EQ(v.GetLong(), c.asLong) << c.name;
+        EXPECT_EQ(v.GetShort(), c.asShort) << c.name;
+        EXPECT_EQ(v.GetTinyInt(), c.asTiny) << c.name;
+        EXPECT_FLOAT_EQ(v.GetDouble(), c.asDouble) << c.name;
+        EXPECT_FLOAT_EQ(v.GetFloat(), static_cast<float>(c.asDouble)) << c.name;
+    }
+    // Out of range floating values read without undefined behaviour.
+    CDataValue huge;
+    huge.SetDouble(1e300);
+    EXPECT_EQ(huge.GetFloat(), std::numeric_limits<float>::infinity());
+    huge.GetLong();
+    huge.SetDouble(std::nan(""));
+    EXPECT_EQ(huge.GetLong(), 0);
+}
+
+TEST(DataValueTest, TypedGettersFillOnlyFromTheirOwnType) {
+    CDataValue v;
+    v.SetTimestamp(2003, 12, 31, 23, 59, 58, 7);
+    SQL_TIMESTAMP_STRUCT ts{};
+    v.GetTimestamp(ts);
+    EXPECT_EQ(ts.year, 2003);
+    EXPECT_EQ(ts.second, 58);
+    EXPECT_EQ(ts.fraction, 7u);
+
+    SQL_DATE_STRUCT date{1, 2, 3};
+    v.GetDate(date);  // not a date: untouched
+    EXPECT_EQ(date.year, 1);
+    EXPECT_EQ(date.month, 2);
+    SQL_TIME_STRUCT time{4, 5, 6};
+    v.GetTime(time);
+    EXPECT_EQ(time.hour, 4);
+
+    EXPECT_EQ(v.GetText(), nullptr);
+    EXPECT_EQ(v.GetBytes(), nullptr);
+    v.SetText("abc");
+    EXPECT_EQ(v.GetBytes(), reinterpret_cast<const std::uint8_t*>(v.GetText()));
+}
+
+TEST(DataValueTest, ClearGivesTheEmptyValueOfTheType) {
+    struct Case {
+        const char* name;
+        Maker make;
+        std::string cleared;
+    } cases[] = {
+        {"text", Text("abc"), "text:"},
+        {"double", Double(1.5), "double:0"},
+        {"float", Float(1.5), "float:0"},
+        {"long", Long(5), "long:0"},
+        {"short", Short(5), "short:0"},
+        {"tiny", Tiny(5), "tiny:0"},
+        {"bit", Bit(1), "bit:0"},
+        {"date", Date(2003, 12, 31), "date:1970-01-01"},
+        {"time", Time(23, 59, 58), "time:00:00:00"},
+        {"timestamp", Stamp(2003, 12, 31, 23, 59, 58, 9), "ts:1970-01-01 00:00:00.0"},
+        {"bytes keep their length", Bytes({1, 2, 3}), "bytes:0x000000"},
+        {"typeless", Typeless(), "none"},
+    };
+    for (const Case& c : cases) {
+        CDataValue v;
+        c.make(v);
+        const int type = v.CType;
+        v.Clear();
+        EXPECT_EQ(Describe(v), c.cleared) << c.name;
+        EXPECT_EQ(v.CType, type) << c.name;
+        // Apart from dates and times, the default is the empty value too.
+        CDataValue d;
+        c.make(d);
+        d.SetDefault();
+        if (type != SQL_C_DATE && type != SQL_C_TIME && type != SQL_C_TIMESTAMP) {
+            EXPECT_EQ(Describe(d), c.cleared) << c.name;
+        }
+    }
+}
+
+TEST(DataValueTest, SetDefaultTakesTodayAndNowFromTheLocalClock) {
+    auto today = [] {
+        std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        return local;
+    };
+    const std::tm before = today();
+    CDataValue date, stamp, time;
+    date.SetDate(2000, 1, 1);
+    stamp.SetTimestamp(2000, 1, 1, 0, 0, 0, 55);
+    time.SetTime(0, 0, 0);
+    date.SetDefault();
+    stamp.SetDefault();
+    time.SetDefault();
+    const std::tm after = today();
+
+    auto isDay = [](const std::tm& t, int y, int m, int d) {
+        return t.tm_year + 1900 == y && t.tm_mon + 1 == m && t.tm_mday == d;
+    };
+    const SQL_DATE_STRUCT& d = *date.DateBuffer;
+    EXPECT_TRUE(isDay(before, d.year, d.month, d.day) || isDay(after, d.year, d.month, d.day));
+    const SQL_TIMESTAMP_STRUCT& s = *stamp.TimestampBuffer;
+    EXPECT_TRUE(isDay(before, s.year, s.month, s.day) || isDay(after, s.year, s.month, s.day));
+    EXPECT_EQ(s.fraction, 0u);
+    auto seconds = [](int h, int m, int sec) { return h * 3600 + m * 60 + sec; };
+    const int t = seconds(time.TimeBuffer->hour, time.TimeBuffer->minute, time.TimeBuffer->second);
+    const int lo = seconds(before.tm_hour, before.tm_min, before.tm_sec);
+    const int hi = seconds(after.tm_hour, after.tm_min, after.tm_sec);
+    EXPECT_TRUE(lo <= hi ? (t >= lo && t <= hi) : (t >= lo || t <= hi)) << t;
+}
+
+TEST(DataValueTest, CopiesOwnTheirStorage) {
+    struct Case {
+        const char* name;
+        Maker make;
+    } cases[] = {
+        {"text", Text("abc")},
+        {"varchar",
+         [](CDataValue& v) {
+             v.PrepareBuffer(SQL_VARCHAR, 10, true);
+             v.CopyText("abc");
+         }},
+        {"long text",
+         [](CDataValue& v) {
+             v.PrepareBuffer(SQL_LONGVARCHAR, 0, true);
+             v.SetText(std::string(300, 'q'));
+         }},
+        {"bytes", Bytes({1, 2, 3, 4, 5})},
+        {"long", Long(7)},
+        {"short", Short(7)},
+        {"tiny", Tiny(7)},
+        {"bit", Bit(1)},
+        {"float", Float(1.5f)},
+        {"double", Double(2.5)},
+        {"date", Date(2003, 12, 31)},
+        {"time", Time(23, 59, 58)},
+        {"timestamp", Stamp(2003, 12, 31, 23, 59, 58, 5)},
+    };
+    for (const Case& c : cases) {
+        CDataValue original;
+        c.make(original);
+        original.SetNull(true);
+        CDataValue copy(original);
+        EXPECT_EQ(Describe(copy), Describe(original)) << c.name;
+        EXPECT_EQ(copy.BufferLength, original.BufferLength) << c.name;
+        EXPECT_EQ(copy.LongData, original.LongData) << c.name;
+        EXPECT_TRUE(copy.IsNull()) << c.name;
+        EXPECT_NE(copy.Buffer, original.Buffer) << c.name;
+        EXPECT_NE(copy.Buffer, nullptr) << c.name;
+        // The copy's Buffer lies inside the copy or is one of its own buffers.
+        const auto* self = reinterpret_cast<const char*>(&copy);
+        const auto* buffer = static_cast<const char*>(copy.Buffer);
+        const bool member = buffer >= self && buffer < self + sizeof copy;
+        const bool owned = copy.Buffer == copy.TextBuffer || copy.Buffer == copy.ByteBuffer ||
+                           copy.Buffer == copy.DateBuffer || copy.Buffer == copy.TimeBuffer ||
+                           copy.Buffer == copy.TimestampBuffer;
+        EXPECT_TRUE(member || owned) << c.name;
+
+        CDataValue assigned;
+        assigned = original;
+        EXPECT_EQ(Describe(assigned), Describe(original)) << c.name;
+        EXPECT_TRUE(assigned.IsNull()) << c.name;
+        EXPECT_NE(assigned.Buffer, original.Buffer) << c.name;
+    }
+
+    // Values that move around in a vector keep pointing at their own storage.
+    std::vector<CDataValue> values;
+    for (int i = 0; i < 20; ++i) {
+        values.emplace_back();
+        values.back().SetLong(i);
+    }
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(values[i].Buffer, &values[i].LongValue);
+        EXPECT_EQ(values[i].LongValue, i);
+    }
+
+    CDataValue typeless;
+    CDataValue fromTypeless(typeless);
+    EXPECT_EQ(fromTypeless.CType, 0);
+    EXPECT_EQ(fromTypeless.Buffer, nullptr);
+}
+
+TEST(DataValueTest, AssignKeepsTheStorageOfAValueOfTheSameType) {
+    CDataValue bound;
+    bound.PrepareBuffer(SQL_VARCHAR, 2, true);
+    char* const text = bound.TextBuffer;
+    CDataValue other;
+    other.SetText("abcdef");
+    bound = other;
+    EXPECT_EQ(bound.TextBuffer, text);
+    EXPECT_STREQ(bound.GetText(), "ab");  // cut to the column
+
+    CDataValue number;
+    void* boundNumber = number.PrepareBuffer(SQL_INTEGER, 0, true);
+    CDataValue seven;
+    seven.SetLong(7);
+    number = seven;
+    EXPECT_EQ(number.Buffer, boundNumber);
+    EXPECT_EQ(number.LongValue, 7);
+
+    // Assign gives a value of the other's type.
+    CDataValue small;
+    small.SetShort(-12);
+    CDataValue target;
+    target.SetText("x");
+    ASSERT_TRUE(target.Assign(small));
+    EXPECT_EQ(Describe(target), "short:-12");
+
+    CDataValue five;
+    const std::uint8_t bytes[] = {1, 2, 3, 4, 5};
+    five.SetBytes(bytes, 5);
+    CDataValue empty;
+    ASSERT_TRUE(empty.Assign(five));
+    EXPECT_EQ(empty.CType, SQL_C_BINARY);
+    EXPECT_EQ(empty.BufferLength, 5);
+    EXPECT_EQ(empty.ToText(), "0x0102030405");
+
+    // A typeless other: Assign changes nothing, assignment makes a typeless value.
+    CDataValue none;
+    EXPECT_FALSE(target.Assign(none));
+    EXPECT_EQ(Describe(target), "short:-12");
+    target = none;
+    EXPECT_EQ(target.CType, 0);
+    EXPECT_EQ(target.Buffer, nullptr);
+
+    // Self-assignment keeps the value.
+    CDataValue& same = other;
+    other = same;
+    EXPECT_STREQ(other.GetText(), "abcdef");
+}
+
+TEST(DataValueTest, ReleaseLeavesAnEmptyTypelessValue) {
+    CDataValue v;
+    v.PrepareBuffer(SQL_LONGVARCHAR, 0, true);
+    v.SetText("abc");
+    v.Indicator = SQL_NULL_DATA;
+    v.Release();
+    EXPECT_EQ(v.CType, 0);
+    EXPECT_EQ(v.BufferLength, 0);
+    EXPECT_FALSE(v.LongData);
+    EXPECT_EQ(v.TextBuffer, nullptr);
+    EXPECT_EQ(v.Buffer, nullptr);
+    EXPECT_EQ(v.Indicator, SQL_NULL_DATA);
+    EXPECT_EQ(v.ToText(), "");
+    // A released text no longer limits new texts.
+    ASSERT_TRUE(v.SetText("a longer text"));
+    EXPECT_STREQ(v.GetText(), "a longer text");
+}
+
+}  // namespace
+}  // namespace vesmar
