@@ -33,11 +33,28 @@ const char* DbmsName(Dbms dbms);
 // A connection string to an empty database of that DBMS: a new SQLite file in
 // `dir` for SQLite; for the servers a fresh database made for the calling test
 // (dropped at exit). Fails the calling test (ADD_FAILURE) and returns "" when
-// the server's connection string is not set.
+// the server's connection string is not set or the database cannot be made.
+// On PostgreSQL the database also holds a schema named after the test user,
+// so that unqualified tables land in the schema the user name names, the
+// owner that catalog calls are given.
 std::string FreshDatabase(Dbms dbms, const TempDir& dir);
 
 // Every DBMS, for INSTANTIATE_TEST_SUITE_P.
 std::vector<Dbms> AllDbms();
+
+// The connection string of a server from the environment (VESMAR_TEST_PG,
+// VESMAR_TEST_MARIADB); "" for SQLite. Fails the calling test and returns ""
+// when a server's variable is not set.
+std::string ServerConnectString(Dbms dbms);
+
+// The connection string with attribute `key` (matched ignoring case) set to
+// `value`: replaced where present, appended otherwise.
+std::string WithAttribute(const std::string& connect, const std::string& key,
+                          const std::string& value);
+
+// The value of attribute `key` (ignoring case) of a connection string, braces
+// removed; "" when absent.
+std::string AttributeOf(const std::string& connect, const std::string& key);
 
 // Runs SQL statements on a connection string; fails the test on error.
 void ExecSql(const std::string& connect, const std::vector<std::string>& statements);

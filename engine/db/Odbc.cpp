@@ -1,0 +1,270 @@
+#include "engine/db/Odbc.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "res/ErrorText.h"
+
+namespace vesmar {
+namespace {
+
+// Code of "Ошибка создания дескриптора SQL".
+constexpr unsigned kErrorHandle = 39;
+
+// How long a connection attempt may wait for an unreachable server.
+constexpr SQLULEN kLoginTimeoutSeconds = 15;
+
+// Calls `visit(key, value)` for each attribute of a connection string;
+// a value in braces may hold ";" and comes without its braces.
+template <typename Visit>
+void ForEachAttribute(std::string_view connect, Visit visit) {
+    std::size_t pos = 0;
+    while (pos < connect.size()) {
+        std::size_t equals = connect.find('=', pos);
+        std::size_t end = connect.find(';', pos);
+        if (equals == std::string_view::npos || equals > end) {
+            pos = end == std::string_view::npos ? connect.size() : end + 1;
+            continue;
+        }
+        std::string_view key = connect.substr(pos, equals - pos);
+        std::size_t valueStart = equals + 1;
+        std::string_view value;
+        if (valueStart < connect.size() && connect[valueStart] == '{') {
+            std::size_t close = connect.find('}', valueStart);
+            if (close == std::string_view::npos)
+                close = connect.size();
+            value = connect.substr(valueStart + 1, close - valueStart - 1);
+            end = connect.find(';', close);
+        } else {
+            value =
+                connect.substr(valueStart, end == std::string_view::npos ? std::string_view::npos
+                                                                         : end - valueStart);
+        }
+        visit(key, value);
+        pos = end == std::string_view::npos ? connect.size() : end + 1;
+    }
+}
+
+bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
+    for (std::size_t i = 0; i + part.size() <= text.size(); ++i) {
+        if (strncasecmp(text.data() + i, part.data(), part.size()) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool SameKey(std::string_view key, std::string_view name) {
+    while (!key.empty() && key.front() == ' ') key.remove_prefix(1);
+    while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
+    return key.size() == name.size() && strncasecmp(key.data(), name.data(), name.size()) == 0;
+}
+
+// The MariaDB driver ignores SQL_ATTR_LOGIN_TIMEOUT: without its own
+// CONN_TIMEOUT keyword a server that accepts but never answers blocks the
+// connect for good. Adds the keyword when the string names that driver and
+// does not set it already.
+std::string WithDriverLoginTimeout(const std::string& connect) {
+    bool mariaDb = false;
+    bool hasTimeout = false;
+    ForEachAttribute(connect, [&](std::string_view key, std::string_view value) {
+        if (SameKey(key, "DRIVER") && ContainsIgnoringCase(value, "MariaDB"))
+            mariaDb = true;
+        if (SameKey(key, "CONN_TIMEOUT"))
+            hasTimeout = true;
+    });
+    if (!mariaDb || hasTimeout)
+        return connect;
+    std::string result = connect;
+    if (!result.empty() && result.back() != ';')
+        result += ';';
+    result += "CONN_TIMEOUT=" + std::to_string(kLoginTimeoutSeconds);
+    return result;
+}
+
+void FreeHandle(SQLSMALLINT handleType, SQLHANDLE& handle) {
+    if (handle == SQL_NULL_HANDLE)
+        return;
+    SQLFreeHandle(handleType, handle);
+    handle = SQL_NULL_HANDLE;
+}
+
+}  // namespace
+
+std::string DiagnosticText(SQLSMALLINT handleType, SQLHANDLE handle) {
+    if (handle == SQL_NULL_HANDLE)
+        return {};
+    SQLCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLCHAR message[512] = {};
+    SQLSMALLINT length = 0;
+    // One read of the first record only: some drivers hand out a record once.
+    SQLRETURN rc = SQLGetDiagRec(handleType, handle, 1, state, &native, message,
+                                 static_cast<SQLSMALLINT>(sizeof message), &length);
+    if (!Succeeded(rc))
+        return {};
+    // A truncated message reports its full length; the buffer holds 511 bytes.
+    return std::string(reinterpret_cast<const char*>(message),
+                       strnlen(reinterpret_cast<const char*>(message), sizeof message - 1));
+}
+
+// --- EnvironmentHandle ---
+
+EnvironmentHandle::EnvironmentHandle(EnvironmentHandle&& other) noexcept
+    : m_handle(std::exchange(other.m_handle, SQLHENV{SQL_NULL_HENV})) {}
+
+EnvironmentHandle& EnvironmentHandle::operator=(EnvironmentHandle&& other) noexcept {
+    if (this != &other) {
+        FreeHandle(SQL_HANDLE_ENV, m_handle);
+        m_handle = std::exchange(other.m_handle, SQLHENV{SQL_NULL_HENV});
+    }
+    return *this;
+}
+
+EnvironmentHandle::~EnvironmentHandle() {
+    FreeHandle(SQL_HANDLE_ENV, m_handle);
+}
+
+bool EnvironmentHandle::Allocate(std::string& error) {
+    FreeHandle(SQL_HANDLE_ENV, m_handle);
+    SQLHENV handle = SQL_NULL_HENV;
+    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &handle))) {
+        error = GetErrorText(kErrorHandle);
+        return false;
+    }
+    SQLRETURN rc =
+        SQLSetEnvAttr(handle, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    if (!Succeeded(rc)) {
+        error = DiagnosticText(SQL_HANDLE_ENV, handle);
+        if (error.empty())
+            error = GetErrorText(kErrorHandle);
+        SQLFreeHandle(SQL_HANDLE_ENV, handle);
+        return false;
+    }
+    m_handle = handle;
+    return true;
+}
+
+// --- ConnectionHandle ---
+
+ConnectionHandle::ConnectionHandle(ConnectionHandle&& other) noexcept
+    : m_handle(std::exchange(other.m_handle, SQLHDBC{SQL_NULL_HDBC})),
+      m_connected(std::exchange(other.m_connected, false)) {}
+
+ConnectionHandle& ConnectionHandle::operator=(ConnectionHandle&& other) noexcept {
+    if (this != &other) {
+        Disconnect();
+        m_handle = std::exchange(other.m_handle, SQLHDBC{SQL_NULL_HDBC});
+        m_connected = std::exchange(other.m_connected, false);
+    }
+    return *this;
+}
+
+ConnectionHandle::~ConnectionHandle() {
+    Disconnect();
+}
+
+bool ConnectionHandle::Connect(const EnvironmentHandle& environment,
+                               const std::string& connectString, std::string& error) {
+    Disconnect();
+    if (environment.Get() == SQL_NULL_HENV) {
+        error = GetErrorText(kErrorHandle);
+        return false;
+    }
+    SQLHDBC handle = SQL_NULL_HDBC;
+    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_DBC, environment.Get(), &handle))) {
+        error = DiagnosticText(SQL_HANDLE_ENV, environment.Get());
+        if (error.empty())
+            error = GetErrorText(kErrorHandle);
+        return false;
+    }
+    // Not every driver honours the timeout; those that do no longer wait for
+    // a dead server until TCP gives up.
+    SQLSetConnectAttr(handle, SQL_ATTR_LOGIN_TIMEOUT,
+                      reinterpret_cast<SQLPOINTER>(kLoginTimeoutSeconds), 0);
+
+    // The driver manager wants a writable input buffer in its narrow API.
+    std::string input = WithDriverLoginTimeout(connectString);
+    SQLCHAR completed[1024] = {};
+    SQLSMALLINT completedLength = 0;
+    SQLRETURN rc = SQLDriverConnect(handle, nullptr, reinterpret_cast<SQLCHAR*>(input.data()),
+                                    static_cast<SQLSMALLINT>(input.size()), completed,
+                                    static_cast<SQLSMALLINT>(sizeof completed), &completedLength,
+                                    SQL_DRIVER_NOPROMPT);
+    if (!Succeeded(rc)) {
+        error = DiagnosticText(SQL_HANDLE_DBC, handle);
+        if (error.empty())
+            error = "SQLDriverConnect failed with return code " + std::to_string(rc);
+        SQLFreeHandle(SQL_HANDLE_DBC, handle);
+        return false;
+    }
+    m_handle = handle;
+    m_connected = true;
+    return true;
+}
+
+void ConnectionHandle::Disconnect() {
+    if (m_handle == SQL_NULL_HDBC)
+        return;
+    if (m_connected) {
+        // An open transaction makes SQLDisconnect refuse; roll it back first.
+        if (SQLDisconnect(m_handle) == SQL_ERROR) {
+            SQLEndTran(SQL_HANDLE_DBC, m_handle, SQL_ROLLBACK);
+            SQLDisconnect(m_handle);
+        }
+    }
+    m_connected = false;
+    FreeHandle(SQL_HANDLE_DBC, m_handle);
+}
+
+// --- StatementHandle ---
+
+StatementHandle::StatementHandle(StatementHandle&& other) noexcept
+    : m_handle(std::exchange(other.m_handle, SQLHSTMT{SQL_NULL_HSTMT})) {}
+
+StatementHandle& StatementHandle::operator=(StatementHandle&& other) noexcept {
+    if (this != &other) {
+        Free();
+        m_handle = std::exchange(other.m_handle, SQLHSTMT{SQL_NULL_HSTMT});
+    }
+    return *this;
+}
+
+StatementHandle::~StatementHandle() {
+    Free();
+}
+
+bool StatementHandle::Allocate(SQLHDBC connection) {
+    Free();
+    if (connection == SQL_NULL_HDBC)
+        return false;
+    SQLHSTMT handle = SQL_NULL_HSTMT;
+    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection, &handle)))
+        return false;
+    m_handle = handle;
+    return true;
+}
+
+void StatementHandle::Free() {
+    if (m_handle == SQL_NULL_HSTMT)
+        return;
+    SQLFreeStmt(m_handle, SQL_CLOSE);
+    SQLFreeStmt(m_handle, SQL_UNBIND);
+    SQLFreeStmt(m_handle, SQL_RESET_PARAMS);
+    FreeHandle(SQL_HANDLE_STMT, m_handle);
+}
+
+EnvironmentHandle& SharedEnvironment() {
+    static EnvironmentHandle environment;
+    static const bool allocated = [] {
+        std::string ignored;
+        // A failure leaves the handle empty; every Connect then reports it.
+        return environment.Allocate(ignored);
+    }();
+    (void)allocated;
+    return environment;
+}
+
+}  // namespace vesmar
