@@ -1,0 +1,329 @@
+#include "engine/db/Binding.h"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string_view>
+
+#include "engine/db/Catalog.h"
+#include "res/ErrorText.h"
+
+namespace vesmar {
+namespace {
+
+// Piece size for drivers that cannot tell a long column's total length.
+constexpr SQLLEN kLongPiece = 64 * 1024;
+
+bool IsLongSqlType(int sqlType) {
+    return sqlType == SQL_LONGVARCHAR || sqlType == SQL_LONGVARBINARY;
+}
+
+bool IsDateSqlType(int sqlType) {
+    return (sqlType >= SQL_DATE && sqlType <= SQL_TIMESTAMP) ||
+           (sqlType >= SQL_TYPE_DATE && sqlType <= SQL_TYPE_TIMESTAMP);
+}
+
+bool IsDateCType(int cType) {
+    return cType == SQL_C_DATE || cType == SQL_C_TIME || cType == SQL_C_TIMESTAMP;
+}
+
+std::string Diagnostic(SQLHSTMT statement) {
+    return DiagnosticText(SQL_HANDLE_STMT, statement);
+}
+
+// Makes `value` a LongData value of `cType` whose buffer holds `size` bytes
+// and starts with the first `kept` bytes it held before. False when the
+// memory cannot be had.
+bool GrowLong(CDataValue& value, int cType, SQLLEN size, SQLLEN kept) {
+    if (size > 0x7fffffff)
+        return false;
+    try {
+        const char* old = cType == SQL_C_CHAR ? value.TextBuffer
+                                              : reinterpret_cast<const char*>(value.ByteBuffer);
+        std::string saved(old, static_cast<std::size_t>(kept));
+        if (value.Allocate(cType, static_cast<int>(size)) == nullptr)
+            return false;
+        value.LongData = true;
+        char* fresh =
+            cType == SQL_C_CHAR ? value.TextBuffer : reinterpret_cast<char*>(value.ByteBuffer);
+        std::memcpy(fresh, saved.data(), saved.size());
+        if (cType == SQL_C_CHAR)
+            fresh[kept] = '\0';
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+SQLRETURN OutOfMemory(CDataValue& value, std::string& error) {
+    value.Clear();
+    error = GetErrorText(0, "not enough memory for a long column");
+    return SQL_ERROR;
+}
+
+// Reads a long text column. The value's buffer is used as it stands when the
+// text fits; otherwise it grows to the total the driver reports (one more
+// read), or piece by piece when the driver cannot tell the total.
+SQLRETURN ReadLongText(SQLHSTMT statement, SQLUSMALLINT column, CDataValue& value,
+                       std::string& error) {
+    if (!value.LongData || value.TextBuffer == nullptr || value.BufferLength < 1) {
+        if (value.PrepareBuffer(SQL_LONGVARCHAR, 1, true) == nullptr)
+            return OutOfMemory(value, error);
+    }
+    SQLLEN stored = 0;  // characters already in the buffer
+    for (;;) {
+        const SQLLEN room = value.BufferLength - stored;
+        SQLLEN indicator = 0;
+        SQLRETURN rc =
+            SQLGetData(statement, column, SQL_C_CHAR, value.TextBuffer + stored, room, &indicator);
+        if (rc == SQL_NO_DATA && stored > 0) {
+            // The previous piece was the last one.
+            value.TextBuffer[stored] = '\0';
+            value.Indicator = stored;
+            return SQL_SUCCESS;
+        }
+        if (!Succeeded(rc)) {
+            error = Diagnostic(statement);
+            return rc;
+        }
+        value.Indicator = indicator;
+        if (indicator == SQL_NULL_DATA) {
+            value.Clear();
+            value.Indicator = SQL_NULL_DATA;
+            return rc;
+        }
+        const bool truncated =
+            rc == SQL_SUCCESS_WITH_INFO && (indicator == SQL_NO_TOTAL || indicator >= room);
+        if (!truncated) {
+            if (rc == SQL_SUCCESS_WITH_INFO)
+                error = Diagnostic(statement);
+            return rc;
+        }
+        const SQLLEN got = room - 1;
+        stored += got;
+        const SQLLEN size = indicator == SQL_NO_TOTAL ? value.BufferLength + kLongPiece
+                                                      : stored + (indicator - got) + 1;
+        if (!GrowLong(value, SQL_C_CHAR, size, stored))
+            return OutOfMemory(value, error);
+    }
+}
+
+// Makes a byte string of exactly `total` bytes out of the first `total`
+// bytes of the buffer; an empty one has BufferLength 0.
+bool FitBytes(CDataValue& value, SQLLEN total) {
+    if (total == value.BufferLength)
+        return true;
+    if (total == 0) {
+        value.Clear();
+        return true;
+    }
+    return GrowLong(value, SQL_C_BINARY, total, total);
+}
+
+// Reads a long byte-string column. A buffer of exactly the data's length is
+// used as it stands; otherwise the value is sized to the data.
+SQLRETURN ReadLongBytes(SQLHSTMT statement, SQLUSMALLINT column, CDataValue& value,
+                        std::string& error) {
+    if (!value.LongData || value.ByteBuffer == nullptr || value.BufferLength < 1) {
+        if (value.PrepareBuffer(SQL_LONGVARBINARY, 1, true) == nullptr) {
+            return OutOfMemory(value, error);
+        }
+    }
+    SQLLEN stored = 0;  // bytes already in the buffer
+    for (;;) {
+        const SQLLEN room = value.BufferLength - stored;
+        SQLLEN indicator = 0;
+        SQLRETURN rc = SQLGetData(statement, column, SQL_C_BINARY, value.ByteBuffer + stored, room,
+                                  &indicator);
+        if (rc == SQL_NO_DATA && stored > 0) {
+            if (!FitBytes(value, stored))
+                return OutOfMemory(value, error);
+            value.Indicator = stored;
+            return SQL_SUCCESS;
+        }
+        if (!Succeeded(rc)) {
+            error = Diagnostic(statement);
+            return rc;
+        }
+        if (indicator == SQL_NULL_DATA) {
+            value.Clear();
+            value.Indicator = SQL_NULL_DATA;
+            return rc;
+        }
+        const bool truncated =
+            rc == SQL_SUCCESS_WITH_INFO && (indicator == SQL_NO_TOTAL || indicator > room);
+        if (!truncated) {
+            if (!FitBytes(value, stored + indicator))
+                return OutOfMemory(value, error);
+            value.Indicator = stored + indicator;
+            if (rc == SQL_SUCCESS_WITH_INFO)
+                error = Diagnostic(statement);
+            return rc;
+        }
+        stored += room;
+        const SQLLEN size = indicator == SQL_NO_TOTAL ? value.BufferLength + kLongPiece
+                                                      : stored + (indicator - room);
+        if (!GrowLong(value, SQL_C_BINARY, size, stored))
+            return OutOfMemory(value, error);
+    }
+}
+
+}  // namespace
+
+bool BindParameters(const ConnectionInfo& info, SQLHSTMT statement, FieldList& parameters,
+                    std::string& error) {
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        _FLD_INFO& parameter = parameters[i];
+        CDataValue& value = parameter.Data;
+        const int sqlType = NarrowSqlType(parameter.SqlType);
+        value.PrepareBuffer(sqlType, parameter.Length, false);
+
+        SQLSMALLINT odbcType = static_cast<SQLSMALLINT>(sqlType);
+        SQLPOINTER pointer = value.Buffer;
+        if (IsLongSqlType(sqlType) || value.LongData) {
+            parameter.Length = TypeInfoOf(info, sqlType).ColumnSize;
+            value.Indicator = SQL_DATA_AT_EXEC;
+            // The token SQLParamData hands back names the parameter.
+            pointer = reinterpret_cast<SQLPOINTER>(static_cast<std::intptr_t>(i));
+        } else if (value.IsNull()) {
+            value.Indicator = SQL_NULL_DATA;
+        } else if (value.CType == SQL_C_CHAR) {
+            value.Indicator = SQL_NTS;
+        } else {
+            value.Indicator = value.BufferLength;
+        }
+        if (IsDateSqlType(sqlType) && IsDateCType(value.CType)) {
+            odbcType = static_cast<SQLSMALLINT>(value.CType);
+        }
+        const SQLULEN columnSize =
+            parameter.Length > 0 ? static_cast<SQLULEN>(parameter.Length) : 0;
+        SQLRETURN rc =
+            SQLBindParameter(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT,
+                             static_cast<SQLSMALLINT>(value.CType), odbcType, columnSize,
+                             static_cast<SQLSMALLINT>(parameter.Precision), pointer,
+                             value.BufferLength, &value.Indicator);
+        if (!Succeeded(rc)) {
+            error = GetErrorText(121, parameter.FieldName + "\n" + Diagnostic(statement));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool BindColumns(const ConnectionInfo& info, SQLHSTMT statement, FieldList& fields,
+                 std::string& error) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        _FLD_INFO& field = fields[i];
+        CDataValue& value = field.Data;
+        const int sqlType = NarrowSqlType(field.SqlType);
+        if (IsLongSqlType(sqlType) || value.LongData) {
+            field.Length = TypeInfoOf(info, sqlType).ColumnSize;
+            continue;
+        }
+        SQLRETURN rc = SQLBindCol(statement, static_cast<SQLUSMALLINT>(i + 1),
+                                  static_cast<SQLSMALLINT>(value.CType), value.Buffer,
+                                  value.BufferLength, &value.Indicator);
+        if (!Succeeded(rc)) {
+            error = GetErrorText(122, field.FieldName + "\n" + Diagnostic(statement));
+            return false;
+        }
+    }
+    return true;
+}
+
+SQLRETURN FetchRow(SQLHSTMT statement, FieldList& fields, std::string& error) {
+    SQLRETURN rc = SQLFetch(statement);
+    if (rc == SQL_ERROR) {
+        error = Diagnostic(statement);
+        return rc;
+    }
+    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
+        error.clear();
+        return rc;
+    }
+    if (rc == SQL_SUCCESS_WITH_INFO)
+        error = Diagnostic(statement);
+    SQLRETURN result = rc;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        _FLD_INFO& field = fields[i];
+        CDataValue& value = field.Data;
+        if (value.LongData || IsLongSqlType(NarrowSqlType(field.SqlType))) {
+            // GetLongData replaces the whole value, so it is not cleared first.
+            SQLRETURN read = GetLongData(statement, static_cast<int>(i + 1), value, error);
+            if (read != SQL_SUCCESS && read != SQL_SUCCESS_WITH_INFO)
+                return read;
+            // A warning of the fetch or of any long read stays the result.
+            if (read == SQL_SUCCESS_WITH_INFO)
+                result = read;
+        }
+        if (value.Indicator == SQL_NULL_DATA) {
+            value.Clear();
+            value.SetNull(true);
+        } else {
+            value.SetNull(false);
+        }
+    }
+    return result;
+}
+
+SQLRETURN GetLongData(SQLHSTMT statement, int column, CDataValue& value, std::string& error) {
+    const auto number = static_cast<SQLUSMALLINT>(column);
+    if (value.CType == SQL_C_CHAR)
+        return ReadLongText(statement, number, value, error);
+    if (value.CType == SQL_C_BINARY)
+        return ReadLongBytes(statement, number, value, error);
+    return SQL_SUCCESS;
+}
+
+SQLRETURN PutLongData(SQLHSTMT statement, const CDataValue& value) {
+    if (!value.IsNull()) {
+        if (value.CType == SQL_C_CHAR) {
+            static char empty[] = "";
+            if (value.BufferLength <= 0 || value.TextBuffer == nullptr) {
+                return SQLPutData(statement, empty, SQL_NTS);
+            }
+            return SQLPutData(statement, value.TextBuffer, SQL_NTS);
+        }
+        if (value.CType == SQL_C_BINARY) {
+            static std::uint8_t none = 0;
+            if (value.BufferLength <= 0 || value.ByteBuffer == nullptr) {
+                return SQLPutData(statement, &none, 0);
+            }
+            return SQLPutData(statement, value.ByteBuffer, value.BufferLength);
+        }
+    }
+    return SQLPutData(statement, nullptr, SQL_NULL_DATA);
+}
+
+SQLRETURN ExecuteWithLongData(SQLHSTMT statement, FieldList& parameters, SQLRETURN first) {
+    SQLRETURN rc = first;
+    while (rc == SQL_NEED_DATA) {
+        SQLPOINTER token = nullptr;
+        rc = SQLParamData(statement, &token);
+        if (rc != SQL_NEED_DATA)
+            break;
+        const auto index = reinterpret_cast<std::intptr_t>(token);
+        if (index < 0 || index >= static_cast<std::intptr_t>(parameters.size())) {
+            // Not a token of ours: give the statement back in a usable state.
+            SQLCancel(statement);
+            return SQL_ERROR;
+        }
+        SQLRETURN put = PutLongData(statement, parameters[index].Data);
+        if (!Succeeded(put))
+            return put;
+    }
+    return rc;
+}
+
+void FreeStatement(StatementHandle& slot, bool drop) {
+    if (!slot.IsAllocated())
+        return;
+    SQLHSTMT h = slot.Get();
+    SQLFreeStmt(h, SQL_CLOSE);
+    SQLFreeStmt(h, SQL_UNBIND);
+    SQLFreeStmt(h, SQL_RESET_PARAMS);
+    if (drop)
+        slot.Free();
+}
+
+}  // namespace vesmar
