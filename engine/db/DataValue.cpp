@@ -40,6 +40,7 @@ Kind KindOf(int cType) {
             return Kind::Tiny;
         case SQL_C_SLONG:
         case SQL_C_SSHORT:
+        case SQL_C_SBIGINT:
             return Kind::Integer;
         case SQL_C_BIT:
             return Kind::Bit;
@@ -104,6 +105,26 @@ double ParseLeadingDouble(std::string_view text) {
 
 // C atol / atoi with a 32-bit result: the decimal integer at the start of the
 // text, 0 when there is none, saturated when it does not fit.
+// The decimal integer at the start of a text, saturated to 64 bits.
+std::int64_t ParseLeadingInteger64(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size() && IsSpace(text[pos])) ++pos;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    std::uint64_t magnitude = 0;
+    const std::uint64_t limit = negative ? 9223372036854775808ULL : 9223372036854775807ULL;
+    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+        const std::uint64_t digit = static_cast<std::uint64_t>(text[pos] - '0');
+        magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
+    }
+    if (!negative) return static_cast<std::int64_t>(magnitude);
+    return magnitude == 9223372036854775808ULL ? std::numeric_limits<std::int64_t>::min()
+                                               : -static_cast<std::int64_t>(magnitude);
+}
+
 std::int32_t ParseLeadingInteger(std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size() && IsSpace(text[pos])) ++pos;
@@ -383,6 +404,7 @@ void CDataValue::Release() {
     TinyValue = 0;
     ShortValue = 0;
     LongValue = 0;
+    BigValue = 0;
     FloatValue = 0;
     DoubleValue = 0;
     m_null = false;
@@ -410,6 +432,8 @@ void* CDataValue::Storage() {
             return &TinyValue;
         case SQL_C_SLONG:
             return &LongValue;
+        case SQL_C_SBIGINT:
+            return &BigValue;
         case SQL_C_SSHORT:
             return &ShortValue;
         case SQL_C_BIT:
@@ -459,6 +483,9 @@ void* CDataValue::Allocate(int cType, int size) {
             case SQL_C_SLONG:
                 BufferLength = 4;
                 break;
+            case SQL_C_SBIGINT:
+                BufferLength = 8;
+                break;
             case SQL_C_SSHORT:
                 BufferLength = 2;
                 break;
@@ -499,8 +526,11 @@ void* CDataValue::PrepareBuffer(int sqlType, int size, bool allocate) {
             cType = SQL_C_DOUBLE;
             break;
         case SQL_INTEGER:
-        case SQL_BIGINT:
             cType = SQL_C_SLONG;
+            break;
+        case SQL_BIGINT:
+            // 64-bit keys and counters keep every digit.
+            cType = SQL_C_SBIGINT;
             break;
         case SQL_SMALLINT:
             cType = SQL_C_SSHORT;
@@ -627,6 +657,7 @@ void CDataValue::CloneFrom(const CDataValue& other) {
             TinyValue = other.TinyValue;
             ShortValue = other.ShortValue;
             LongValue = other.LongValue;
+            BigValue = other.BigValue;
             FloatValue = other.FloatValue;
             DoubleValue = other.DoubleValue;
             break;
@@ -664,6 +695,14 @@ bool CDataValue::SetLong(std::int32_t value) {
     if (CType != SQL_C_SLONG && Allocate(SQL_C_SLONG, 0) == nullptr)
         return false;
     LongValue = value;
+    m_null = false;
+    return true;
+}
+
+bool CDataValue::SetBigInt(std::int64_t value) {
+    if (CType != SQL_C_SBIGINT && Allocate(SQL_C_SBIGINT, 0) == nullptr)
+        return false;
+    BigValue = value;
     m_null = false;
     return true;
 }
@@ -734,6 +773,8 @@ double NumberOf(const CDataValue& value) {
             return value.LongValue;
         case SQL_C_SSHORT:
             return value.ShortValue;
+        case SQL_C_SBIGINT:
+            return static_cast<double>(value.BigValue);
         case SQL_C_BIT:
             return value.BitValue;
         default:
@@ -747,6 +788,8 @@ std::int64_t IntegerOf(const CDataValue& value) {
         case SQL_C_FLOAT:
         case SQL_C_DOUBLE:
             return TruncateToInt64(NumberOf(value));
+        case SQL_C_SBIGINT:
+            return value.BigValue;
         default:
             return static_cast<std::int64_t>(NumberOf(value));
     }
@@ -923,6 +966,9 @@ bool CDataValue::Assign(const CDataValue& other) {
         case SQL_C_SSHORT:
             done = SetShort(other.ShortValue);
             break;
+        case SQL_C_SBIGINT:
+            done = SetBigInt(other.BigValue);
+            break;
         case SQL_C_BIT:
             done = SetBit(other.BitValue);
             break;
@@ -947,6 +993,7 @@ bool CDataValue::Convert(const CDataValue& other) {
         return CType == SQL_C_FLOAT ? SetFloat(NarrowToFloat(number)) : SetDouble(number);
     };
     auto storeInteger = [this](std::int64_t number) {
+        if (CType == SQL_C_SBIGINT) return SetBigInt(number);
         return CType == SQL_C_SLONG ? SetLong(static_cast<std::int32_t>(number))
                                     : SetShort(static_cast<std::int16_t>(number));
     };
@@ -1085,6 +1132,8 @@ bool CDataValue::FromText(std::string_view text) {
             return SetLong(ParseLeadingInteger(text));
         case SQL_C_SSHORT:
             return SetShort(static_cast<std::int16_t>(ParseLeadingInteger(text)));
+        case SQL_C_SBIGINT:
+            return SetBigInt(ParseLeadingInteger64(text));
         case SQL_C_BIT:
             return SetBit(ParseLeadingInteger(text) > 0 ? 1 : 0);
         case SQL_C_UTINYINT: {
@@ -1126,6 +1175,8 @@ std::string CDataValue::ToText() const {
             return std::to_string(LongValue);
         case SQL_C_SSHORT:
             return std::to_string(ShortValue);
+        case SQL_C_SBIGINT:
+            return std::to_string(BigValue);
         case SQL_C_UTINYINT:
             return CharOfCode(TinyValue);
         case SQL_C_BIT:
@@ -1178,6 +1229,9 @@ void CDataValue::Clear() {
             break;
         case SQL_C_SSHORT:
             ShortValue = 0;
+            break;
+        case SQL_C_SBIGINT:
+            BigValue = 0;
             break;
         case SQL_C_BIT:
             BitValue = 0;
@@ -1243,6 +1297,8 @@ bool CDataValue::IsEqual(const CDataValue& other) const {
             return LongValue == other.LongValue;
         case SQL_C_SSHORT:
             return ShortValue == other.ShortValue;
+        case SQL_C_SBIGINT:
+            return BigValue == other.BigValue;
         case SQL_C_BIT:
             return BitValue == other.BitValue;
         default:

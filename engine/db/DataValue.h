@@ -41,6 +41,7 @@ public:
     bool SetTinyInt(std::uint8_t value);
     bool SetShort(std::int16_t value);
     bool SetLong(std::int32_t value);
+    bool SetBigInt(std::int64_t value);
     bool SetFloat(float value);
     bool SetDouble(double value);
     bool SetDate(int year, int month, int day);
@@ -90,6 +91,7 @@ public:
     std::uint8_t TinyValue = 0;
     std::int16_t ShortValue = 0;
     std::int32_t LongValue = 0;
+    std::int64_t BigValue = 0;  // BIGINT columns (SQL_C_SBIGINT)
     float FloatValue = 0;
     double DoubleValue = 0;
     char* TextBuffer = nullptr;

@@ -125,7 +125,7 @@ TEST_P(BindingTest, EveryTypeAndItsNullSurviveARoundTrip) {
         {"double", SQL_DOUBLE, 15, 0, Ddl("double", "double precision", "double"), "1e10",
          "10000000000", "0", -1},
         {"integer", SQL_INTEGER, 10, 0, "integer", "-123456", "-123456", "0", -1},
-        {"bigint", SQL_BIGINT, 19, 0, "bigint", "2000000000", "2000000000", "0", -1},
+        {"bigint", SQL_BIGINT, 19, 0, "bigint", "9000000000123", "9000000000123", "0", -1},
         {"smallint", SQL_SMALLINT, 5, 0, "smallint", "-32000", "-32000", "0", -1},
         {"real", SQL_REAL, 7, 0, Ddl("real", "real", "float"), "2.5", "2.5", "0", -1},
         {"date (ODBC 2)", SQL_DATE, 10, 0, "date", "31.12.2003", "31.12.2003", "01.01.1970", -1},

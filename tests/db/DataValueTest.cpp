@@ -558,7 +558,7 @@ TEST(DataValueTest, PrepareBufferGivesEachSqlTypeItsStorage) {
         {SQL_FLOAT, 0, SQL_C_DOUBLE, 8, false},
         {SQL_DOUBLE, 0, SQL_C_DOUBLE, 8, false},
         {SQL_INTEGER, 0, SQL_C_SLONG, 4, false},
-        {SQL_BIGINT, 0, SQL_C_SLONG, 4, false},
+        {SQL_BIGINT, 0, SQL_C_SBIGINT, 8, false},
         {SQL_SMALLINT, 0, SQL_C_SSHORT, 2, false},
         {SQL_REAL, 0, SQL_C_FLOAT, 4, false},
         {SQL_DATE, 0, SQL_C_DATE, 6, false},
@@ -602,6 +602,9 @@ TEST(DataValueTest, PrepareBufferGivesEachSqlTypeItsStorage) {
                 break;
             case SQL_C_SSHORT:
                 storage = &v.ShortValue;
+                break;
+            case SQL_C_SBIGINT:
+                storage = &v.BigValue;
                 break;
             case SQL_C_UTINYINT:
                 storage = &v.TinyValue;
@@ -1076,6 +1079,28 @@ TEST(DataValueTest, ReleaseLeavesAnEmptyTypelessValue) {
     // A released text no longer limits new texts.
     ASSERT_TRUE(v.SetText("a longer text"));
     EXPECT_STREQ(v.GetText(), "a longer text");
+}
+
+// BIGINT columns keep all 64 bits through text, conversion and comparison.
+TEST(DataValueTest, BigIntKeepsEveryDigit) {
+    CDataValue big;
+    big.PrepareBuffer(SQL_BIGINT, 19, true);
+    ASSERT_TRUE(big.FromText("9223372036854775807"));
+    EXPECT_EQ(big.ToText(), "9223372036854775807");
+    CDataValue text;
+    text.PrepareBuffer(SQL_VARCHAR, 30, true);
+    ASSERT_TRUE(text.Convert(big));
+    EXPECT_EQ(std::string(text.GetText()), "9223372036854775807");
+    CDataValue copy;
+    copy.PrepareBuffer(SQL_BIGINT, 19, true);
+    ASSERT_TRUE(copy.Convert(text));
+    EXPECT_TRUE(copy.IsEqual(big));
+    ASSERT_TRUE(copy.FromText("-9000000000123"));
+    EXPECT_FALSE(copy.IsEqual(big));
+    CDataValue integer;
+    integer.PrepareBuffer(SQL_INTEGER, 10, true);
+    ASSERT_TRUE(integer.Convert(copy));  // narrowing keeps the low 32 bits
+    EXPECT_EQ(integer.GetLong(), static_cast<std::int32_t>(-9000000000123LL));
 }
 
 }  // namespace
