@@ -5,6 +5,8 @@
 // must not grow or shrink once their values are bound.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "engine/db/ConnectionInfo.h"
@@ -40,6 +42,19 @@ struct ExecutionContext {
     std::string MessageLine;
     bool HasMessageLine = false;
     bool HasRunWindow = false;
+
+    // The references of the message line, filled by PrepareMessageLine.
+    FieldList MessageReferences;
+
+    // Kept between rows by the value operations (Values.h): one comparison
+    // value per field for CompareRow (the destination subtable's apart), and
+    // the byte tables of the text conversion, built on first use from the
+    // code page settings.
+    FieldList CompareValues;
+    FieldList SubCompareValues;
+    bool CodeMapsReady = false;
+    std::array<std::uint8_t, 256> OemToAnsi{};
+    std::array<std::uint8_t, 256> AnsiToOem{};
 };
 
 }  // namespace vesmar
