@@ -1,0 +1,104 @@
+#include "engine/run/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/run/Overrides.h"
+
+namespace vesmar {
+namespace {
+
+struct CommandLineCase {
+    const char* line;
+    bool run;
+    const char* file;
+    bool hasOverrides;
+    const char* overrides;
+    bool quiet;
+};
+
+TEST(CommandLineTest, SwitchesAreFoundAnywhereInTheLine) {
+    const CommandLineCase cases[] = {
+        {"-f /srv/p/stock.ppl -p [id=5 date=01.02.2024]", true, "/srv/p/stock.ppl", true,
+         "id=5 date=01.02.2024", false},
+        {"-f  two-blanks.ppl", true, "two-blanks.ppl", false, "", false},
+        {"-f\t\tname.ppl -v", true, "name.ppl", false, "", true},
+        // A file name holding "-v" also switches messages off.
+        {"-f /tmp/a-v.ppl", true, "/tmp/a-v.ppl", false, "", true},
+        {"-f", true, "", false, "", false},
+        {"-f ", true, "", false, "", false},
+        // "-p" without "[": the text runs from the start of the line to "]".
+        {"-f x.ppl -p id=1]", true, "x.ppl", true, "-f x.ppl -p id=1", false},
+        {"-f x.ppl -p id=1", true, "x.ppl", true, "", false},
+        {"-f x.ppl -p [a=1,b=2", true, "x.ppl", true, "", false},
+        {"-v", false, "", false, "", true},
+        {"", false, "", false, "", false},
+        // Switches are case-sensitive.
+        {"-F x.ppl -V", false, "", false, "", false},
+    };
+    for (const CommandLineCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        const CommandLine parsed = ParseCommandLine(c.line);
+        EXPECT_EQ(parsed.RunFile, c.run);
+        EXPECT_EQ(parsed.File, c.file);
+        EXPECT_EQ(parsed.HasOverrides, c.hasOverrides);
+        EXPECT_EQ(parsed.Overrides, c.overrides);
+        EXPECT_EQ(parsed.Quiet, c.quiet);
+    }
+}
+
+TEST(CommandLineTest, MinimiseAndTraySwitches) {
+    const CommandLine parsed = ParseCommandLine("-m -t");
+    EXPECT_TRUE(parsed.Minimize);
+    EXPECT_TRUE(parsed.SysTray);
+    EXPECT_FALSE(parsed.RunFile);
+}
+
+TEST(CommandLineTest, ArgumentsAreJoinedByBlanks) {
+    const char* argv[] = {"vesmar", "-f", "a b.ppl", "-v"};
+    EXPECT_EQ(JoinArguments(4, argv), "-f a b.ppl -v");
+    EXPECT_EQ(JoinArguments(1, argv), "");
+}
+
+FieldList Parameters(std::initializer_list<const char*> codes) {
+    FieldList list;
+    for (const char* code : codes) {
+        _FLD_INFO field;
+        field.Code = code;
+        field.ValueText = "old";
+        list.push_back(field);
+    }
+    return list;
+}
+
+TEST(OverridesTest, ValuesReplaceParametersByCode) {
+    struct Case {
+        const char* overrides;
+        std::vector<std::string> expected;  // values of id, Name, d
+    };
+    const Case cases[] = {
+        // Codes ignore case, values keep it; "d" also matches inside "id=".
+        {"ID=5 name=abc", {"5", "abc", "5"}},
+        {"a=1,id=2,name=Xy", {"2", "Xy", "2"}},
+        {"id=", {"", "old", ""}},
+        {"other=1", {"old", "old", "old"}},
+        {"name=a\tid=7", {"7", "a", "7"}},
+        {"", {"old", "old", "old"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.overrides);
+        FieldList list = Parameters({"id", "Name", "d"});
+        ApplyOverrides(list, c.overrides);
+        ASSERT_EQ(list.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(list[i].ValueText, c.expected[i]);
+    }
+}
+
+TEST(OverridesTest, CommaEndsAValue) {
+    FieldList list = Parameters({"a", "b"});
+    ApplyOverrides(list, "a=1,b=2");
+    EXPECT_EQ(list[0].ValueText, "1");
+    EXPECT_EQ(list[1].ValueText, "2");
+}
+
+}  // namespace
+}  // namespace vesmar
