@@ -7,19 +7,21 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
 "$top/scripts/install-deps.sh"
-"$top/scripts/build.sh" "$top/build" -DVESMAR_TESTS=OFF -DVESMAR_BENCH=OFF
+"$top/scripts/build.sh" "$top/build"
 
 out="$top/demo/out"
 rm -rf "$out"
 mkdir -p "$out"
 sqlite3 "$out/shop.db" < "$top/demo/shop.sql"
 
-# The demo's own settings: protocol with every step in demo/out/.
+# The demo's own settings: protocol in demo/out/ with every step and the
+# SQL trace of the change statements.
 cat > "$out/vesmar.ini" <<INI
 [Software]
 Vesmar\\3.3\\Config\\options\\DirLog=$out/
 Vesmar\\3.3\\Config\\options\\FileLog=protocol.txt
 Vesmar\\3.3\\Config\\options\\WriteOpr=1
+Vesmar\\3.3\\Config\\options\\TraceOpr=1
 INI
 export VESMAR_CONFIG="$out/vesmar.ini"
 
