@@ -1,22 +1,205 @@
 #include "engine/job/Vesmar.h"
 
+#include <sql.h>
+#include <sqlext.h>
+
+#include "engine/db/Binding.h"
+#include "engine/db/Catalog.h"
+#include "engine/db/ChangeStatements.h"
+#include "engine/db/Commands.h"
+#include "engine/db/ExpandParameters.h"
+#include "engine/db/MessageLine.h"
+#include "engine/db/SelectBuilder.h"
+#include "engine/db/Values.h"
+#include "pipeline/CommandTable.h"
+#include "pipeline/FieldMap.h"
+#include "res/ErrorText.h"
+
 namespace vesmar {
+namespace {
+
+// Replaces the error text by the message of `code` around it.
+bool Nest(std::string& error, unsigned code) {
+    error = GetErrorText(code, error);
+    return false;
+}
+
+bool HasEvent(const CommandList& commands, int event) {
+    for (const _CMD_INFO& command : commands) {
+        if (command.Event == event)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 CVesmar::CVesmar(int type, ConnectionInfo& source, ConnectionInfo& dest, _VSM_INFO& job,
                  FieldList& parameters)
-    : m_type(type), m_source(source), m_dest(dest), m_job(job), m_parameters(parameters) {}
+    : m_type(type), m_source(source), m_dest(dest), m_job(job), m_parameters(parameters) {
+    m_context.Source = &m_source;
+    m_context.Dest = &m_dest;
+    m_context.Parameters = &m_parameters;
+    m_context.SourceFields = &m_sourceFields;
+    m_context.SourceSubFields = &m_sourceSubFields;
+    m_context.DestFields = &m_destFields;
+    m_context.DestSubFields = &m_destSubFields;
+    m_context.JobName = m_job.Name;
+    m_context.Table = m_job.Table;
+    m_context.Owner = m_job.Owner;
+    m_context.SubOwner = m_job.SubOwner;
+    m_context.ConvertText = m_job.ConvertText;
+}
 
-CVesmar::~CVesmar() = default;
+CVesmar::~CVesmar() {
+    // Statements go before the lists their bindings point into.
+    FreeStatements();
+    ClearCommands(m_subCommands);
+    ClearCommands(m_commands);
+    m_subRows.clear();
+    m_keptRows.clear();
+}
 
-bool CVesmar::Prepare(std::string& /*error*/) {
-    // Preparation of the source and destination is not built yet: the job is
-    // accepted as it stands.
+bool CVesmar::Prepare(std::string& error) {
+    error.clear();
+    if (m_source.Handle == SQL_NULL_HDBC || m_dest.Handle == SQL_NULL_HDBC)
+        return false;
+
+    m_hasMessageLine = !m_job.Message.empty();
+    m_context.HasMessageLine = m_hasMessageLine;
+    m_context.Transactions = m_dest.TxnCapable == SQL_TC_DDL_COMMIT;
+    m_searchDest = m_job.Process == kReplace || m_job.Process == kFull;
+    m_searchSub = m_job.SubProcess == kReplace || m_job.SubProcess == kFull;
+
+    // The source result set.
+    ReferenceLists sourceLists;
+    sourceLists.Parameters = &m_parameters;
+    if (!DescribeQuery(m_source, sourceLists, m_sourceFields, m_job.Source, error)) {
+        return Nest(error, 58);
+    }
+
+    // The keys of the source's main table, where the rows are copied with
+    // their index or compared by key from the destination's side.
+    const bool copiesKeys =
+        m_job.Process == kCreate && (m_job.Schema == kCopy || m_job.Schema == kComplex);
+    if (copiesKeys || m_job.Process == kFull) {
+        if (!FindMainTable(m_job.Source, m_mainTable, error))
+            return Nest(error, 44);
+        if (!FindKeys(m_source, m_sourceFields, m_source.UserName, m_mainTable, error,
+                      OwnerOrigin::UserName)) {
+            return Nest(error, 44);
+        }
+    }
+
+    if (!ParseFieldMap(m_job.Columns, m_fieldMap)) {
+        error = GetErrorText(34);
+        return false;
+    }
+
+    // The destination table.
+    if (m_job.Process == kCreate) {
+        if (!CreateTable(m_dest, m_job.Schema, m_destFields, m_fieldMap, m_sourceFields,
+                         m_job.Table, error)) {
+            return Nest(error, 42);
+        }
+    } else {
+        const bool ownerGiven = !m_job.Owner.empty();
+        const std::string owner = ownerGiven ? m_job.Owner : m_dest.UserName;
+        if (!DescribeTable(m_dest, m_job.Schema, m_destFields, m_fieldMap, owner, m_job.Table,
+                           error, ownerGiven ? OwnerOrigin::Given : OwnerOrigin::UserName)) {
+            return Nest(error, 46);
+        }
+    }
+    if (!ResolveValues(m_context, m_destFields, false, error))
+        return Nest(error, 46);
+
+    if (m_searchDest &&
+        !BuildSelect(m_destFields, m_job.Table, std::string(), true, m_destKeySelect, error)) {
+        return Nest(error, 65);
+    }
+    if (m_job.Process == kFull) {
+        if (!LinkKeys(m_sourceFields, false, m_destFields, error))
+            return Nest(error, 44);
+        if (!BuildSelect(m_sourceFields, m_mainTable, std::string(), true, m_sourceKeySelect,
+                         error)) {
+            return Nest(error, 59);
+        }
+        if (!BuildSelect(m_destFields, m_job.Table, m_job.Condition, false, m_destAllSelect,
+                         error)) {
+            return Nest(error, 64);
+        }
+    }
+
+    // Event commands: checked now, prepared for execution when the job runs.
+    if (!ParseCommands(m_job.TabCommands, m_commands)) {
+        error.clear();
+        return Nest(error, 36);
+    }
+    if (!PrepareCommands(m_context, m_dest, false, m_commands, false, error))
+        return Nest(error, 55);
+    if (!MarkOnChangeFields(m_destFields, m_commands, error))
+        return false;
+
+    m_rowCommands = FindCommand(m_commands, kOnInsert) >= 0 ||
+                    FindCommand(m_commands, kOnUpdate) >= 0 ||
+                    FindCommand(m_commands, kOnDelete) >= 0 || m_job.Schema == kComplex;
+    m_changeCommands = HasEvent(m_commands, kOnChange);
+
+    if (m_hasMessageLine) {
+        m_messageText = m_job.Message;
+        if (!PrepareMessageLine(m_context, m_messageText, error))
+            return Nest(error, 48);
+    }
+
     m_ready = true;
     return true;
 }
 
-bool CVesmar::Execute(std::string& /*error*/, int& /*warnings*/, int& /*errors*/) {
-    return true;
+std::string CVesmar::StatementText(unsigned code) const {
+    const std::string* text = nullptr;
+    const FieldList* parameters = nullptr;
+    switch (code) {
+        case 26:
+            text = &m_insertText;
+            parameters = &m_insertParams;
+            break;
+        case 27:
+            text = &m_updateText;
+            parameters = &m_updateParams;
+            break;
+        case 28:
+            text = &m_deleteText;
+            parameters = &m_deleteParams;
+            break;
+        case 29:
+            text = &m_subInsertText;
+            parameters = &m_subInsertParams;
+            break;
+        case 30:
+            text = &m_subUpdateText;
+            parameters = &m_subUpdateParams;
+            break;
+        case 31:
+            text = &m_subDeleteText;
+            parameters = &m_subDeleteParams;
+            break;
+        default:
+            return {};
+    }
+    return "\n" + ExpandParameters(*text, *parameters);
+}
+
+void CVesmar::FreeStatements() {
+    FreeStatement(m_subDeleteStatement, true);
+    FreeStatement(m_subUpdateStatement, true);
+    FreeStatement(m_subInsertStatement, true);
+    FreeStatement(m_destSubStatement, true);
+    FreeStatement(m_sourceSubStatement, true);
+    FreeStatement(m_deleteStatement, true);
+    FreeStatement(m_updateStatement, true);
+    FreeStatement(m_insertStatement, true);
+    FreeStatement(m_destStatement, true);
+    FreeStatement(m_sourceStatement, true);
 }
 
 }  // namespace vesmar

@@ -1,40 +1,188 @@
 // CVesmar: one job of a pipeline run. The run driver creates it with the two
 // connection information records, the job record and the parameter list,
-// prepares it and, when the user keeps it selected, executes it. The job owns
-// its field lists, statements, command lists and row logs until destroyed.
+// prepares it and, when the user keeps it selected, executes it once. The job
+// owns its field lists, statements, command lists and row logs until it is
+// destroyed; the execution context points into those lists, so they keep
+// their size and order from preparation to the end of the job.
 #pragma once
 
 #include <string>
 
+#include "engine/db/CommandInfo.h"
 #include "engine/db/ConnectionInfo.h"
+#include "engine/db/ExecutionContext.h"
 #include "engine/db/FieldInfo.h"
+#include "engine/db/Odbc.h"
+#include "engine/db/RowInfo.h"
 #include "pipeline/PipelineInfo.h"
 
 namespace vesmar {
 
 class CVesmar {
 public:
+    // `type` is the pipeline type (0 transfer, 1 import, 2 export). The
+    // records are the driver's and must outlive the job.
     CVesmar(int type, ConnectionInfo& source, ConnectionInfo& dest, _VSM_INFO& job,
             FieldList& parameters);
     CVesmar(const CVesmar&) = delete;
     CVesmar& operator=(const CVesmar&) = delete;
     ~CVesmar();
 
-    // Describes the source and destination and prepares every statement;
-    // false with the nested error text when the job cannot run.
+    // Describes the source query and the destination table (creating it for
+    // the process mode CREATE), resolves the value references, builds the
+    // SELECT texts and checks the commands and the message line. False with
+    // the nested error text when the job cannot run; called once.
     bool Prepare(std::string& error);
-    // Runs the job over every source row, adding to the two counters.
+
+    // Runs the prepared job over every source row, adding row warnings and
+    // row errors to the two counters. True when the job ran to its end, was
+    // cancelled or stopped by the abort flag; false (with the nested error
+    // text) when it could not start.
     bool Execute(std::string& error, int& warnings, int& errors);
-    // True when preparation succeeded and the job is ready to run.
+
+    // True once preparation succeeded.
     bool IsReady() const { return m_ready; }
 
+    // The text of a change statement of the job for error messages: "\n" and
+    // the INSERT (code 26), UPDATE (27) or DELETE (28) of the table, or of the
+    // subtable (29, 30, 31), with the values of its parameters in place of the
+    // markers; "" for any other code.
+    std::string StatementText(unsigned code) const;
+
 private:
+    // What a step of a row asks of its caller: go on with the row, go on
+    // with the next row (the row has ended, possibly as an error), or end
+    // the job.
+    enum class Flow { Go, Next, End };
+
+    // Row processing (Execute.cpp).
+    bool RunJob(std::string& error, int& warnings, int& errors);
+    bool PrepareChangeStatements(std::string& error);
+    Flow RunStartCommands(int& warnings, int& errors);
+    Flow ProcessRow(int& warnings, int& errors);
+    Flow HoldBack(int& warnings, int& errors);
+    Flow DeleteForReinsert(int& warnings, int& errors);
+    Flow CarryThrough(int& warnings, int& errors);
+    void CompensateSubtableFailure(int operation, int grade, bool commandsFlag, int& warnings,
+                                   int& errors);
+    void RunEndCommands(int& warnings, int& errors);
+    bool UndoInsert(int& errors);
+    bool UndoUpdate(int& errors);
+    void FillFromInsert();
+
+    // Full reconciliation of the destination before the copy
+    // (FullReconcile.cpp). Returns true to go on with the copy; false ends
+    // the job, with `started` false when it could not start (error set).
+    bool Reconcile(std::string& error, bool& started, int& warnings, int& errors);
+
+    // Subtable of a COMPLEX job (Subtable.cpp). Copy: mode 1 after a master
+    // insert, 2 after a master update, 3 before a master delete, with or
+    // without the subtable's own event commands. Pass over: mode 1 carries
+    // the master row through, 3 holds it back; only commands run. Restore:
+    // walks the subtable row list back, with `undo` also executing the undo
+    // statements; each failing step is reported on its own as it happens,
+    // and false says that some step failed.
+    bool CopySubtable(int mode, bool commands, int& warnings, int& errors, std::string& error);
+    bool PassOverSubtable(int mode, int& warnings, int& errors, std::string& error);
+    bool RestoreSubtable(bool undo, int& warnings, int& errors, std::string& error);
+
+    // Reporting inside a running job. A row warning is counted and written
+    // to the protocol; a row error is also put to the user, and asks to end
+    // the job on Cancel or once the job was stopped; a reverse failure is an
+    // undo step that failed (code 127 a command, 128 a statement), reported
+    // on its own. Row texts get the row's message line in front.
+    void SetStep(const std::string& text);
+    void ShowRowCounter(long row, long count, int& shownPercent);
+    bool PollAbort();
+    void RowWarning(std::string text, int& warnings);
+    Flow RowError(std::string text, int& errors);
+    void ReverseFailure(unsigned code, const std::string& text, int& errors);
+    void Commit();
+    void WriteMessage(unsigned textId);
+    void FreeStatements();
+
     int m_type;
     ConnectionInfo& m_source;
     ConnectionInfo& m_dest;
     _VSM_INFO& m_job;
     FieldList& m_parameters;
+
+    // Switches.
     bool m_ready = false;
+    bool m_subtablePresent = false;  // nothing prepares a subtable yet
+    bool m_hasMessageLine = false;
+    bool m_searchDest = false;
+    bool m_searchSub = false;
+    bool m_rowCommands = false;
+    bool m_changeCommands = false;
+    bool m_subRowCommands = false;
+    bool m_subChangeCommands = false;
+
+    // Field lists of the table.
+    FieldList m_sourceFields;
+    FieldList m_fieldMap;
+    FieldList m_destFields;
+    FieldList m_sourceParams;     // the source query
+    FieldList m_destKeyParams;    // destination SELECT by key
+    FieldList m_destAllParams;    // destination SELECT of all rows (FULL)
+    FieldList m_sourceKeyParams;  // source SELECT by key (FULL)
+    FieldList m_insertParams;
+    FieldList m_updateParams;
+    FieldList m_deleteParams;
+
+    // Field lists of the subtable.
+    FieldList m_sourceSubFields;
+    FieldList m_subFieldMap;
+    FieldList m_destSubFields;
+    FieldList m_subQueryParams;
+    FieldList m_sourceSubKeyParams;
+    FieldList m_destSubAllParams;
+    FieldList m_destSubKeyParams;
+    FieldList m_subInsertParams;
+    FieldList m_subUpdateParams;
+    FieldList m_subDeleteParams;
+
+    // Texts.
+    std::string m_mainTable;
+    std::string m_sourceSelect;  // the source query, references turned into markers
+    std::string m_sourceKeySelect;
+    std::string m_destAllSelect;
+    std::string m_destKeySelect;
+    std::string m_insertText;
+    std::string m_updateText;
+    std::string m_deleteText;
+    std::string m_deleteError;  // why the DELETE could not be built (ADD, CREATE)
+    std::string m_messageText;  // the prepared message line
+    std::string m_subSelect;
+    std::string m_sourceSubKeySelect;
+    std::string m_destSubAllSelect;
+    std::string m_destSubKeySelect;
+    std::string m_subInsertText;
+    std::string m_subUpdateText;
+    std::string m_subDeleteText;
+
+    // Statements: the source SELECT, the destination SELECT, the three change
+    // statements, and the same five of the subtable.
+    StatementHandle m_sourceStatement;
+    StatementHandle m_destStatement;
+    StatementHandle m_insertStatement;
+    StatementHandle m_updateStatement;
+    StatementHandle m_deleteStatement;
+    StatementHandle m_sourceSubStatement;
+    StatementHandle m_destSubStatement;
+    StatementHandle m_subInsertStatement;
+    StatementHandle m_subUpdateStatement;
+    StatementHandle m_subDeleteStatement;
+
+    CommandList m_commands;
+    CommandList m_subCommands;
+
+    // FULL reconciliation: the destination rows to delete. Subtable: the
+    // detail rows touched for the current master row.
+    RowLog m_keptRows;
+    RowLog m_subRows;
+
+    ExecutionContext m_context;
 };
 
 }  // namespace vesmar

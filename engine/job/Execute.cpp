@@ -1,0 +1,641 @@
+// Row processing of a job: the change statements, the start and end
+// commands, and for every source row the decision to insert, update, hold
+// back, carry through or delete and re-insert, with the row's event commands
+// and the undo of its earlier steps when a later one fails.
+#include <sql.h>
+#include <sqlext.h>
+
+#include "engine/db/Binding.h"
+#include "engine/db/ChangeStatements.h"
+#include "engine/db/Commands.h"
+#include "engine/db/Execution.h"
+#include "engine/db/MessageLine.h"
+#include "engine/db/References.h"
+#include "engine/db/Reporting.h"
+#include "engine/db/Values.h"
+#include "engine/job/Vesmar.h"
+#include "engine/run/Feedback.h"
+#include "engine/run/RunFiles.h"
+#include "engine/run/Settings.h"
+#include "res/ErrorText.h"
+#include "res/StringTable.h"
+#include "res/TextIds.h"
+
+namespace vesmar {
+namespace {
+
+// A source that keeps failing to deliver its next row ends the job after
+// this many failed fetches in a row.
+constexpr int kMaxFailedFetches = 100;
+
+bool IsRow(int rc) {
+    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+}
+
+}  // namespace
+
+bool CVesmar::Execute(std::string& error, int& warnings, int& errors) {
+    error.clear();
+    if (!m_ready) {
+        error = GetErrorText(1);
+        return false;
+    }
+    m_context.ShowMessages = AppSettings().ShowErr != 0;
+    m_context.Stopped = false;
+    if (AbortFlag())
+        return true;
+
+    Feedback& ui = CurrentFeedback();
+    ui.SetWaitCursor(true);
+    ui.OpenProgress(m_job.Name);
+    ui.EnableAbort(true);
+    ui.SetProgressRange(0, 100);
+    ui.SetProgressPos(0);
+    m_context.HasRunWindow = true;
+    m_context.MessageLine.clear();
+    SetStep(LoadString(kTextJobPrepare));
+    if (m_context.Transactions) {
+        SQLSetConnectAttr(m_dest.Handle, SQL_ATTR_AUTOCOMMIT,
+                          reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_AUTOCOMMIT_OFF)),
+                          SQL_IS_UINTEGER);
+    }
+
+    const bool started = RunJob(error, warnings, errors);
+
+    // End: whatever a stopped row left open is not committed.
+    if (m_context.Transactions) {
+        SQLEndTran(SQL_HANDLE_DBC, m_dest.Handle, SQL_ROLLBACK);
+        SQLSetConnectAttr(m_dest.Handle, SQL_ATTR_AUTOCOMMIT,
+                          reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_AUTOCOMMIT_ON)),
+                          SQL_IS_UINTEGER);
+    }
+    ui.SetWaitCursor(false);
+    FreeStatements();
+    ClearCommands(m_subCommands);
+    ClearCommands(m_commands);
+    m_keptRows.clear();
+    m_subRows.clear();
+    ui.CloseProgress();
+    m_context.HasRunWindow = false;
+    m_context.MessageLine.clear();
+    return started;
+}
+
+bool CVesmar::RunJob(std::string& error, int& warnings, int& errors) {
+    Feedback& ui = CurrentFeedback();
+    const ReferenceLists lists = ReferenceListsOf(m_context);
+    const std::string destOwner = m_job.Owner.empty() ? m_dest.UserName : m_job.Owner;
+    std::string text;
+
+    if (m_job.Process == kFull) {
+        if (!DescribeParameters(m_dest, lists, m_destAllParams, destOwner, m_destAllSelect, text)) {
+            error = GetErrorText(63, text);
+            return false;
+        }
+        if (!DescribeParameters(m_source, lists, m_sourceKeyParams, m_source.UserName,
+                                m_sourceKeySelect, text)) {
+            error = GetErrorText(59, text);
+            return false;
+        }
+    }
+    if (!PrepareChangeStatements(error))
+        return false;
+
+    if (AbortFlag())
+        return true;
+    SetStep(LoadString(kTextJobStartCommands));
+    if (RunStartCommands(warnings, errors) == Flow::End)
+        return true;
+
+    if (m_job.Process == kFull) {
+        bool reconcileStarted = true;
+        if (!Reconcile(error, reconcileStarted, warnings, errors))
+            return reconcileStarted;
+    }
+
+    if (AbortFlag())
+        return true;
+    SetStep(LoadString(kTextJobReadSource));
+    ui.SetRowCounter(0, 0);
+    ui.SetProgressPos(0);
+    ui.SetWaitCursor(true);
+    m_sourceSelect = m_job.Source;
+    if (!DescribeParameters(m_source, lists, m_sourceParams, m_source.UserName, m_sourceSelect,
+                            text)) {
+        error = GetErrorText(57, text);
+        return false;
+    }
+    if (m_searchDest &&
+        !DescribeParameters(m_dest, lists, m_destKeyParams, destOwner, m_destKeySelect, text)) {
+        error = GetErrorText(65, text);
+        return false;
+    }
+    const long rowCount = CountRows(m_context, m_source, m_sourceSelect, m_sourceParams, error);
+    if (rowCount < 0) {
+        error = GetErrorText(69, error);
+        return false;
+    }
+    if (rowCount == 0)
+        return true;
+    if (ExecuteSelect(m_context, m_source, m_sourceStatement, m_sourceFields, m_sourceParams,
+                      m_sourceSelect, false, error) == -1) {
+        error = GetErrorText(71, error);
+        return false;
+    }
+    ui.SetWaitCursor(false);
+    SetStep(LoadString(kTextJobTransfer));
+
+    long rowNumber = 1;
+    int shownPercent = 0;
+    int failedFetches = 0;
+    while (!AbortFlag()) {
+        if (PollAbort())
+            return true;
+        ShowRowCounter(rowNumber, rowCount, shownPercent);
+        std::string fetchError;
+        const int rc = FetchRow(m_sourceStatement.Get(), m_sourceFields, fetchError);
+        if (rc == SQL_NO_DATA)
+            break;
+        if (!IsRow(rc)) {
+            if (++failedFetches >= kMaxFailedFetches) {
+                error = GetErrorText(71, fetchError);
+                return false;
+            }
+            if (RowError(GetErrorText(71, fetchError), errors) == Flow::End)
+                return true;
+            ++rowNumber;
+            continue;
+        }
+        failedFetches = 0;
+        if (rc == SQL_SUCCESS_WITH_INFO)
+            RowWarning(GetErrorText(71, fetchError), warnings);
+        if (ProcessRow(warnings, errors) == Flow::End)
+            return true;
+        ++rowNumber;
+    }
+    if (AbortFlag())
+        return true;
+    FreeStatement(m_sourceStatement, false);
+    RunEndCommands(warnings, errors);
+    return true;
+}
+
+bool CVesmar::PrepareChangeStatements(std::string& error) {
+    if (!BuildInsert(m_destFields, m_insertParams, m_job.Table, m_insertText, false, error)) {
+        error = GetErrorText(49, error);
+        return false;
+    }
+    // Only REPLACE and FULL update and delete rows by key. An ADD or CREATE
+    // job may have no key: then an inserted row cannot be deleted again,
+    // which its undo reports when it is needed.
+    const bool byKey = m_searchDest;
+    if (byKey &&
+        !BuildUpdate(m_destFields, m_updateParams, m_job.Table, m_updateText, false, error)) {
+        error = GetErrorText(50, error);
+        return false;
+    }
+    if (!BuildDelete(m_destFields, m_deleteParams, m_job.Table, m_deleteText, false, error)) {
+        if (byKey) {
+            error = GetErrorText(51, error);
+            return false;
+        }
+        m_deleteError = GetErrorText(51, error);
+        m_deleteText.clear();
+        error.clear();
+    }
+    if (!PrepareCommands(m_context, m_dest, false, m_commands, true, error)) {
+        error = GetErrorText(55, error);
+        return false;
+    }
+    return true;
+}
+
+CVesmar::Flow CVesmar::RunStartCommands(int& warnings, int& errors) {
+    std::string text;
+    const int rc = ExecuteCommand(m_context, m_dest, m_commands, kOnStart, std::string(), text);
+    if (rc == -1) {
+        ++errors;
+        if (ProtocolFile().IsOpen())
+            ProtocolFile().Write(text + "\n");
+        if (m_context.ShowMessages) {
+            const Answer answer = AskShowMoreOrStop(m_context, m_job.Name, text);
+            if (answer == Answer::Cancel)
+                return Flow::End;
+            if (answer == Answer::No)
+                m_context.ShowMessages = false;
+        }
+    } else if (rc == SQL_SUCCESS_WITH_INFO) {
+        RowWarning(text, warnings);
+    }
+    Commit();
+    return Flow::Next;
+}
+
+void CVesmar::RunEndCommands(int& warnings, int& errors) {
+    SetStep(LoadString(kTextJobEndCommands));
+    std::string text;
+    const int rc = ExecuteCommand(m_context, m_dest, m_commands, kOnEnd, std::string(), text);
+    if (rc == -1) {
+        ++errors;
+        if (ProtocolFile().IsOpen())
+            ProtocolFile().Write(text + "\n");
+        if (m_context.ShowMessages)
+            AskShowMore(m_context, m_job.Name, text);
+    } else if (rc == SQL_SUCCESS_WITH_INFO) {
+        RowWarning(text, warnings);
+    }
+    Commit();
+}
+
+CVesmar::Flow CVesmar::ProcessRow(int& warnings, int& errors) {
+    if (m_hasMessageLine) {
+        m_context.MessageLine = FormatMessageLine(m_context, m_messageText);
+        CurrentFeedback().SetStepText(m_context.MessageLine);
+    }
+
+    // Decide: insert, or for REPLACE and FULL look the row up by key.
+    std::string error;
+    int operation = 1;
+    int grade = 0;
+    if (m_searchDest) {
+        const int rc = ExecuteSelect(m_context, m_dest, m_destStatement, m_destFields,
+                                     m_destKeyParams, m_destKeySelect, true, error);
+        // The lookup's cursor is not needed past its row.
+        FreeStatement(m_destStatement, false);
+        if (rc != SQL_NO_DATA && !IsRow(rc))
+            return RowError(GetErrorText(76, error), errors);
+        if (rc == SQL_SUCCESS_WITH_INFO)
+            RowWarning(GetErrorText(76, error), warnings);
+        if (IsRow(rc)) {
+            operation = 2;
+            if (!CompareRow(m_context, m_destFields, kModeUpdate, grade, error)) {
+                RowWarning(GetErrorText(96, error), warnings);
+            }
+        }
+    }
+
+    if (operation == 2 && grade == 4) {
+        const Flow flow = HoldBack(warnings, errors);
+        if (flow != Flow::Go)
+            return flow;
+    }
+    if (operation == 2 && grade == 5) {
+        const Flow flow = DeleteForReinsert(warnings, errors);
+        if (flow != Flow::Go)
+            return flow;
+        operation = 1;
+    }
+
+    bool commandsFailed = false;
+    std::string commandsError;
+    if (operation == 1 || grade != 0) {
+        // The change statement.
+        const bool insert = operation == 1;
+        const unsigned code = insert ? 26 : 27;
+        const int rc = insert ? ExecuteChange(m_context, m_dest, m_insertStatement, kChangeInsert,
+                                              m_insertParams, m_insertText, true, error)
+                              : ExecuteChange(m_context, m_dest, m_updateStatement, kChangeUpdate,
+                                              m_updateParams, m_updateText, true, error);
+        if (rc == -1)
+            return RowError(GetErrorText(code, error) + StatementText(code), errors);
+        if (rc == SQL_SUCCESS_WITH_INFO)
+            RowWarning(GetErrorText(code, error), warnings);
+        // From here on "#" names the values of the row just inserted.
+        if (insert)
+            FillFromInsert();
+
+        // The row's event command.
+        int event = 0;
+        if (m_rowCommands) {
+            if (insert) {
+                event = kOnInsert;
+            } else if (grade != 3 && grade != 4) {
+                event = kOnUpdate;
+            }
+        }
+        if (event != 0) {
+            const int crc =
+                ExecuteCommand(m_context, m_dest, m_commands, event, std::string(), error);
+            if (crc == SQL_SUCCESS_WITH_INFO)
+                RowWarning(error, warnings);
+            if (crc == -1) {
+                // With transactions the failing command rolled the row back.
+                if (m_context.Transactions)
+                    return RowError(error, errors);
+                bool undo = true;
+                if (insert && m_subtablePresent) {
+                    std::string reverse;
+                    if (ExecuteCommand(m_context, m_dest, m_commands, kCallBack, std::string(),
+                                       reverse) != -1) {
+                        undo = false;
+                        commandsFailed = true;
+                        commandsError = error;
+                    } else {
+                        ReverseFailure(128, reverse, errors);
+                    }
+                }
+                if (undo) {
+                    if (insert) {
+                        UndoInsert(errors);
+                    } else {
+                        UndoUpdate(errors);
+                    }
+                    return RowError(error, errors);
+                }
+            }
+        }
+
+        // The change commands of the fields that changed.
+        if (!commandsFailed && !insert && grade == 2 && m_changeCommands) {
+            const int crc =
+                RunOnChangeCommands(m_context, m_dest, m_destFields, m_commands, kOnChange, error);
+            if (crc == SQL_SUCCESS_WITH_INFO)
+                RowWarning(error, warnings);
+            if (crc == -1) {
+                if (m_context.Transactions)
+                    return RowError(error, errors);
+                if (m_rowCommands) {
+                    std::string reverse;
+                    if (ExecuteCommand(m_context, m_dest, m_commands, kReUpdate, std::string(),
+                                       reverse) == -1) {
+                        ReverseFailure(127, reverse, errors);
+                    }
+                }
+                UndoUpdate(errors);
+                return RowError(error, errors);
+            }
+        }
+        Commit();
+    }
+
+    if (m_subtablePresent) {
+        const bool subCommands = operation == 1 ? !commandsFailed : (grade != 3 && grade != 4);
+        std::string subError;
+        if (!CopySubtable(operation, subCommands, warnings, errors, subError)) {
+            CompensateSubtableFailure(operation, grade, subCommands, warnings, errors);
+            return RowError(subError, errors);
+        }
+        if (commandsFailed)
+            return RowError(commandsError, errors);
+    }
+
+    if (operation == 1) {
+        WriteMessage(kTextMsgInserted);
+    } else if (grade != 0) {
+        WriteMessage(kTextMsgUpdated);
+    }
+
+    if (operation == 2 && grade == 3)
+        return CarryThrough(warnings, errors);
+    return Flow::Next;
+}
+
+CVesmar::Flow CVesmar::HoldBack(int& warnings, int& errors) {
+    std::string error;
+    std::string restoreError;
+    if (m_subtablePresent && !PassOverSubtable(3, warnings, errors, error)) {
+        return RowError(error, errors);
+    }
+    if (m_rowCommands) {
+        const int rc =
+            ExecuteCommand(m_context, m_dest, m_commands, kOnDelete, std::string(), error);
+        if (rc == -1) {
+            if (m_subtablePresent)
+                RestoreSubtable(true, warnings, errors, restoreError);
+            return RowError(error, errors);
+        }
+        if (rc == SQL_SUCCESS_WITH_INFO)
+            RowWarning(error, warnings);
+    }
+    Commit();
+    m_subRows.clear();
+    WriteMessage(kTextMsgHeldBack);
+    return Flow::Go;
+}
+
+CVesmar::Flow CVesmar::DeleteForReinsert(int& warnings, int& errors) {
+    std::string error;
+    std::string restoreError;
+    if (m_subtablePresent && !CopySubtable(3, true, warnings, errors, error)) {
+        return RowError(error, errors);
+    }
+    if (m_rowCommands) {
+        const int rc =
+            ExecuteCommand(m_context, m_dest, m_commands, kOnDelete, std::string(), error);
+        if (rc == -1) {
+            if (m_subtablePresent)
+                RestoreSubtable(true, warnings, errors, restoreError);
+            return RowError(error, errors);
+        }
+        if (rc == SQL_SUCCESS_WITH_INFO)
+            RowWarning(error, warnings);
+    }
+    // The found row goes with the values it was read with.
+    const int rc = ExecuteChange(m_context, m_dest, m_deleteStatement, kChangeDelete,
+                                 m_deleteParams, m_deleteText, false, error);
+    if (rc == -1) {
+        error = GetErrorText(28, error) + StatementText(28);
+        if (!m_context.Transactions && m_rowCommands) {
+            std::string reverse;
+            if (ExecuteCommand(m_context, m_dest, m_commands, kReDelete, std::string(), reverse) ==
+                -1) {
+                ReverseFailure(127, reverse, errors);
+            }
+        }
+        if (m_subtablePresent)
+            RestoreSubtable(true, warnings, errors, restoreError);
+        return RowError(error, errors);
+    }
+    if (rc == SQL_SUCCESS_WITH_INFO)
+        RowWarning(GetErrorText(28, error), warnings);
+    Commit();
+    return Flow::Go;
+}
+
+CVesmar::Flow CVesmar::CarryThrough(int& warnings, int& errors) {
+    std::string error;
+    // The carried-through row's commands see its new values.
+    EvaluateValues(m_context, m_destFields, kModeUpdate, error);
+    if (m_rowCommands) {
+        const int rc =
+            ExecuteCommand(m_context, m_dest, m_commands, kOnInsert, std::string(), error);
+        if (rc == SQL_SUCCESS_WITH_INFO)
+            RowWarning(error, warnings);
+        if (rc == -1) {
+            std::string reverse;
+            if (ExecuteCommand(m_context, m_dest, m_commands, kCallBack, std::string(), reverse) ==
+                -1) {
+                ReverseFailure(128, reverse, errors);
+            }
+            Commit();
+            return RowError(error, errors);
+        }
+    }
+    Commit();
+    if (m_subtablePresent) {
+        if (!PassOverSubtable(1, warnings, errors, error)) {
+            std::string reverse;
+            if (ExecuteCommand(m_context, m_dest, m_commands, kReInsert, std::string(), reverse) ==
+                -1) {
+                ReverseFailure(128, reverse, errors);
+            }
+            if (ExecuteCommand(m_context, m_dest, m_commands, kCallBack, std::string(), reverse) ==
+                -1) {
+                ReverseFailure(128, reverse, errors);
+            }
+            Commit();
+            m_subRows.clear();
+            return RowError(error, errors);
+        }
+        m_subRows.clear();
+    }
+    WriteMessage(kTextMsgCarried);
+    return Flow::Next;
+}
+
+void CVesmar::CompensateSubtableFailure(int operation, int grade, bool commandsFlag,
+                                        int& /*warnings*/, int& errors) {
+    std::string reverse;
+    if (m_rowCommands) {
+        int event = 0;
+        if (operation == 1) {
+            if (commandsFlag)
+                event = kReInsert;
+        } else if (grade != 0 && grade != 3 && grade != 4) {
+            event = kReUpdate;
+        }
+        if (event != 0 &&
+            ExecuteCommand(m_context, m_dest, m_commands, event, std::string(), reverse) == -1) {
+            ReverseFailure(127, reverse, errors);
+        }
+    }
+    if (operation == 1) {
+        if (!m_subRows.empty()) {
+            // Some detail rows stayed: the row is given back to the callback.
+            if (ExecuteCommand(m_context, m_dest, m_commands, kCallBack, std::string(), reverse) ==
+                -1) {
+                ReverseFailure(128, reverse, errors);
+            }
+        } else {
+            UndoInsert(errors);
+        }
+    } else if (grade != 0) {
+        if (grade == 2 && m_changeCommands &&
+            RunOnChangeCommands(m_context, m_dest, m_destFields, m_commands, kReChange, reverse) ==
+                -1) {
+            ReverseFailure(127, reverse, errors);
+        }
+        UndoUpdate(errors);
+    }
+    Commit();
+}
+
+bool CVesmar::UndoInsert(int& errors) {
+    std::string error;
+    if (m_deleteText.empty()) {
+        ReverseFailure(128, m_deleteError, errors);
+        return false;
+    }
+    // The destination fields hold the values the row was inserted with.
+    const int rc = ExecuteChange(m_context, m_dest, m_deleteStatement, kChangeDelete,
+                                 m_deleteParams, m_deleteText, false, error);
+    if (rc == -1) {
+        ReverseFailure(128, GetErrorText(28, error) + StatementText(28), errors);
+        return false;
+    }
+    return true;
+}
+
+bool CVesmar::UndoUpdate(int& errors) {
+    std::string error;
+    // The destination fields still hold the row as it was stored.
+    const int rc = ExecuteChange(m_context, m_dest, m_updateStatement, kChangeUpdate,
+                                 m_updateParams, m_updateText, false, error);
+    if (rc == -1) {
+        ReverseFailure(128, GetErrorText(27, error) + StatementText(27), errors);
+        return false;
+    }
+    return true;
+}
+
+void CVesmar::FillFromInsert() {
+    for (const _FLD_INFO& parameter : m_insertParams) {
+        if (parameter.LinkKind != kDestField)
+            continue;
+        if (parameter.LinkIndex < 0 ||
+            parameter.LinkIndex >= static_cast<int>(m_destFields.size())) {
+            continue;
+        }
+        m_destFields[static_cast<std::size_t>(parameter.LinkIndex)].Data.Convert(parameter.Data);
+    }
+}
+
+// --- Reporting -------------------------------------------------------------
+
+void CVesmar::SetStep(const std::string& text) {
+    CurrentFeedback().SetStepText(text);
+}
+
+void CVesmar::ShowRowCounter(long row, long count, int& shownPercent) {
+    Feedback& ui = CurrentFeedback();
+    ui.SetRowCounter(row, count);
+    if (count <= 0)
+        return;
+    const int percent = static_cast<int>(row * 100 / count);
+    if (percent > shownPercent) {
+        shownPercent = percent;
+        ui.SetProgressPos(percent);
+    }
+}
+
+bool CVesmar::PollAbort() {
+    Feedback& ui = CurrentFeedback();
+    ui.ProcessPending();
+    if (!ui.AbortRequested())
+        return false;
+    SetAbortFlag(true);
+    return true;
+}
+
+void CVesmar::RowWarning(std::string text, int& warnings) {
+    if (!m_context.MessageLine.empty())
+        PrefixMessageLine(m_context, text);
+    Warn(text, warnings);
+}
+
+CVesmar::Flow CVesmar::RowError(std::string text, int& errors) {
+    ++errors;
+    if (!m_context.MessageLine.empty())
+        PrefixMessageLine(m_context, text);
+    if (ProtocolFile().IsOpen())
+        ProtocolFile().Write(text + "\n");
+    if (m_context.Stopped) {
+        SetAbortFlag(true);
+        return Flow::End;
+    }
+    if (m_context.ShowMessages) {
+        const Answer answer = AskShowMoreOrStop(m_context, m_job.Name, text);
+        if (answer == Answer::Cancel)
+            return Flow::End;
+        if (answer == Answer::No)
+            m_context.ShowMessages = false;
+    }
+    return Flow::Next;
+}
+
+void CVesmar::ReverseFailure(unsigned code, const std::string& text, int& errors) {
+    ReportError(m_context, code, text, errors);
+}
+
+void CVesmar::Commit() {
+    if (m_context.Transactions)
+        SQLEndTran(SQL_HANDLE_DBC, m_dest.Handle, SQL_COMMIT);
+}
+
+void CVesmar::WriteMessage(unsigned textId) {
+    if (!m_hasMessageLine || !MessagesFile().IsOpen())
+        return;
+    MessagesFile().Write(FormatString(textId, {m_context.MessageLine}) + "\n");
+}
+
+}  // namespace vesmar

@@ -1,0 +1,222 @@
+// Full reconciliation: before a FULL job copies its source rows, every
+// destination row its condition selects is looked up in the source by key;
+// rows whose key left the source, and rows whose T field would change, are
+// deleted. The copy that follows inserts and updates the rest.
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+
+#include "engine/db/Binding.h"
+#include "engine/db/Execution.h"
+#include "engine/db/MessageLine.h"
+#include "engine/db/Values.h"
+#include "engine/job/Vesmar.h"
+#include "engine/run/Feedback.h"
+#include "engine/run/RunFiles.h"
+#include "res/ErrorText.h"
+#include "res/StringTable.h"
+#include "res/TextIds.h"
+
+namespace vesmar {
+namespace {
+
+// Marks of a kept row: whether the source still has its key, and whether it
+// has been deleted.
+constexpr int kNotInSource = 0;
+constexpr int kInSource = 1;
+constexpr int kDeleted = 1;
+
+constexpr int kMaxFailedFetches = 100;
+
+bool IsRow(int rc) {
+    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+}
+
+// Puts the values of a kept copy back into the fields they were taken from.
+void RestoreValues(FieldList& fields, const FieldList& kept, bool clearChanged) {
+    const std::size_t count = std::min(fields.size(), kept.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        fields[i].Data.Assign(kept[i].Data);
+        fields[i].Changed = clearChanged ? 0 : kept[i].Changed;
+    }
+}
+
+}  // namespace
+
+bool CVesmar::Reconcile(std::string& error, bool& started, int& warnings, int& errors) {
+    Feedback& ui = CurrentFeedback();
+    started = true;
+
+    // Phase 1: read the destination and keep the rows to delete.
+    if (AbortFlag())
+        return false;
+    SetStep(LoadString(kTextJobReadDest));
+    const long rowCount = CountRows(m_context, m_dest, m_destAllSelect, m_destAllParams, error);
+    if (rowCount < 0) {
+        error = GetErrorText(70, error);
+        started = false;
+        return false;
+    }
+    if (rowCount == 0)
+        return true;
+    ui.SetWaitCursor(true);
+    const int opened = ExecuteSelect(m_context, m_dest, m_destStatement, m_destFields,
+                                     m_destAllParams, m_destAllSelect, false, error);
+    ui.SetWaitCursor(false);
+    if (opened == -1) {
+        error = GetErrorText(72, error);
+        started = false;
+        return false;
+    }
+    if (AbortFlag())
+        return false;
+
+    long rowNumber = 1;
+    int shownPercent = 0;
+    int failedFetches = 0;
+    bool go = true;
+    while (go) {
+        if (PollAbort()) {
+            go = false;
+            break;
+        }
+        ShowRowCounter(rowNumber, rowCount, shownPercent);
+        std::string rowError;
+        const int rc = FetchRow(m_destStatement.Get(), m_destFields, rowError);
+        if (rc == SQL_NO_DATA)
+            break;
+        if (!IsRow(rc)) {
+            if (++failedFetches >= kMaxFailedFetches) {
+                error = GetErrorText(72, rowError);
+                started = false;
+                go = false;
+                break;
+            }
+            if (RowError(GetErrorText(72, rowError), errors) == Flow::End)
+                go = false;
+            ++rowNumber;
+            continue;
+        }
+        failedFetches = 0;
+        if (rc == SQL_SUCCESS_WITH_INFO)
+            RowWarning(GetErrorText(72, rowError), warnings);
+
+        const int found = ExecuteSelect(m_context, m_source, m_sourceStatement, m_sourceFields,
+                                        m_sourceKeyParams, m_sourceKeySelect, true, rowError);
+        FreeStatement(m_sourceStatement, false);
+        if (found != SQL_NO_DATA && !IsRow(found)) {
+            if (RowError(GetErrorText(75, rowError), errors) == Flow::End)
+                go = false;
+        } else {
+            if (found == SQL_SUCCESS_WITH_INFO)
+                RowWarning(GetErrorText(75, rowError), warnings);
+            bool keep = true;
+            if (IsRow(found)) {
+                int grade = 0;
+                if (!CompareRow(m_context, m_destFields, kModeUpdate, grade, rowError)) {
+                    RowWarning(GetErrorText(96, rowError), warnings);
+                }
+                keep = grade == 5;
+            }
+            if (keep) {
+                SnapshotRow(m_keptRows, m_sourceFields, m_destFields, static_cast<int>(rowNumber),
+                            IsRow(found) ? kInSource : kNotInSource, 0, 0);
+            }
+        }
+        ++rowNumber;
+    }
+    FreeStatement(m_destStatement, false);
+    FreeStatement(m_sourceStatement, false);
+    if (!go) {
+        m_keptRows.clear();
+        return false;
+    }
+
+    // Phase 2: delete the kept rows.
+    if (AbortFlag())
+        return false;
+    SetStep(LoadString(kTextJobProcessDest));
+    shownPercent = 0;
+    for (_ROW_INFO& kept : m_keptRows) {
+        if (AbortFlag())
+            return false;
+        ui.ProcessPending();
+        if (ui.AbortRequested()) {
+            // Stopping halfway leaves the destination partly reconciled.
+            SetAbortFlag(true);
+            m_context.Stopped = true;
+            ++errors;
+            if (ProtocolFile().IsOpen() && !error.empty())
+                ProtocolFile().Write(error + "\n");
+            return false;
+        }
+        ShowRowCounter(kept.RowNumber, rowCount, shownPercent);
+
+        // The row as it was read, so that the message line names it; a row
+        // whose key left the source gives the source fields it was filled
+        // from its own values.
+        RestoreValues(m_sourceFields, *kept.Fields, false);
+        RestoreValues(m_destFields, *kept.OtherFields, true);
+        if (kept.Action == kNotInSource) {
+            for (const _FLD_INFO& field : m_destFields) {
+                if (field.ValueKind != kSourceField || field.ValueIndex < 0 ||
+                    field.ValueIndex >= static_cast<int>(m_sourceFields.size())) {
+                    continue;
+                }
+                m_sourceFields[static_cast<std::size_t>(field.ValueIndex)].Data.Convert(field.Data);
+            }
+        }
+        if (m_hasMessageLine) {
+            m_context.MessageLine = FormatMessageLine(m_context, m_messageText);
+            ui.SetStepText(m_context.MessageLine);
+        }
+
+        std::string rowError;
+        std::string restoreError;
+        if (m_subtablePresent && !CopySubtable(3, true, warnings, errors, rowError)) {
+            if (RowError(rowError, errors) == Flow::End)
+                return false;
+            continue;
+        }
+        if (m_rowCommands) {
+            const int rc =
+                ExecuteCommand(m_context, m_dest, m_commands, kOnDelete, std::string(), rowError);
+            if (rc == -1) {
+                if (m_subtablePresent)
+                    RestoreSubtable(true, warnings, errors, restoreError);
+                if (RowError(rowError, errors) == Flow::End)
+                    return false;
+                continue;
+            }
+            if (rc == SQL_SUCCESS_WITH_INFO)
+                RowWarning(rowError, warnings);
+        }
+        const int rc = ExecuteChange(m_context, m_dest, m_deleteStatement, kChangeDelete,
+                                     m_deleteParams, m_deleteText, false, rowError);
+        if (rc == -1) {
+            rowError = GetErrorText(28, rowError) + StatementText(28);
+            if (!m_context.Transactions && m_rowCommands) {
+                std::string reverse;
+                if (ExecuteCommand(m_context, m_dest, m_commands, kReDelete, std::string(),
+                                   reverse) == -1) {
+                    ReverseFailure(127, reverse, errors);
+                }
+            }
+            if (m_subtablePresent)
+                RestoreSubtable(true, warnings, errors, restoreError);
+            if (RowError(rowError, errors) == Flow::End)
+                return false;
+            continue;
+        }
+        if (rc == SQL_SUCCESS_WITH_INFO)
+            RowWarning(GetErrorText(28, rowError), warnings);
+        Commit();
+        kept.Mark = kDeleted;
+        WriteMessage(kTextMsgDeleted);
+    }
+    m_keptRows.clear();
+    return true;
+}
+
+}  // namespace vesmar
