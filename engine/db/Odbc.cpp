@@ -222,12 +222,14 @@ void ConnectionHandle::Disconnect() {
 // --- StatementHandle ---
 
 StatementHandle::StatementHandle(StatementHandle&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, SQLHSTMT{SQL_NULL_HSTMT})) {}
+    : m_handle(std::exchange(other.m_handle, SQLHSTMT{SQL_NULL_HSTMT})),
+      m_prepared(std::exchange(other.m_prepared, std::string())) {}
 
 StatementHandle& StatementHandle::operator=(StatementHandle&& other) noexcept {
     if (this != &other) {
         Free();
         m_handle = std::exchange(other.m_handle, SQLHSTMT{SQL_NULL_HSTMT});
+        m_prepared = std::exchange(other.m_prepared, std::string());
     }
     return *this;
 }
@@ -248,6 +250,7 @@ bool StatementHandle::Allocate(SQLHDBC connection) {
 }
 
 void StatementHandle::Free() {
+    m_prepared.clear();
     if (m_handle == SQL_NULL_HSTMT)
         return;
     SQLFreeStmt(m_handle, SQL_CLOSE);

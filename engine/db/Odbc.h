@@ -7,6 +7,7 @@
 #include <sqlext.h>
 
 #include <string>
+#include <utility>
 
 namespace vesmar {
 
@@ -74,8 +75,15 @@ public:
     // The diagnostic text of this statement.
     std::string Diagnostic() const { return DiagnosticText(SQL_HANDLE_STMT, m_handle); }
 
+    // The text last prepared on the statement (SQLPrepare), so that a slot
+    // runs one text again without preparing it anew; empty when nothing is
+    // prepared, and emptied whenever the statement is freed or reallocated.
+    const std::string& PreparedText() const { return m_prepared; }
+    void SetPreparedText(std::string text) { m_prepared = std::move(text); }
+
 private:
     SQLHSTMT m_handle = SQL_NULL_HSTMT;
+    std::string m_prepared;
 };
 
 // The process's one ODBC environment, allocated on first use.

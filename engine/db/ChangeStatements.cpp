@@ -1,0 +1,256 @@
+#include "engine/db/ChangeStatements.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstdio>
+
+#include "engine/db/Catalog.h"
+#include "engine/db/Odbc.h"
+#include "res/ErrorText.h"
+
+namespace vesmar {
+namespace {
+
+// ASCII lower case; other bytes (UTF-8 sequences among them) stay as they are.
+std::string Lowered(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+std::string Joined(const std::vector<std::string>& items, const char* separator) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            text += separator;
+        text += items[i];
+    }
+    return text;
+}
+
+enum class Statement { Insert, Update, Delete };
+
+// The parameter for destination field `index`, linked back to it.
+_FLD_INFO ParameterFor(const FieldList& destination, std::size_t index, Statement statement,
+                       bool subtable) {
+    const _FLD_INFO& field = destination[index];
+    _FLD_INFO parameter;
+    parameter.SqlType = field.SqlType;
+    parameter.Length = field.Length;
+    parameter.Precision = field.Precision;
+    parameter.Nullable = field.Nullable;
+    parameter.Flag = field.Flag;
+    parameter.ValueKind = field.ValueKind;
+    parameter.ValueIndex = field.ValueIndex;
+    parameter.FieldName = field.FieldName;
+    parameter.ValueText = statement == Statement::Delete ? field.FieldName : field.ValueText;
+    parameter.LinkKind = subtable ? kDestSubField : kDestField;
+    parameter.LinkIndex = static_cast<int>(index);
+    parameter.Data.PrepareBuffer(parameter.SqlType, parameter.Length, true);
+    return parameter;
+}
+
+bool Fail(std::string& error, unsigned code, FieldList& parameters, std::string& statement) {
+    parameters.clear();
+    statement.clear();
+    error = GetErrorText(code);
+    return false;
+}
+
+// The key list of UPDATE and DELETE: "name=?" per key field, parameters added.
+std::vector<std::string> KeyConditions(const FieldList& destination, FieldList& parameters,
+                                       Statement statement, bool subtable) {
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < destination.size(); ++i) {
+        if (destination[i].Flag != kFlagKey)
+            continue;
+        parameters.push_back(ParameterFor(destination, i, statement, subtable));
+        keys.push_back(destination[i].FieldName + "=?");
+    }
+    return keys;
+}
+
+// The size that follows a type name in CREATE TABLE.
+std::string SizeOf(const ConnectionInfo& info, const _FLD_INFO& field) {
+    char size[48] = "";
+    switch (field.SqlType) {
+        case SQL_CHAR:
+        case SQL_VARCHAR:
+        case SQL_BINARY:
+        case SQL_VARBINARY:
+            std::snprintf(size, sizeof size, "(%i)", field.Length);
+            break;
+        case SQL_NUMERIC:
+        case SQL_DECIMAL:
+            // A money type has its scale built in and takes no size.
+            if (TypeInfoOf(info, field.SqlType).FixedPrecScale == 0) {
+                std::snprintf(size, sizeof size, "(%i,%i)", field.Length, field.Precision);
+            }
+            break;
+        default:
+            break;
+    }
+    return size;
+}
+
+SQLRETURN ExecuteText(StatementHandle& statement, std::string text) {
+    return SQLExecDirect(statement.Get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
+}
+
+bool AutocommitOff(SQLHDBC connection) {
+    SQLULEN mode = SQL_AUTOCOMMIT_ON;
+    if (!Succeeded(SQLGetConnectAttr(connection, SQL_ATTR_AUTOCOMMIT, &mode, 0, nullptr))) {
+        return false;
+    }
+    return mode == SQL_AUTOCOMMIT_OFF;
+}
+
+}  // namespace
+
+bool BuildInsert(const FieldList& destination, FieldList& parameters, const std::string& table,
+                 std::string& statement, bool subtable, std::string& error) {
+    parameters.clear();
+    statement.clear();
+    if (table.empty())
+        return Fail(error, 4, parameters, statement);
+    std::vector<std::string> names;
+    std::vector<std::string> markers;
+    for (std::size_t i = 0; i < destination.size(); ++i) {
+        parameters.push_back(ParameterFor(destination, i, Statement::Insert, subtable));
+        names.push_back(destination[i].FieldName);
+        markers.emplace_back("?");
+    }
+    statement = Lowered("insert into " + table + " (" + Joined(names, ",") + ") values (" +
+                        Joined(markers, ",") + ")");
+    return true;
+}
+
+bool BuildUpdate(const FieldList& destination, FieldList& parameters, const std::string& table,
+                 std::string& statement, bool subtable, std::string& error) {
+    parameters.clear();
+    statement.clear();
+    if (table.empty())
+        return Fail(error, 4, parameters, statement);
+    std::vector<std::string> sets;
+    for (std::size_t i = 0; i < destination.size(); ++i) {
+        const int flag = destination[i].Flag;
+        if (flag == kFlagKey || flag == kFlagN)
+            continue;
+        parameters.push_back(ParameterFor(destination, i, Statement::Update, subtable));
+        sets.push_back(destination[i].FieldName + "=?");
+    }
+    if (sets.empty())
+        return Fail(error, 7, parameters, statement);
+    const std::vector<std::string> keys =
+        KeyConditions(destination, parameters, Statement::Update, subtable);
+    if (keys.empty())
+        return Fail(error, 5, parameters, statement);
+    statement = Lowered("update " + table + " set " + Joined(sets, ",") + " where " +
+                        Joined(keys, " and "));
+    return true;
+}
+
+bool BuildDelete(const FieldList& destination, FieldList& parameters, const std::string& table,
+                 std::string& statement, bool subtable, std::string& error) {
+    parameters.clear();
+    statement.clear();
+    if (table.empty())
+        return Fail(error, 4, parameters, statement);
+    const std::vector<std::string> keys =
+        KeyConditions(destination, parameters, Statement::Delete, subtable);
+    if (keys.empty())
+        return Fail(error, 5, parameters, statement);
+    statement = Lowered("delete from " + table + " where " + Joined(keys, " and "));
+    return true;
+}
+
+bool CopyLinkedValues(ExecutionContext& context, FieldList& parameters, std::string& error) {
+    for (_FLD_INFO& parameter : parameters) {
+        const FieldList* fields = nullptr;
+        if (parameter.LinkKind == kDestField) {
+            fields = context.DestFields;
+        } else if (parameter.LinkKind == kDestSubField) {
+            fields = context.DestSubFields;
+        } else {
+            continue;
+        }
+        if (fields == nullptr || parameter.LinkIndex < 0 ||
+            parameter.LinkIndex >= static_cast<int>(fields->size())) {
+            error = GetErrorText(102, parameter.FieldName);
+            return false;
+        }
+        const _FLD_INFO& field = (*fields)[static_cast<std::size_t>(parameter.LinkIndex)];
+        if (!parameter.Data.Convert(field.Data)) {
+            error = GetErrorText(102, field.FieldName);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> CreateTableStatements(const ConnectionInfo& info,
+                                               const FieldList& destination,
+                                               const std::string& table) {
+    const std::string name = Lowered(table);
+    std::vector<std::string> columns;
+    std::vector<std::string> keys;
+    for (const _FLD_INFO& field : destination) {
+        columns.push_back(field.FieldName + " " + field.TypeText + SizeOf(info, field));
+        if (field.Flag == kFlagKey)
+            keys.push_back(field.FieldName);
+    }
+    return {
+        "drop table " + name,
+        "create table " + name + " (" + Joined(columns, ",") + ")",
+        "create unique index " + name + "_pk on " + name + " (" + Joined(keys, ",") + ")",
+    };
+}
+
+bool CreateTable(const ConnectionInfo& info, int scheme, FieldList& destination,
+                 const FieldList& fieldMap, const FieldList& source, const std::string& table,
+                 std::string& error) {
+    if (!DescribeNewTable(info, scheme, destination, fieldMap, source, table, error))
+        return false;
+    const std::vector<std::string> texts = CreateTableStatements(info, destination, table);
+
+    StatementHandle statement;
+    if (!statement.Allocate(info.Handle)) {
+        error = GetErrorText(39);
+        return false;
+    }
+    // Without autocommit the DDL would wait for a commit that nothing else
+    // gives, and where DDL is transactional it is committed along with it.
+    const bool manual = AutocommitOff(info.Handle);
+    const bool commit = manual || info.TxnCapable == SQL_TC_ALL;
+
+    // The table need not exist. A data source that aborts the transaction
+    // on a failed statement (PostgreSQL) would then refuse the CREATE, so the
+    // failed DROP is rolled back first.
+    if (!Succeeded(ExecuteText(statement, texts[0])) && manual) {
+        SQLEndTran(SQL_HANDLE_DBC, info.Handle, SQL_ROLLBACK);
+    }
+    SQLFreeStmt(statement.Get(), SQL_CLOSE);
+
+    bool ok = true;
+    if (!Succeeded(ExecuteText(statement, texts[1]))) {
+        error = GetErrorText(40, statement.Diagnostic());
+        ok = false;
+    } else {
+        SQLFreeStmt(statement.Get(), SQL_CLOSE);
+        if (!Succeeded(ExecuteText(statement, texts[2]))) {
+            error = GetErrorText(41, statement.Diagnostic());
+            ok = false;
+        }
+    }
+    statement.Free();
+    // What ran stands, as it would with autocommit: a failed CREATE leaves
+    // the old table dropped.
+    if (commit)
+        SQLEndTran(SQL_HANDLE_DBC, info.Handle, SQL_COMMIT);
+    return ok;
+}
+
+}  // namespace vesmar

@@ -1,0 +1,49 @@
+#include "engine/db/Reporting.h"
+
+#include "engine/run/RunFiles.h"
+#include "res/ErrorText.h"
+
+namespace vesmar {
+
+void Warn(const std::string& text, int& counter) {
+    ++counter;
+    RunFile& protocol = ProtocolFile();
+    if (protocol.IsOpen())
+        protocol.Write(text + "\n");
+}
+
+void ReportError(ExecutionContext& context, unsigned code, const std::string& text, int& counter) {
+    ++counter;
+    std::string message = GetErrorText(code, text);
+    PrefixMessageLine(context, message);
+    RunFile& protocol = ProtocolFile();
+    if (protocol.IsOpen())
+        protocol.Write(message + "\n");
+    if (context.ShowMessages)
+        AskShowMore(context, context.JobName, message);
+}
+
+void AskShowMore(ExecutionContext& context, const std::string& caption, const std::string& text) {
+    Feedback& feedback = CurrentFeedback();
+    // The prompt adds its question to the text itself.
+    if (feedback.ReversePrompt(caption, text) == Answer::No)
+        context.ShowMessages = false;
+    feedback.Repaint();
+}
+
+Answer AskShowMoreOrStop(ExecutionContext& context, const std::string& caption,
+                         const std::string& text) {
+    Feedback& feedback = CurrentFeedback();
+    const Answer answer = feedback.ErrorPrompt(caption, text);
+    if (answer == Answer::No)
+        context.ShowMessages = false;
+    feedback.Repaint();
+    return answer;
+}
+
+void PrefixMessageLine(const ExecutionContext& context, std::string& text) {
+    if (context.HasMessageLine && context.HasRunWindow)
+        text = context.MessageLine + ":\n" + text;
+}
+
+}  // namespace vesmar
