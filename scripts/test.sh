@@ -7,7 +7,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
 "$top/scripts/install-deps.sh"
-"$top/scripts/build.sh" "$top/build"
+"$top/scripts/build.sh" "$top/build" -DVESMAR_TESTS=ON
 
 export VESMAR_SERVER_DIR="${VESMAR_SERVER_DIR:-$(mktemp -d /tmp/vesmar-servers.XXXXXX)}"
 trap '"$top/scripts/test-servers.sh" stop >/dev/null 2>&1 || true' EXIT INT TERM

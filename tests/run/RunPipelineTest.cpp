@@ -130,6 +130,7 @@ protected:
     void SetUp() override {
         AppSettings() = Settings();
         AppSettings().DirLog = m_dir.Path().string() + "/";
+        AppSettings().DirMsg = AppSettings().DirLog;
         AppSettings().FileLog = "protocol.txt";
         AppSettings().WriteOpr = 1;
         AppSettings().ShowErr = 0;
@@ -180,6 +181,22 @@ TEST_F(RunPipelineFileTest, ImportRunCreatesTheMessagesFile) {
     }
     EXPECT_TRUE(found);
     EXPECT_FALSE(MessagesFile().IsOpen());
+}
+
+// The finished messages file is copied to DirMsg when that is another folder.
+TEST_F(RunPipelineFileTest, MessagesFileIsCopiedToItsOwnFolder) {
+    const std::string copies = m_dir.File("copies");
+    std::filesystem::create_directory(copies);
+    AppSettings().DirMsg = copies + "/";
+    AppSettings().WriteMsg = 1;
+    AppSettings().FileMsg = "msg.txt";
+    EXPECT_EQ(RunPipeline("", "Vesmar", kImport, false, nullptr), 0);
+    int copied = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(copies)) {
+        EXPECT_TRUE(entry.path().filename().string().ends_with("_msg.txt"));
+        ++copied;
+    }
+    EXPECT_EQ(copied, 1);
 }
 
 TEST_F(RunPipelineFileTest, TransferRunsNeverCreateAMessagesFile) {
