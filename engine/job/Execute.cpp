@@ -100,6 +100,8 @@ bool CVesmar::RunJob(std::string& error, int& warnings, int& errors) {
     }
     if (!PrepareChangeStatements(error))
         return false;
+    if (m_subtablePresent && !PrepareSubtableStatements(error))
+        return false;
 
     if (AbortFlag())
         return true;
@@ -365,16 +367,24 @@ CVesmar::Flow CVesmar::ProcessRow(int& warnings, int& errors) {
                 return RowError(error, errors);
             }
         }
-        Commit();
+        // With transactions a master row is committed with its detail rows.
+        if (!m_subtablePresent)
+            Commit();
     }
 
     if (m_subtablePresent) {
         const bool subCommands = operation == 1 ? !commandsFailed : (grade != 3 && grade != 4);
         std::string subError;
         if (!CopySubtable(operation, subCommands, warnings, errors, subError)) {
-            CompensateSubtableFailure(operation, grade, subCommands, warnings, errors);
+            // With transactions the subtable's rollback took the row back.
+            if (!m_context.Transactions)
+                CompensateSubtableFailure(operation, grade, subCommands, warnings, errors);
             return RowError(subError, errors);
         }
+        // Stopped inside the subtable, whose rollback took the row back.
+        if (m_context.Transactions && AbortFlag())
+            return Flow::End;
+        Commit();
         if (commandsFailed)
             return RowError(commandsError, errors);
     }
@@ -396,6 +406,9 @@ CVesmar::Flow CVesmar::HoldBack(int& warnings, int& errors) {
     if (m_subtablePresent && !PassOverSubtable(3, warnings, errors, error)) {
         return RowError(error, errors);
     }
+    // Stopped inside the subtable: the master row goes no further.
+    if (m_subtablePresent && AbortFlag())
+        return Flow::End;
     if (m_rowCommands) {
         const int rc =
             ExecuteCommand(m_context, m_dest, m_commands, kOnDelete, std::string(), error);
@@ -419,6 +432,9 @@ CVesmar::Flow CVesmar::DeleteForReinsert(int& warnings, int& errors) {
     if (m_subtablePresent && !CopySubtable(3, true, warnings, errors, error)) {
         return RowError(error, errors);
     }
+    // Stopped inside the subtable, which put its rows back: no delete.
+    if (m_subtablePresent && AbortFlag())
+        return Flow::End;
     if (m_rowCommands) {
         const int rc =
             ExecuteCommand(m_context, m_dest, m_commands, kOnDelete, std::string(), error);
@@ -471,23 +487,32 @@ CVesmar::Flow CVesmar::CarryThrough(int& warnings, int& errors) {
             return RowError(error, errors);
         }
     }
-    Commit();
+    // With transactions the carried-through row is committed with its
+    // detail rows' commands.
+    if (!m_subtablePresent)
+        Commit();
     if (m_subtablePresent) {
         if (!PassOverSubtable(1, warnings, errors, error)) {
-            std::string reverse;
-            if (ExecuteCommand(m_context, m_dest, m_commands, kReInsert, std::string(), reverse) ==
-                -1) {
-                ReverseFailure(128, reverse, errors);
-            }
-            if (ExecuteCommand(m_context, m_dest, m_commands, kCallBack, std::string(), reverse) ==
-                -1) {
-                ReverseFailure(128, reverse, errors);
+            // With transactions the subtable's rollback took the OnInsert back.
+            if (!m_context.Transactions) {
+                std::string reverse;
+                if (ExecuteCommand(m_context, m_dest, m_commands, kReInsert, std::string(),
+                                   reverse) == -1) {
+                    ReverseFailure(128, reverse, errors);
+                }
+                if (ExecuteCommand(m_context, m_dest, m_commands, kCallBack, std::string(),
+                                   reverse) == -1) {
+                    ReverseFailure(128, reverse, errors);
+                }
             }
             Commit();
             m_subRows.clear();
             return RowError(error, errors);
         }
         m_subRows.clear();
+        if (m_context.Transactions && AbortFlag())
+            return Flow::End;
+        Commit();
     }
     WriteMessage(kTextMsgCarried);
     return Flow::Next;

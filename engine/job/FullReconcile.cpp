@@ -179,6 +179,9 @@ bool CVesmar::Reconcile(std::string& error, bool& started, int& warnings, int& e
                 return false;
             continue;
         }
+        // Stopped inside the subtable, which put its rows back: no delete.
+        if (m_subtablePresent && AbortFlag())
+            return false;
         if (m_rowCommands) {
             const int rc =
                 ExecuteCommand(m_context, m_dest, m_commands, kOnDelete, std::string(), rowError);

@@ -130,6 +130,11 @@ bool CVesmar::Prepare(std::string& error) {
         }
     }
 
+    // The subtable of a COMPLEX job, before the commands and the message
+    // line, which may name its fields.
+    if (m_job.Schema == kComplex && !PrepareSubtable(error))
+        return false;
+
     // Event commands: checked now, prepared for execution when the job runs.
     if (!ParseCommands(m_job.TabCommands, m_commands)) {
         error.clear();

@@ -75,16 +75,44 @@ private:
     // the job, with `started` false when it could not start (error set).
     bool Reconcile(std::string& error, bool& started, int& warnings, int& errors);
 
-    // Subtable of a COMPLEX job (Subtable.cpp). Copy: mode 1 after a master
-    // insert, 2 after a master update, 3 before a master delete, with or
-    // without the subtable's own event commands. Pass over: mode 1 carries
-    // the master row through, 3 holds it back; only commands run. Restore:
-    // walks the subtable row list back, with `undo` also executing the undo
-    // statements; each failing step is reported on its own as it happens,
-    // and false says that some step failed.
+    // Subtable of a COMPLEX job (Subtable.cpp). Preparation describes the
+    // subtable query and the destination subtable, builds the SELECT texts
+    // and checks the subtable commands; the statements are prepared when the
+    // job starts. The subtable query is tied to the current master row by
+    // its references ("$" a master source field), the subtable condition by
+    // "#" references to the master's destination row.
+    bool PrepareSubtable(std::string& error);
+    bool PrepareSubtableStatements(std::string& error);
+
+    // Copy: mode 1 after a master insert, 2 after a master update, 3 before
+    // a master delete, with or without the subtable's own event commands.
+    // Pass over: mode 1 carries the master row through, 3 holds it back;
+    // only commands run. A failing copy or pass over restores the subtable
+    // with undo before it returns false. Restore: walks the subtable row list
+    // back, with `undo` also executing the undo statements; each failing step
+    // is reported on its own as it happens, and false says that some step
+    // failed. With transactions the master row and its detail rows are one
+    // unit of work that the caller commits: nothing here commits, and
+    // restoring is the rollback of that unit.
     bool CopySubtable(int mode, bool commands, int& warnings, int& errors, std::string& error);
     bool PassOverSubtable(int mode, int& warnings, int& errors, std::string& error);
     bool RestoreSubtable(bool undo, int& warnings, int& errors, std::string& error);
+
+    // The parts of the subtable operations (Subtable.cpp). Each returns
+    // false with the error text on a failure; `aborted` tells that the user
+    // pressed the abort button, which ends the part as well.
+    bool DeleteSubtableRows(int mode, bool commands, int& warnings, int& errors, bool& aborted,
+                            std::string& error);
+    bool CopySubtableRows(int mode, bool& commands, int& warnings, int& errors, bool& aborted,
+                          std::string& error);
+    bool DeleteSubtableRow(_ROW_INFO& row, bool commands, int& warnings, int& errors,
+                           std::string& error);
+    bool PassOverSubtableRows(int mode, int& warnings, int& errors, bool& aborted,
+                              std::string& error);
+    bool RestoreSubtableRow(_ROW_INFO& row, bool undo, int& errors);
+    int RunSubtableCommand(int event, int& warnings, std::string& error);
+    bool PollSubtableAbort();
+    void SetSubtableRow(const std::string& text);
 
     // Reporting inside a running job. A row warning is counted and written
     // to the protocol; a row error is also put to the user, and asks to end
@@ -109,7 +137,7 @@ private:
 
     // Switches.
     bool m_ready = false;
-    bool m_subtablePresent = false;  // nothing prepares a subtable yet
+    bool m_subtablePresent = false;
     bool m_hasMessageLine = false;
     bool m_searchDest = false;
     bool m_searchSub = false;
@@ -160,6 +188,7 @@ private:
     std::string m_subInsertText;
     std::string m_subUpdateText;
     std::string m_subDeleteText;
+    std::string m_subMainTable;
 
     // Statements: the source SELECT, the destination SELECT, the three change
     // statements, and the same five of the subtable.

@@ -33,6 +33,13 @@ struct JobText {
     std::string Condition;
     std::string Columns;
     std::string Commands;
+    // The subtable of a COMPLEX job (written only for that scheme).
+    std::string SubSql;
+    std::string SubProcess = "ADD";
+    std::string SubTable;
+    std::string SubCondition;
+    std::string SubColumns;
+    std::string SubCommands;
 };
 
 // A connection string as a pipeline file can hold it: a "}" would end the
@@ -59,6 +66,9 @@ inline std::string PipelineText(const std::string& parameters, const std::string
         text += "Schema(" + job.Schema + ")" + crlf;
         text += "ConvertText(UNCHANGED)" + crlf;
         text += "Source(" + job.Source + ")" + crlf;
+        const bool complex = job.Schema == "COMPLEX";
+        if (complex)
+            text += "SubSQL(" + job.SubSql + ")" + crlf;
         text += "Message(" + job.Message + ")" + crlf;
         text += "Destination(process=" + job.Process + " owner= table=" + job.Table;
         if (!job.Condition.empty())
@@ -66,8 +76,18 @@ inline std::string PipelineText(const std::string& parameters, const std::string
         if (!job.Columns.empty())
             text += crlf + "columns(" + job.Columns + ")";
         text += ")" + crlf;
+        if (complex) {
+            text += "Detail(process=" + job.SubProcess + " owner= table=" + job.SubTable;
+            if (!job.SubCondition.empty())
+                text += crlf + "condition(" + job.SubCondition + ")";
+            if (!job.SubColumns.empty())
+                text += crlf + "columns(" + job.SubColumns + ")";
+            text += ")" + crlf;
+        }
         if (!job.Commands.empty())
             text += "TabCommands(" + crlf + job.Commands + ")" + crlf;
+        if (complex && !job.SubCommands.empty())
+            text += "SubCommands(" + crlf + job.SubCommands + ")" + crlf;
         text += "}" + crlf;
     }
     return text;
@@ -87,6 +107,9 @@ public:
     std::vector<std::string> ErrorPrompts;
     std::vector<std::string> ReversePrompts;
     std::vector<std::string> Boxes;
+    // The texts of the progress window's second line (subtable rows), in
+    // order, without the clearing ones.
+    std::vector<std::string> SecondLines;
     int Polls = 0;
     int ProgressOpened = 0;
     int ProgressClosed = 0;
@@ -102,7 +125,10 @@ public:
     void SetProgressPos(int) override {}
     void SetStepText(const std::string&) override {}
     void SetRowCounter(long, long) override {}
-    void SetSecondLine(const std::string&) override {}
+    void SetSecondLine(const std::string& text) override {
+        if (!text.empty())
+            SecondLines.push_back(text);
+    }
     void ProcessPending() override { ++Polls; }
     bool AbortRequested() override { return AbortAtPoll > 0 && Polls >= AbortAtPoll; }
     void CloseProgress() override { ++ProgressClosed; }
