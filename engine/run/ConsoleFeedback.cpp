@@ -12,8 +12,6 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
 ConsoleFeedback::ConsoleFeedback(std::FILE* out, int showProgress)
     : m_out(out), m_progress(showProgress < 0 ? isatty(fileno(out)) != 0 : showProgress != 0) {}
 
-void ConsoleFeedback::OpenMessageWindow(const std::string&) {}
-
 void ConsoleFeedback::OpenProgress(const std::string& caption) {
     m_job = caption;
     m_step.clear();
@@ -35,14 +33,17 @@ void ConsoleFeedback::SetRowCounter(long done, long total) {
 
 void ConsoleFeedback::CloseProgress() {
     DrawProgress(true);
-    if (m_lineShown) std::fputc('\n', m_out);
+    if (m_lineShown)
+        std::fputc('\n', m_out);
     m_lineShown = false;
 }
 
 void ConsoleFeedback::DrawProgress(bool force) {
-    if (!m_progress) return;
+    if (!m_progress)
+        return;
     const auto now = std::chrono::steady_clock::now();
-    if (!force && now - m_lastDrawn < kRedrawInterval) return;
+    if (!force && now - m_lastDrawn < kRedrawInterval)
+        return;
     m_lastDrawn = now;
     const double seconds = std::chrono::duration<double>(now - m_started).count();
     const double rate = seconds > 0 ? m_done / seconds : 0;
@@ -53,7 +54,8 @@ void ConsoleFeedback::DrawProgress(bool force) {
 }
 
 void ConsoleFeedback::ClearProgressLine() {
-    if (!m_lineShown) return;
+    if (!m_lineShown)
+        return;
     std::fputs("\r\033[K", m_out);
     m_lineShown = false;
 }
@@ -99,11 +101,6 @@ Answer ConsoleFeedback::ReversePrompt(const std::string& caption, const std::str
 Answer ConsoleFeedback::TraceQuestion(const std::string& caption, const std::string& statement) {
     Print(caption, statement);
     return Answer::No;
-}
-
-bool ConsoleFeedback::RunStartDialog(const std::string&, std::vector<_VSM_INFO>&,
-                                     std::vector<_FLD_INFO>&) {
-    return true;
 }
 
 }  // namespace vesmar

@@ -19,21 +19,10 @@ public:
     // progress line on or off (by default: on when `out` is a terminal).
     explicit ConsoleFeedback(std::FILE* out = stderr, int showProgress = -1);
 
-    void OpenMessageWindow(const std::string& caption) override;
-    void SetMessageCaption(const std::string&) override {}
-    void SetMessageText(const std::string&) override {}
-    void CloseMessageWindow() override {}
-
     void OpenProgress(const std::string& caption) override;
     void SetProgressCaption(const std::string& caption) override { m_job = caption; }
-    void EnableAbort(bool) override {}
-    void SetProgressRange(int, int) override {}
-    void SetProgressPos(int) override {}
     void SetStepText(const std::string& text) override;
     void SetRowCounter(long done, long total) override;
-    void SetSecondLine(const std::string&) override {}
-    void ProcessPending() override {}
-    bool AbortRequested() override { return false; }
     void CloseProgress() override;
 
     void WarningBox(const std::string& caption, const std::string& text) override;
@@ -42,8 +31,6 @@ public:
     Answer ErrorPrompt(const std::string& caption, const std::string& error) override;
     Answer ReversePrompt(const std::string& caption, const std::string& error) override;
     Answer TraceQuestion(const std::string& caption, const std::string& statement) override;
-    bool RunStartDialog(const std::string& title, std::vector<_VSM_INFO>& jobs,
-                        std::vector<_FLD_INFO>& parameters) override;
 
 private:
     void Print(const std::string& caption, const std::string& text);

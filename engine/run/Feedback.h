@@ -3,6 +3,8 @@
 // dialog. The desktop program implements it with Qt windows, a headless run
 // with the console (ConsoleFeedback). Every call is made on the one thread
 // that runs the pipeline; prompts are modal and return the user's answer.
+// This base shows nothing and answers as an unattended run does: no further
+// prompts, never stop, start every prepared job.
 #pragma once
 
 #include <string>
@@ -24,46 +26,56 @@ public:
     virtual void SetMainTitle(const std::string& /*title*/) {}
 
     // Run message window (driver steps before the jobs run).
-    virtual void OpenMessageWindow(const std::string& caption) = 0;
-    virtual void SetMessageCaption(const std::string& caption) = 0;
-    virtual void SetMessageText(const std::string& text) = 0;
-    virtual void CloseMessageWindow() = 0;
+    virtual void OpenMessageWindow(const std::string& /*caption*/) {}
+    virtual void SetMessageCaption(const std::string& /*caption*/) {}
+    virtual void SetMessageText(const std::string& /*text*/) {}
+    virtual void CloseMessageWindow() {}
     virtual void SetWaitCursor(bool /*on*/) {}
 
     // Progress window of one executing job; the caption is the job name.
-    virtual void OpenProgress(const std::string& caption) = 0;
-    virtual void SetProgressCaption(const std::string& caption) = 0;
-    virtual void EnableAbort(bool enable) = 0;
-    virtual void SetProgressRange(int lower, int upper) = 0;
-    virtual void SetProgressPos(int percent) = 0;
-    virtual void SetStepText(const std::string& text) = 0;
-    virtual void SetRowCounter(long done, long total) = 0;
-    virtual void SetSecondLine(const std::string& text) = 0;
+    virtual void OpenProgress(const std::string& /*caption*/) {}
+    virtual void SetProgressCaption(const std::string& /*caption*/) {}
+    virtual void EnableAbort(bool /*enable*/) {}
+    virtual void SetProgressRange(int /*lower*/, int /*upper*/) {}
+    virtual void SetProgressPos(int /*percent*/) {}
+    virtual void SetStepText(const std::string& /*text*/) {}
+    virtual void SetRowCounter(long /*done*/, long /*total*/) {}
+    virtual void SetSecondLine(const std::string& /*text*/) {}
     // Processes at most one pending user event (called once per row).
-    virtual void ProcessPending() = 0;
+    virtual void ProcessPending() {}
     // True once the user asked the progress window to stop the job.
-    virtual bool AbortRequested() = 0;
-    virtual void CloseProgress() = 0;
+    virtual bool AbortRequested() { return false; }
+    virtual void CloseProgress() {}
 
     // Boxes. Each warning is preceded by the warning beep where the platform
     // has one. `caption` is the box title.
-    virtual void WarningBox(const std::string& caption, const std::string& text) = 0;
-    virtual void InformationBox(const std::string& caption, const std::string& text) = 0;
+    virtual void WarningBox(const std::string& /*caption*/, const std::string& /*text*/) {}
+    virtual void InformationBox(const std::string& /*caption*/, const std::string& /*text*/) {}
     // Yes/No warning question (the run summary); returns Yes or No.
-    virtual Answer WarningYesNo(const std::string& caption, const std::string& text) = 0;
+    virtual Answer WarningYesNo(const std::string& /*caption*/, const std::string& /*text*/) {
+        return Answer::No;
+    }
     // The job's prompts. A windowed implementation adds the question to the
     // text: the error prompt (Yes/No/Cancel, Cancel default) adds
     // kTextShowMoreOrStop, the reverse prompt (Yes/No) adds kTextShowMore, the
     // trace question (Yes/No, No default) adds "\n\n" and kTextAbortProcess.
     // A console implementation prints the text and asks nothing.
-    virtual Answer ErrorPrompt(const std::string& caption, const std::string& error) = 0;
-    virtual Answer ReversePrompt(const std::string& caption, const std::string& error) = 0;
-    virtual Answer TraceQuestion(const std::string& caption, const std::string& statement) = 0;
+    virtual Answer ErrorPrompt(const std::string& /*caption*/, const std::string& /*error*/) {
+        return Answer::No;
+    }
+    virtual Answer ReversePrompt(const std::string& /*caption*/, const std::string& /*error*/) {
+        return Answer::No;
+    }
+    virtual Answer TraceQuestion(const std::string& /*caption*/, const std::string& /*statement*/) {
+        return Answer::No;
+    }
 
     // Run start dialog: the user edits parameter values and ticks jobs.
     // Returns false on Cancel; on OK the values and `Selected` flags are set.
-    virtual bool RunStartDialog(const std::string& title, std::vector<_VSM_INFO>& jobs,
-                                std::vector<_FLD_INFO>& parameters) = 0;
+    virtual bool RunStartDialog(const std::string& /*title*/, std::vector<_VSM_INFO>& /*jobs*/,
+                                std::vector<_FLD_INFO>& /*parameters*/) {
+        return true;
+    }
 
     // Opens a text file (the protocol) in the text viewer.
     virtual void OpenTextFile(const std::string& /*path*/) {}

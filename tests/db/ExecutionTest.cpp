@@ -30,25 +30,7 @@ using Rows = std::vector<std::vector<std::string>>;
 // Answers the prompts as told and records, in order, what it was asked.
 class RecordingFeedback final : public Feedback {
 public:
-    void OpenMessageWindow(const std::string&) override {}
-    void SetMessageCaption(const std::string&) override {}
-    void SetMessageText(const std::string&) override {}
-    void CloseMessageWindow() override {}
     void SetWaitCursor(bool on) override { events.push_back(on ? "wait" : "unwait"); }
-    void OpenProgress(const std::string&) override {}
-    void SetProgressCaption(const std::string&) override {}
-    void EnableAbort(bool) override {}
-    void SetProgressRange(int, int) override {}
-    void SetProgressPos(int) override {}
-    void SetStepText(const std::string&) override {}
-    void SetRowCounter(long, long) override {}
-    void SetSecondLine(const std::string&) override {}
-    void ProcessPending() override {}
-    bool AbortRequested() override { return false; }
-    void CloseProgress() override {}
-    void WarningBox(const std::string&, const std::string&) override {}
-    void InformationBox(const std::string&, const std::string&) override {}
-    Answer WarningYesNo(const std::string&, const std::string&) override { return Answer::No; }
     Answer ErrorPrompt(const std::string& caption, const std::string& error) override {
         events.push_back("error " + caption + ": " + error);
         return errorAnswer;
@@ -61,10 +43,6 @@ public:
         events.push_back("trace " + caption + ": " + statement);
         traced.push_back(statement);
         return traceAnswer;
-    }
-    bool RunStartDialog(const std::string&, std::vector<_VSM_INFO>&,
-                        std::vector<_FLD_INFO>&) override {
-        return true;
     }
     void Repaint() override { events.push_back("repaint"); }
 

@@ -90,34 +90,10 @@ TEST(FunctionTableTest, AnIndexOutsideTheTableGivesCode88) {
 class TraceFeedback final : public Feedback {
 public:
     explicit TraceFeedback(Answer answer) : m_answer(answer) {}
-    void OpenMessageWindow(const std::string&) override {}
-    void SetMessageCaption(const std::string&) override {}
-    void SetMessageText(const std::string&) override {}
-    void CloseMessageWindow() override {}
-    void OpenProgress(const std::string&) override {}
-    void SetProgressCaption(const std::string&) override {}
-    void EnableAbort(bool) override {}
-    void SetProgressRange(int, int) override {}
-    void SetProgressPos(int) override {}
-    void SetStepText(const std::string&) override {}
-    void SetRowCounter(long, long) override {}
-    void SetSecondLine(const std::string&) override {}
-    void ProcessPending() override {}
-    bool AbortRequested() override { return false; }
-    void CloseProgress() override {}
-    void WarningBox(const std::string&, const std::string&) override {}
-    void InformationBox(const std::string&, const std::string&) override {}
-    Answer WarningYesNo(const std::string&, const std::string&) override { return Answer::No; }
-    Answer ErrorPrompt(const std::string&, const std::string&) override { return Answer::No; }
-    Answer ReversePrompt(const std::string&, const std::string&) override { return Answer::No; }
     Answer TraceQuestion(const std::string& caption, const std::string& statement) override {
         captions.push_back(caption);
         statements.push_back(statement);
         return m_answer;
-    }
-    bool RunStartDialog(const std::string&, std::vector<_VSM_INFO>&,
-                        std::vector<_FLD_INFO>&) override {
-        return true;
     }
 
     std::vector<std::string> captions;

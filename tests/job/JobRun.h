@@ -113,18 +113,7 @@ public:
     int Polls = 0;
     int ProgressOpened = 0;
     int ProgressClosed = 0;
-
-    void OpenMessageWindow(const std::string&) override {}
-    void SetMessageCaption(const std::string&) override {}
-    void SetMessageText(const std::string&) override {}
-    void CloseMessageWindow() override {}
     void OpenProgress(const std::string&) override { ++ProgressOpened; }
-    void SetProgressCaption(const std::string&) override {}
-    void EnableAbort(bool) override {}
-    void SetProgressRange(int, int) override {}
-    void SetProgressPos(int) override {}
-    void SetStepText(const std::string&) override {}
-    void SetRowCounter(long, long) override {}
     void SetSecondLine(const std::string& text) override {
         if (!text.empty())
             SecondLines.push_back(text);
@@ -133,8 +122,6 @@ public:
     bool AbortRequested() override { return AbortAtPoll > 0 && Polls >= AbortAtPoll; }
     void CloseProgress() override { ++ProgressClosed; }
     void WarningBox(const std::string&, const std::string& text) override { Boxes.push_back(text); }
-    void InformationBox(const std::string&, const std::string&) override {}
-    Answer WarningYesNo(const std::string&, const std::string&) override { return Answer::No; }
     Answer ErrorPrompt(const std::string&, const std::string& error) override {
         ErrorPrompts.push_back(error);
         if (ErrorAnswers.empty())
@@ -146,11 +133,6 @@ public:
     Answer ReversePrompt(const std::string&, const std::string& error) override {
         ReversePrompts.push_back(error);
         return Answer::Yes;
-    }
-    Answer TraceQuestion(const std::string&, const std::string&) override { return Answer::No; }
-    bool RunStartDialog(const std::string&, std::vector<_VSM_INFO>&,
-                        std::vector<_FLD_INFO>&) override {
-        return true;
     }
 };
 

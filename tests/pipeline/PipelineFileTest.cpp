@@ -33,25 +33,8 @@ public:
     void InformationBox(const std::string& caption, const std::string& text) override {
         boxes.push_back({caption, text});
     }
-    void OpenMessageWindow(const std::string&) override {}
-    void SetMessageCaption(const std::string&) override {}
-    void SetMessageText(const std::string&) override {}
-    void CloseMessageWindow() override {}
-    void OpenProgress(const std::string&) override {}
-    void SetProgressCaption(const std::string&) override {}
-    void EnableAbort(bool) override {}
-    void SetProgressRange(int, int) override {}
-    void SetProgressPos(int) override {}
-    void SetStepText(const std::string&) override {}
-    void SetRowCounter(long, long) override {}
-    void SetSecondLine(const std::string&) override {}
-    void ProcessPending() override {}
-    bool AbortRequested() override { return false; }
-    void CloseProgress() override {}
-    Answer WarningYesNo(const std::string&, const std::string&) override { return Answer::No; }
     Answer ErrorPrompt(const std::string&, const std::string&) override { return Answer::Cancel; }
     Answer ReversePrompt(const std::string&, const std::string&) override { return Answer::Cancel; }
-    Answer TraceQuestion(const std::string&, const std::string&) override { return Answer::No; }
     bool RunStartDialog(const std::string&, std::vector<_VSM_INFO>&,
                         std::vector<_FLD_INFO>&) override {
         return false;
