@@ -81,6 +81,11 @@ int RunApplication(int argc, char** argv) {
     const int result = RunPipeline(commandLine.File, "Vesmar", kTransfer, false,
                                    commandLine.HasOverrides ? &commandLine.Overrides : nullptr,
                                    &outcome);
+    // An unattended run shows no box when it stops early; its reason still
+    // reaches the user who started it.
+    if (result == 0 && settings.ShowErr && !outcome.StopError.empty()) {
+        console.WarningBox(LoadString(kTextAppTitle), outcome.StopError);
+    }
     SetCurrentFeedback(nullptr);
     return ExitStatus(result, outcome);
 }

@@ -86,6 +86,7 @@ private:
     int m_warnings = 0;
     int m_errors = 0;
     int m_failedPreparations = 0;
+    std::string m_stopError;
 
     _PPL_INFO m_pipeline;
     FieldList m_parameters;
@@ -270,6 +271,7 @@ int PipelineRun::NormalEnding() {
 }
 
 int PipelineRun::FailureEnding(const std::string& error) {
+    m_stopError = error;
     CloseConnections();
     if (ProtocolFile().IsOpen()) {
         ProtocolFile().Write(error + "\n");
@@ -328,6 +330,7 @@ int PipelineRun::Run(RunOutcome* outcome) {
         outcome->Warnings = m_warnings;
         outcome->Errors = m_errors;
         outcome->FailedPreparations = m_failedPreparations;
+        outcome->StopError = m_stopError;
     }
     return result;
 }

@@ -18,6 +18,8 @@ struct RunOutcome {
     int Errors = 0;
     // Jobs whose preparation failed: they did not run.
     int FailedPreparations = 0;
+    // Why a run stopped before the job stage; empty when it reached it.
+    std::string StopError;
 };
 
 // Returns 1 when the run reached the job stage (even if jobs failed), 0 when
