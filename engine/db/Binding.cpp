@@ -1,5 +1,6 @@
 #include "engine/db/Binding.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -25,6 +26,19 @@ bool IsDateSqlType(int sqlType) {
 
 bool IsDateCType(int cType) {
     return cType == SQL_C_DATE || cType == SQL_C_TIME || cType == SQL_C_TIMESTAMP;
+}
+
+// Characters of a date ("yyyy-mm-dd"), time ("hh:mm:ss") or timestamp
+// without fraction: the smallest column size that holds the whole value.
+SQLULEN DateTextSize(int cType) {
+    switch (cType) {
+        case SQL_C_DATE:
+            return 10;
+        case SQL_C_TIME:
+            return 8;
+        default:
+            return 19;
+    }
 }
 
 std::string Diagnostic(SQLHSTMT statement) {
@@ -195,8 +209,11 @@ bool BindParameters(const ConnectionInfo& info, SQLHSTMT statement, FieldList& p
         if (IsDateSqlType(sqlType) && IsDateCType(value.CType)) {
             odbcType = static_cast<SQLSMALLINT>(value.CType);
         }
-        const SQLULEN columnSize =
-            parameter.Length > 0 ? static_cast<SQLULEN>(parameter.Length) : 0;
+        SQLULEN columnSize = parameter.Length > 0 ? static_cast<SQLULEN>(parameter.Length) : 0;
+        // A date, time or timestamp is sent whole: some drivers cut the
+        // seconds off when the column size given is shorter than the text.
+        if (IsDateSqlType(sqlType) && columnSize > 0)
+            columnSize = std::max<SQLULEN>(columnSize, DateTextSize(value.CType));
         SQLRETURN rc =
             SQLBindParameter(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT,
                              static_cast<SQLSMALLINT>(value.CType), odbcType, columnSize,
@@ -261,6 +278,13 @@ SQLRETURN FetchRow(SQLHSTMT statement, FieldList& fields, std::string& error) {
             value.SetNull(true);
         } else {
             value.SetNull(false);
+            // A bound byte string shorter than its buffer: the rest of the
+            // buffer still holds the previous row's bytes.
+            if (value.CType == SQL_C_BINARY && !value.LongData && value.Indicator >= 0 &&
+                value.Indicator < value.BufferLength) {
+                std::memset(value.ByteBuffer + value.Indicator, 0,
+                            static_cast<std::size_t>(value.BufferLength - value.Indicator));
+            }
         }
     }
     return result;

@@ -242,6 +242,12 @@ bool ReadColumns(const ConnectionInfo& info, FieldList& fields, const std::strin
         field.SqlType = NarrowSqlType(indicators[1] == SQL_NULL_DATA ? 0 : dataType);
         field.TypeText = ColumnText(typeName, indicators[2]);
         field.Length = indicators[3] == SQL_NULL_DATA ? 0 : columnSize;
+        // A text or byte-string column without a size (SQLite's VARCHAR and
+        // BLOB) holds values of any length: it is read and written as long.
+        if (field.Length <= 0 && (field.SqlType == SQL_CHAR || field.SqlType == SQL_VARCHAR))
+            field.SqlType = SQL_LONGVARCHAR;
+        if (field.Length <= 0 && (field.SqlType == SQL_BINARY || field.SqlType == SQL_VARBINARY))
+            field.SqlType = SQL_LONGVARBINARY;
         field.Precision = indicators[4] == SQL_NULL_DATA ? 0 : decimalDigits;
         field.Nullable = indicators[5] == SQL_NULL_DATA ? 0 : nullable;
         field.Data.PrepareBuffer(field.SqlType, field.Length, true);

@@ -1,0 +1,683 @@
+// Runs that meet faults on the way: the destination or the source server goes
+// down in the middle of a job, the destination table disappears between the
+// job's preparation and its execution, the protocol cannot be opened or the
+// disk under it is full. Each run ends with its failures counted and written,
+// within bounded time, with a complete protocol, and nothing that arrived
+// before the fault is lost or damaged by it.
+//
+// The servers that are stopped are the test's own: scripts/test-servers.sh
+// starts a PostgreSQL and a MariaDB in the test's temporary folder, on ports
+// of their own, so the shared servers of the other tests stay up.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/db/Odbc.h"
+#include "res/ErrorText.h"
+#include "tests/job/JobRun.h"
+
+namespace vesmar::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A run with a fault must end well within this.
+constexpr double kBoundSeconds = 120;
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string Quoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+// --- Servers of the test's own ---------------------------------------------
+
+// True while the process exists and is not a zombie waiting to be reaped.
+bool ProcessAlive(pid_t pid) {
+    if (kill(pid, 0) != 0)
+        return errno == EPERM;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'Z';
+}
+
+// The first line of a pid file as a process id; 0 when there is none.
+pid_t PidFromFile(const std::string& path) {
+    std::ifstream file(path);
+    long pid = 0;
+    file >> pid;
+    return static_cast<pid_t>(pid);
+}
+
+// A PostgreSQL and a MariaDB server in a folder of the test, started by the
+// project's server script on free ports, each with an empty database
+// "vesmar" for the user the connection strings name. The destructor stops
+// whatever still runs and removes the folder.
+class OwnServers {
+public:
+    explicit OwnServers(const TempDir& dir) : m_folder(dir.File("servers")) {
+        // The servers run as the script's service user, who must reach the
+        // folder.
+        std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_all |
+                                                     std::filesystem::perms::group_read |
+                                                     std::filesystem::perms::group_exec |
+                                                     std::filesystem::perms::others_read |
+                                                     std::filesystem::perms::others_exec);
+        // Ports away from the shared servers and from other test processes;
+        // a port taken between the script's check and the server's start
+        // makes the start fail, and another range is tried.
+        const std::string log = dir.File("servers.log");
+        bool started = false;
+        for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+            const int base = 41000 + static_cast<int>((getpid() + attempt * 13) % 40) * 400;
+            const std::string command =
+                "VESMAR_SERVER_DIR=" + Quoted(m_folder) +
+                " VESMAR_PG_PORT=" + std::to_string(base) +
+                " VESMAR_MARIADB_PORT=" + std::to_string(base + 200) + " " +
+                Quoted(std::string(VESMAR_SOURCE_DIR) + "/scripts/test-servers.sh") + " start >" +
+                Quoted(log) + " 2>&1";
+            started = std::system(command.c_str()) == 0;
+        }
+        if (!started) {
+            ADD_FAILURE() << "the test's own servers did not start:\n" << ReadFileBytes(log);
+            return;
+        }
+        std::ifstream env(m_folder + "/env");
+        for (std::string line; std::getline(env, line);) {
+            const std::size_t open = line.find("='");
+            const std::size_t close = line.rfind('\'');
+            if (open == std::string::npos || close <= open + 2)
+                continue;
+            const std::string value = line.substr(open + 2, close - open - 2);
+            if (line.find("VESMAR_TEST_PG=") != std::string::npos)
+                m_postgres = value;
+            if (line.find("VESMAR_TEST_MARIADB=") != std::string::npos)
+                m_mariaDb = value;
+        }
+        if (m_postgres.empty() || m_mariaDb.empty()) {
+            ADD_FAILURE() << "no connection strings in " << m_folder << "/env";
+            return;
+        }
+        // Unqualified PostgreSQL tables go to the schema the user name names.
+        ExecSql(m_postgres, {"create schema authorization current_user"});
+    }
+
+    ~OwnServers() {
+        const std::string command =
+            "VESMAR_SERVER_DIR=" + Quoted(m_folder) + " " +
+            Quoted(std::string(VESMAR_SOURCE_DIR) + "/scripts/test-servers.sh") +
+            " stop >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0)
+            std::fprintf(stderr, "the test's own servers in %s did not stop\n", m_folder.c_str());
+    }
+
+    OwnServers(const OwnServers&) = delete;
+    OwnServers& operator=(const OwnServers&) = delete;
+
+    std::string Connect(Dbms dbms) const { return dbms == Dbms::Postgres ? m_postgres : m_mariaDb; }
+
+    // Takes the server down at once, as a crash would: PostgreSQL gets the
+    // immediate shutdown (every backend ends without a word to its client),
+    // MariaDB is killed. Returns when the server process is gone.
+    void Kill(Dbms dbms) {
+        const bool postgres = dbms == Dbms::Postgres;
+        const pid_t pid =
+            PidFromFile(m_folder + (postgres ? "/pg/data/postmaster.pid" : "/mariadb/mysqld.pid"));
+        if (pid <= 0) {
+            ADD_FAILURE() << "no server process to stop for " << DbmsName(dbms);
+            return;
+        }
+        kill(pid, postgres ? SIGQUIT : SIGKILL);
+        const Clock::time_point start = Clock::now();
+        while (ProcessAlive(pid)) {
+            if (SecondsSince(start) > 30) {
+                ADD_FAILURE() << DbmsName(dbms) << " server " << pid << " does not end";
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ++m_kills;
+    }
+
+    int Kills() const { return m_kills; }
+
+private:
+    std::string m_folder;
+    std::string m_postgres;
+    std::string m_mariaDb;
+    int m_kills = 0;
+};
+
+// --- Runs ------------------------------------------------------------------
+
+// Feedback of an unattended run that lets the test act at a row (each row
+// of a job polls the progress window once) or when a job starts executing.
+class FaultFeedback final : public Feedback {
+public:
+    std::function<void(int poll)> OnPoll;
+    std::function<void()> OnJobStart;
+    int Polls = 0;
+    std::vector<std::string> Boxes;
+
+    void OpenMessageWindow(const std::string&) override {}
+    void SetMessageCaption(const std::string&) override {}
+    void SetMessageText(const std::string&) override {}
+    void CloseMessageWindow() override {}
+    void OpenProgress(const std::string&) override {
+        if (OnJobStart)
+            OnJobStart();
+    }
+    void SetProgressCaption(const std::string&) override {}
+    void EnableAbort(bool) override {}
+    void SetProgressRange(int, int) override {}
+    void SetProgressPos(int) override {}
+    void SetStepText(const std::string&) override {}
+    void SetRowCounter(long, long) override {}
+    void SetSecondLine(const std::string&) override {}
+    void ProcessPending() override {
+        ++Polls;
+        if (OnPoll)
+            OnPoll(Polls);
+    }
+    bool AbortRequested() override { return false; }
+    void CloseProgress() override {}
+    void WarningBox(const std::string&, const std::string& text) override { Boxes.push_back(text); }
+    void InformationBox(const std::string&, const std::string&) override {}
+    Answer WarningYesNo(const std::string&, const std::string&) override { return Answer::No; }
+    Answer ErrorPrompt(const std::string&, const std::string&) override { return Answer::Yes; }
+    Answer ReversePrompt(const std::string&, const std::string&) override { return Answer::Yes; }
+    Answer TraceQuestion(const std::string&, const std::string&) override { return Answer::No; }
+    bool RunStartDialog(const std::string&, std::vector<_VSM_INFO>&,
+                        std::vector<_FLD_INFO>&) override {
+        return true;
+    }
+};
+
+struct FaultRun {
+    int Result = 0;
+    RunOutcome Outcome;
+    std::string Protocol;
+    double Seconds = 0;
+};
+
+// Where a run writes its protocol; the folder defaults to a new one in `dir`.
+struct ProtocolPlace {
+    std::string DirLog;
+    std::string FileLog = "protocol.txt";
+};
+
+// Runs a pipeline unattended (no prompts, no boxes unless `showErr`) with
+// the feedback given.
+FaultRun RunWithFaults(const TempDir& dir, const std::string& pipelineText, FaultFeedback& feedback,
+                       ProtocolPlace place = {}, int type = kTransfer, int showErr = 0) {
+    static int runNumber = 0;
+    const std::filesystem::path folder = dir.Path() / ("fault" + std::to_string(++runNumber));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "fault.ppl").string();
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << FromUtf8(pipelineText, CodePage::Cp1251);
+    }
+    if (place.DirLog.empty())
+        place.DirLog = folder.string() + "/";
+
+    Settings& settings = AppSettings();
+    settings = Settings();
+    settings.DirLog = place.DirLog;
+    settings.DirMsg = place.DirLog;
+    settings.FileLog = place.FileLog;
+    settings.FileMsg = "messages.txt";
+    settings.WriteOpr = 1;
+    settings.WriteMsg = 1;
+    settings.ShowErr = showErr;
+    settings.DefType = 1;
+    SetAbortFlag(false);
+    SetCurrentFeedback(&feedback);
+
+    FaultRun run;
+    const Clock::time_point start = Clock::now();
+    run.Result = RunPipeline(path, "Сбой", type, false, nullptr, &run.Outcome);
+    run.Seconds = SecondsSince(start);
+    SetCurrentFeedback(nullptr);
+    settings = Settings();
+    // Only a file is read back (/dev/full would give zero bytes without end).
+    const std::string protocol = place.DirLog + place.FileLog;
+    if (std::filesystem::is_regular_file(protocol))
+        run.Protocol = FileText(protocol);
+    return run;
+}
+
+// The protocol of a run that ended: its last line is the stop line.
+void ExpectCompleteProtocol(const std::string& protocol) {
+    const std::string stop = ">>> STOP VESMAR\n";
+    ASSERT_GE(protocol.size(), stop.size()) << protocol;
+    EXPECT_EQ(protocol.substr(protocol.size() - stop.size()), stop)
+        << protocol.substr(protocol.size() > 3000 ? protocol.size() - 3000 : 0);
+    EXPECT_EQ(CountOf(protocol, ">>> START VESMAR\n"), 1);
+    EXPECT_EQ(CountOf(protocol, ">>> STOP VESMAR\n"), 1);
+}
+
+long RowCount(const std::string& connect, const std::string& table) {
+    const Rows rows = QueryRows(connect, "select count(*) from " + table);
+    return rows.size() == 1 && rows[0].size() == 1 ? std::atol(rows[0][0].c_str()) : -1;
+}
+
+// Counts the rows of `table` whose name is the one FillRows gave their id.
+std::string WellNamedRows(Dbms dbms, const std::string& table) {
+    const std::string name = dbms == Dbms::MariaDb ? "concat('Строка ', id)" : "'Строка ' || id";
+    return "select count(*) from " + table + " where name = " + name;
+}
+
+// SQL that fills `table` (id, name) with rows 1 to `count` on `dbms`.
+std::string FillRows(Dbms dbms, const std::string& table, int count) {
+    const std::string n = std::to_string(count);
+    switch (dbms) {
+        case Dbms::Sqlite:
+            return "with recursive n(i) as (select 1 union all select i + 1 from n where i < " + n +
+                   ") insert into " + table + " select i, 'Строка ' || i from n";
+        case Dbms::Postgres:
+            return "insert into " + table + " select i, 'Строка ' || i from generate_series(1, " +
+                   n + ") i";
+        case Dbms::MariaDb:
+            return "insert into " + table +
+                   " with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
+                   n + ") select i, concat('Строка ', i) from n";
+    }
+    return {};
+}
+
+std::vector<std::string> RowTable(Dbms dbms, const std::string& table, int count) {
+    std::vector<std::string> sql = {
+        "create table " + table + " (id integer not null, name varchar(40))",
+        "create unique index " + table + "_id on " + table + " (id)"};
+    if (count > 0)
+        sql.push_back(FillRows(dbms, table, count));
+    return sql;
+}
+
+JobText CopyJob(const std::string& name, const std::string& source, const std::string& table,
+                const std::string& process = "ADD") {
+    JobText job;
+    job.Name = name;
+    job.Source = "select id, name from " + source + " order by id";
+    job.Process = process;
+    job.Table = table;
+    job.Columns = "K:ID=$ID; NAME=$NAME";
+    return job;
+}
+
+// --- The destination server goes down --------------------------------------
+
+class ServerLossTest : public ::testing::TestWithParam<Dbms> {};
+
+TEST_P(ServerLossTest, DestinationGoesDownInTheMiddleOfAJob) {
+    const Dbms dbms = GetParam();
+    TempDir dir;
+    OwnServers servers(dir);
+    const std::string dest = servers.Connect(dbms);
+    ASSERT_FALSE(dest.empty());
+    const std::string source = FreshDatabase(Dbms::Sqlite, dir);
+    constexpr int kRows = 3000;
+    constexpr int kStopAt = 500;
+    ExecSql(source, RowTable(Dbms::Sqlite, "src", kRows));
+    ExecSql(dest, RowTable(dbms, "items", 0));
+
+    FaultFeedback feedback;
+    feedback.OnPoll = [&](int poll) {
+        if (poll == kStopAt)
+            servers.Kill(dbms);
+    };
+    const FaultRun run = RunWithFaults(
+        dir, PipelineText("", source, dest, {CopyJob("Потеря приемника", "src", "items")}),
+        feedback);
+
+    EXPECT_EQ(servers.Kills(), 1);
+    EXPECT_EQ(run.Result, 1);
+    // The job went on to its last row; every row from the stop on failed
+    // and counted as one error.
+    EXPECT_GE(feedback.Polls, kRows);
+    EXPECT_EQ(run.Outcome.Errors, kRows - kStopAt + 1)
+        << run.Protocol.substr(run.Protocol.size() > 3000 ? run.Protocol.size() - 3000 : 0);
+    EXPECT_EQ(CountOf(run.Protocol, GetErrorText(26, "")), kRows - kStopAt + 1);
+    EXPECT_LT(run.Seconds, kBoundSeconds);
+    ExpectCompleteProtocol(run.Protocol);
+}
+
+// The same through the program itself: its exit status tells the failure.
+TEST_P(ServerLossTest, ProgramExitsWithErrorsWhenTheDestinationGoesDown) {
+    const Dbms dbms = GetParam();
+    TempDir dir;
+    OwnServers servers(dir);
+    const std::string dest = servers.Connect(dbms);
+    ASSERT_FALSE(dest.empty());
+    const std::string source = FreshDatabase(Dbms::Sqlite, dir);
+    constexpr int kRows = 3000;
+    ExecSql(source, RowTable(Dbms::Sqlite, "src", kRows));
+    ExecSql(dest, RowTable(dbms, "items", 0));
+
+    // Each row waits a little in its OnInsert, so that the test sees the
+    // job under way before it stops the server.
+    JobText job = CopyJob("Потеря приемника", "src", "items");
+    job.Commands =
+        dbms == Dbms::Postgres ? "OnInsert(select pg_sleep(0.002))" : "OnInsert(do sleep(0.002))";
+    const std::string pipeline = dir.File("run.ppl");
+    {
+        std::ofstream out(pipeline, std::ios::binary);
+        out << FromUtf8(PipelineText("", source, dest, {job}), CodePage::Cp1251);
+    }
+    const std::string logDir = dir.File("log") + "/";
+    std::filesystem::create_directories(logDir);
+    const std::string config = dir.File("vesmar.ini");
+    {
+        std::ofstream out(config);
+        out << "[Software]\n"
+            << "Vesmar\\3.3\\Config\\options\\DirLog=" << logDir << "\n"
+            << "Vesmar\\3.3\\Config\\options\\FileLog=protocol.txt\n"
+            << "Vesmar\\3.3\\Config\\options\\WriteOpr=1\n";
+    }
+
+    const std::string program = std::string(VESMAR_BINARY_DIR) + "/bin/vesmar";
+    const std::string output = dir.File("output.txt");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::FILE* out = std::freopen(output.c_str(), "w", stdout);
+        if (out == nullptr || dup2(fileno(stdout), STDERR_FILENO) < 0)
+            _exit(120);
+        setenv("VESMAR_CONFIG", config.c_str(), 1);
+        execl(program.c_str(), program.c_str(), "-f", pipeline.c_str(), "-v",
+              static_cast<char*>(nullptr));
+        _exit(121);
+    }
+
+    // Stop the server once rows arrive; then wait for the program.
+    const Clock::time_point start = Clock::now();
+    int status = 0;
+    bool ended = false;
+    bool stopped = false;
+    while (!ended && SecondsSince(start) < kBoundSeconds) {
+        if (waitpid(child, &status, WNOHANG) == child) {
+            ended = true;
+            break;
+        }
+        if (!stopped) {
+            ConnectionHandle connection;
+            std::string error;
+            if (connection.Connect(SharedEnvironment(), dest, error)) {
+                StatementHandle statement;
+                SQLBIGINT count = 0;
+                SQLLEN indicator = 0;
+                char sql[] = "select count(*) from items";
+                if (statement.Allocate(connection.Get()) &&
+                    Succeeded(
+                        SQLExecDirect(statement.Get(), reinterpret_cast<SQLCHAR*>(sql), SQL_NTS)) &&
+                    Succeeded(SQLFetch(statement.Get())) &&
+                    Succeeded(
+                        SQLGetData(statement.Get(), 1, SQL_C_SBIGINT, &count, 0, &indicator)) &&
+                    count >= 100) {
+                    statement.Free();
+                    connection.Disconnect();
+                    servers.Kill(dbms);
+                    stopped = true;
+                }
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the program did not end within " << kBoundSeconds << " s";
+    }
+    EXPECT_TRUE(stopped) << "the job ended before the server was stopped";
+    ASSERT_TRUE(WIFEXITED(status))
+        << "the program ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n"
+        << ReadFileBytes(output);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << ReadFileBytes(output);
+    const std::string protocol = FileText(logDir + "protocol.txt");
+    EXPECT_GT(CountOf(protocol, GetErrorText(26, "")), 0)
+        << protocol.substr(protocol.size() > 3000 ? protocol.size() - 3000 : 0);
+    ExpectCompleteProtocol(protocol);
+}
+
+// --- The source server goes down -------------------------------------------
+
+// A source read through a cursor in pieces (the PostgreSQL driver's declare
+// and fetch): the fetch after the stop fails, the job ends with the failure
+// and the rows read before it are in the destination.
+TEST(SourceLossTest, SourceCursorBreaksInTheMiddleOfAJob) {
+    TempDir dir;
+    OwnServers servers(dir);
+    const std::string served = servers.Connect(Dbms::Postgres);
+    ASSERT_FALSE(served.empty());
+    constexpr int kRows = 3000;
+    constexpr int kStopAt = 500;
+    constexpr int kPiece = 100;
+    ExecSql(served, RowTable(Dbms::Postgres, "src", kRows));
+    const std::string source = WithAttribute(WithAttribute(served, "UseDeclareFetch", "1"), "Fetch",
+                                             std::to_string(kPiece));
+    const std::string dest = FreshDatabase(Dbms::Sqlite, dir);
+    ExecSql(dest, RowTable(Dbms::Sqlite, "items", 0));
+
+    FaultFeedback feedback;
+    feedback.OnPoll = [&](int poll) {
+        if (poll == kStopAt)
+            servers.Kill(Dbms::Postgres);
+    };
+    const JobText job = CopyJob("Потеря источника", "src", "items");
+    const FaultRun run = RunWithFaults(dir, PipelineText("", source, dest, {job}), feedback);
+
+    EXPECT_EQ(servers.Kills(), 1);
+    EXPECT_EQ(run.Result, 1);
+    EXPECT_GT(run.Outcome.Errors, 0) << run.Protocol;
+    // The job ended with the failed read, not with a silent end of data.
+    EXPECT_NE(run.Protocol.find(job.Name + ":\n" + GetErrorText(71, "")), std::string::npos)
+        << run.Protocol.substr(run.Protocol.size() > 3000 ? run.Protocol.size() - 3000 : 0);
+    // Rows up to the last piece read before the stop arrived, whole.
+    const long copied = RowCount(dest, "items");
+    EXPECT_GE(copied, kStopAt - 1);
+    EXPECT_LE(copied, kStopAt - 1 + kPiece);
+    EXPECT_EQ(QueryRows(dest, WellNamedRows(Dbms::Sqlite, "items")),
+              (Rows{{std::to_string(copied)}}));
+    EXPECT_LT(run.Seconds, kBoundSeconds);
+    ExpectCompleteProtocol(run.Protocol);
+}
+
+// A FULL job looks every destination row up in the source: when the source
+// goes down, each lookup fails and no destination row is deleted for a key
+// the source could not be asked about.
+TEST_P(ServerLossTest, SourceGoesDownWhileFullJobLooksRowsUp) {
+    const Dbms dbms = GetParam();
+    TempDir dir;
+    OwnServers servers(dir);
+    const std::string source = servers.Connect(dbms);
+    ASSERT_FALSE(source.empty());
+    constexpr int kRows = 1000;
+    constexpr int kStopAt = 100;
+    ExecSql(source, RowTable(dbms, "src", kRows));
+    const std::string dest = FreshDatabase(Dbms::Sqlite, dir);
+    ExecSql(dest, RowTable(Dbms::Sqlite, "items", kRows));
+
+    FaultFeedback feedback;
+    feedback.OnPoll = [&](int poll) {
+        if (poll == kStopAt)
+            servers.Kill(dbms);
+    };
+    const JobText job = CopyJob("Сверка", "src", "items", "FULL");
+    const FaultRun run = RunWithFaults(dir, PipelineText("", source, dest, {job}), feedback);
+
+    EXPECT_EQ(servers.Kills(), 1);
+    EXPECT_EQ(run.Result, 1);
+    // One failed lookup for each destination row from the stop on, and the
+    // job's own failure when it cannot read the source afterwards.
+    EXPECT_EQ(CountOf(run.Protocol, GetErrorText(75, "")), kRows - kStopAt + 1)
+        << run.Protocol.substr(0, 3000);
+    EXPECT_EQ(run.Outcome.Errors, kRows - kStopAt + 2) << run.Protocol.substr(0, 3000);
+    EXPECT_NE(run.Protocol.find(job.Name + ":\n"), std::string::npos);
+    EXPECT_EQ(RowCount(dest, "items"), kRows);
+    EXPECT_LT(run.Seconds, kBoundSeconds);
+    ExpectCompleteProtocol(run.Protocol);
+}
+
+INSTANTIATE_TEST_SUITE_P(OwnServers, ServerLossTest,
+                         ::testing::Values(Dbms::Postgres, Dbms::MariaDb),
+                         [](const ::testing::TestParamInfo<Dbms>& info) {
+                             return std::string(DbmsName(info.param));
+                         });
+
+// --- The destination table disappears --------------------------------------
+
+struct DroppedTableCase {
+    const char* Process;
+    // The code of the failure of each row: the INSERT of ADD, the lookup by
+    // key of REPLACE.
+    unsigned RowCode;
+};
+
+class DroppedTableTest : public ::testing::TestWithParam<std::tuple<Dbms, DroppedTableCase>> {};
+
+TEST_P(DroppedTableTest, TableDroppedBetweenPreparationAndExecution) {
+    const Dbms dbms = std::get<0>(GetParam());
+    const DroppedTableCase& c = std::get<1>(GetParam());
+    TempDir dir;
+    const std::string source = FreshDatabase(Dbms::Sqlite, dir);
+    const std::string dest = FreshDatabase(dbms, dir);
+    ASSERT_FALSE(dest.empty());
+    constexpr int kRows = 5;
+    ExecSql(source, RowTable(Dbms::Sqlite, "src", kRows));
+    ExecSql(dest, RowTable(dbms, "items", 0));
+    ExecSql(dest, RowTable(dbms, "other", 0));
+
+    // Someone else drops the table once the first job is prepared and starts.
+    FaultFeedback feedback;
+    int jobs = 0;
+    feedback.OnJobStart = [&] {
+        if (++jobs == 1)
+            ExecSql(dest, {"drop table items"});
+    };
+    const std::vector<JobText> pipeline = {CopyJob("Пропавшая", "src", "items", c.Process),
+                                           CopyJob("Соседняя", "src", "other", c.Process)};
+    const FaultRun run = RunWithFaults(dir, PipelineText("", source, dest, pipeline), feedback);
+
+    EXPECT_EQ(jobs, 2);
+    EXPECT_EQ(run.Result, 1);
+    EXPECT_EQ(run.Outcome.FailedPreparations, 0) << run.Protocol;
+    // A driver that checks the table when a statement is prepared makes the
+    // job fail at its start (one error, the job's failure line); one that
+    // checks it when the statement runs fails every row.
+    if (run.Protocol.find(pipeline[0].Name + ":\n") != std::string::npos) {
+        EXPECT_EQ(run.Outcome.Errors, 1) << run.Protocol;
+        EXPECT_EQ(CountOf(run.Protocol, GetErrorText(c.RowCode, "")), 0) << run.Protocol;
+    } else {
+        EXPECT_EQ(run.Outcome.Errors, kRows) << run.Protocol;
+        EXPECT_EQ(CountOf(run.Protocol, GetErrorText(c.RowCode, "")), kRows) << run.Protocol;
+    }
+    // The next job of the pipeline ran as if nothing had happened.
+    EXPECT_EQ(RowCount(dest, "other"), kRows) << run.Protocol;
+    ExpectCompleteProtocol(run.Protocol);
+}
+
+const DroppedTableCase kDroppedTableCases[] = {{"ADD", 26}, {"REPLACE", 76}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Destinations, DroppedTableTest,
+    ::testing::Combine(::testing::ValuesIn(AllDbms()), ::testing::ValuesIn(kDroppedTableCases)),
+    [](const ::testing::TestParamInfo<std::tuple<Dbms, DroppedTableCase>>& info) {
+        return std::string(DbmsName(std::get<0>(info.param))) + "_" +
+               std::get<1>(info.param).Process;
+    });
+
+// --- The protocol cannot be written ----------------------------------------
+
+class ProtocolFaultTest : public ::testing::TestWithParam<Dbms> {
+protected:
+    void SetUp() override {
+        m_source = FreshDatabase(Dbms::Sqlite, m_dir);
+        m_dest = FreshDatabase(GetParam(), m_dir);
+        ASSERT_FALSE(m_dest.empty());
+        ExecSql(m_source, RowTable(Dbms::Sqlite, "src", kRows));
+        ExecSql(m_dest, RowTable(GetParam(), "items", 0));
+    }
+
+    std::string Pipeline() const {
+        JobText job = CopyJob("Без протокола", "src", "items");
+        job.Message = "Строка $ID";
+        return PipelineText("", m_source, m_dest, {job});
+    }
+
+    static constexpr int kRows = 20;
+    TempDir m_dir;
+    std::string m_source;
+    std::string m_dest;
+};
+
+// A protocol folder that cannot be written: the user is told (message 22
+// for the protocol and for the messages file) and the run goes on.
+TEST_P(ProtocolFaultTest, UnwritableFolderIsReportedAndTheRunGoesOn) {
+    // Folders that even the superuser cannot create a file in.
+    const std::string plainFile = m_dir.File("plain");
+    std::ofstream(plainFile) << "not a folder";
+    const std::string folders[] = {m_dir.File("missing") + "/", plainFile + "/"};
+    for (const std::string& folder : folders) {
+        SCOPED_TRACE(folder);
+        ExecSql(m_dest, {"delete from items"});
+        FaultFeedback feedback;
+        ProtocolPlace place;
+        place.DirLog = folder;
+        const FaultRun run = RunWithFaults(m_dir, Pipeline(), feedback, place, kImport, 1);
+
+        EXPECT_EQ(run.Result, 1);
+        EXPECT_EQ(run.Outcome.Errors, 0);
+        EXPECT_EQ(run.Outcome.Warnings, 0);
+        EXPECT_EQ(RowCount(m_dest, "items"), kRows);
+        ASSERT_EQ(feedback.Boxes.size(), 2u);
+        EXPECT_EQ(feedback.Boxes[0], GetErrorText(22, folder + "protocol.txt"));
+        const std::string opening = GetErrorText(22, "");
+        EXPECT_EQ(feedback.Boxes[1].rfind(opening, 0), 0u) << feedback.Boxes[1];
+        EXPECT_EQ(feedback.Boxes[1].find('/'), std::string::npos) << feedback.Boxes[1];
+        EXPECT_EQ(feedback.Boxes[1].substr(feedback.Boxes[1].size() - 13), "_messages.txt");
+        EXPECT_FALSE(std::filesystem::exists(folder + "protocol.txt"));
+    }
+}
+
+// A protocol on a full disk: every write fails, the run does not notice in
+// its data, and ends normally.
+TEST_P(ProtocolFaultTest, FullDiskDoesNotStopTheRun) {
+    struct stat device {};
+    ASSERT_EQ(stat("/dev/full", &device), 0) << "no /dev/full";
+    ASSERT_TRUE(S_ISCHR(device.st_mode));
+    FaultFeedback feedback;
+    ProtocolPlace place;
+    place.DirLog = "/dev/";
+    place.FileLog = "full";
+    // A transfer run makes no messages file, which would land in /dev.
+    const FaultRun run = RunWithFaults(m_dir, Pipeline(), feedback, place, kTransfer, 0);
+
+    EXPECT_EQ(run.Result, 1);
+    EXPECT_EQ(run.Outcome.Errors, 0);
+    EXPECT_EQ(run.Outcome.FailedPreparations, 0);
+    EXPECT_EQ(QueryRows(m_dest, WellNamedRows(GetParam(), "items")),
+              (Rows{{std::to_string(kRows)}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, ProtocolFaultTest, ::testing::ValuesIn(AllDbms()),
+                         [](const ::testing::TestParamInfo<Dbms>& info) {
+                             return std::string(DbmsName(info.param));
+                         });
+
+}  // namespace
+}  // namespace vesmar::test
