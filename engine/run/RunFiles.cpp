@@ -9,35 +9,45 @@ bool RunFile::OpenAppend(const std::string& path) {
     // "a+" creates a missing file, never truncates and writes at the end, so
     // runs append to the protocol; other processes may read it meanwhile.
     m_file = std::fopen(path.c_str(), "a+b");
-    if (!m_file) return false;
+    if (!m_file)
+        return false;
     m_path = path;
+    m_writeFailed = false;
     return true;
 }
 
 bool RunFile::Create(const std::string& path) {
     Close();
     m_file = std::fopen(path.c_str(), "wb");
-    if (!m_file) return false;
+    if (!m_file)
+        return false;
     m_path = path;
+    m_writeFailed = false;
     return true;
 }
 
 void RunFile::Close() {
-    if (m_file) std::fclose(m_file);
+    if (m_file)
+        std::fclose(m_file);
     m_file = nullptr;
 }
 
 bool RunFile::Write(std::string_view text) {
-    if (!m_file) return false;
+    if (!m_file)
+        return false;
     std::string bytes = FromUtf8(text, CodePage::Cp1251);
     std::string out;
     out.reserve(bytes.size() + 16);
     for (char c : bytes) {
-        if (c == '\n') out += '\r';
+        if (c == '\n')
+            out += '\r';
         out += c;
     }
-    const bool ok = std::fwrite(out.data(), 1, out.size(), m_file) == out.size();
-    return std::fflush(m_file) == 0 && ok;
+    const bool written = std::fwrite(out.data(), 1, out.size(), m_file) == out.size();
+    const bool ok = std::fflush(m_file) == 0 && written;
+    if (!ok)
+        m_writeFailed = true;
+    return ok;
 }
 
 bool RunFile::WriteStep(std::string_view text) {
@@ -64,7 +74,8 @@ std::string& MessagesFileName() {
 
 std::string FormatLocalTime(std::time_t when, const char* format) {
     std::tm local{};
-    if (!localtime_r(&when, &local)) return {};
+    if (!localtime_r(&when, &local))
+        return {};
     char buffer[128];
     const std::size_t n = std::strftime(buffer, sizeof buffer, format, &local);
     return std::string(buffer, n);

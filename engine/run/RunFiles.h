@@ -25,6 +25,8 @@ public:
     void Close();
     bool IsOpen() const { return m_file != nullptr; }
     const std::string& Path() const { return m_path; }
+    // True once a write since the file was opened failed (a full disk, say).
+    bool WriteFailed() const { return m_writeFailed; }
 
     // Writes the text as it is ("\n" becomes CR LF); false when writing failed.
     bool Write(std::string_view text);
@@ -34,6 +36,7 @@ public:
 private:
     std::FILE* m_file = nullptr;
     std::string m_path;
+    bool m_writeFailed = false;
 };
 
 // The run's protocol file.

@@ -24,22 +24,30 @@
 namespace vesmar {
 namespace {
 
-const std::string& Text(unsigned id) { return LoadString(id); }
+const std::string& Text(unsigned id) {
+    return LoadString(id);
+}
 
 // The state of one run: files, connections, jobs and counters.
 class PipelineRun {
 public:
     PipelineRun(const std::string& path, const std::string& title, int type, bool interactive,
                 const std::string* overrides)
-        : m_path(path), m_title(title), m_type(type), m_interactive(interactive),
-          m_overrides(overrides), m_settings(AppSettings()), m_ui(CurrentFeedback()) {}
+        : m_path(path),
+          m_title(title),
+          m_type(type),
+          m_interactive(interactive),
+          m_overrides(overrides),
+          m_settings(AppSettings()),
+          m_ui(CurrentFeedback()) {}
 
     int Run(RunOutcome* outcome);
 
 private:
     bool WriteSteps() const { return ProtocolFile().IsOpen() && m_settings.WriteOpr; }
     void Step(unsigned id) {
-        if (WriteSteps()) ProtocolFile().WriteStep(Text(id));
+        if (WriteSteps())
+            ProtocolFile().WriteStep(Text(id));
     }
     void Show(const std::string& text) {
         if (m_minimized) {
@@ -60,12 +68,12 @@ private:
     void OpenProtocol();
     void OpenMessagesFile();
     bool ReadPipelineStep(std::string& error);
-    bool Connect(const std::string& connect, unsigned stepId, unsigned infoId,
-                 unsigned failureCode, ConnectionHandle& handle, ConnectionInfo& info,
-                 std::string& error);
+    bool Connect(const std::string& connect, unsigned stepId, unsigned infoId, unsigned failureCode,
+                 ConnectionHandle& handle, ConnectionInfo& info, std::string& error);
     void PrepareJobs();
     void ExecuteJobs();
     void CloseConnections();
+    void ReportLostProtocolLines();
     void FinishMessagesFile();
     int NormalEnding();
     int FailureEnding(const std::string& error);
@@ -98,7 +106,8 @@ private:
 };
 
 void PipelineRun::OpenProtocol() {
-    if (ProtocolFile().IsOpen()) return;
+    if (ProtocolFile().IsOpen())
+        return;
     const std::string path = m_settings.DirLog + m_settings.FileLog;
     if (ProtocolFile().OpenAppend(path)) {
         m_openedProtocol = true;
@@ -109,15 +118,18 @@ void PipelineRun::OpenProtocol() {
 
 void PipelineRun::OpenMessagesFile() {
     MessagesFileName().clear();
-    if (m_type != kImport || !m_settings.WriteMsg) return;
+    if (m_type != kImport || !m_settings.WriteMsg)
+        return;
     const std::string name = FormatLocalTime(m_start, "%d-%m-%Y_%H-%M-%S_") + m_settings.FileMsg;
     if (MessagesFile().Create(m_settings.DirLog + name)) {
         MessagesFileName() = name;
         return;
     }
     const std::string error = GetErrorText(22, name);
-    if (ProtocolFile().IsOpen()) ProtocolFile().Write(error + "\n");
-    if (m_settings.ShowErr) m_ui.WarningBox(Text(kTextAppTitle), error);
+    if (ProtocolFile().IsOpen())
+        ProtocolFile().Write(error + "\n");
+    if (m_settings.ShowErr)
+        m_ui.WarningBox(Text(kTextAppTitle), error);
 }
 
 bool PipelineRun::ReadPipelineStep(std::string& error) {
@@ -138,7 +150,8 @@ bool PipelineRun::ReadPipelineStep(std::string& error) {
         error = GetErrorText(33);
         return false;
     }
-    if (m_overrides && !m_overrides->empty()) ApplyOverrides(m_parameters, *m_overrides);
+    if (m_overrides && !m_overrides->empty())
+        ApplyOverrides(m_parameters, *m_overrides);
     return true;
 }
 
@@ -154,7 +167,8 @@ bool PipelineRun::Connect(const std::string& connect, unsigned stepId, unsigned 
         driverError = PasswordNotDecryptableText();
     } else {
         std::string envError;
-        connected = SharedEnvironment().Get() != SQL_NULL_HENV || SharedEnvironment().Allocate(envError);
+        connected =
+            SharedEnvironment().Get() != SQL_NULL_HENV || SharedEnvironment().Allocate(envError);
         if (!connected) {
             driverError = envError;
         } else {
@@ -172,13 +186,15 @@ bool PipelineRun::Connect(const std::string& connect, unsigned stepId, unsigned 
     // Sessions of these two DBMS read dates in the day.month.year form the
     // program writes.
     const char* dateFormat = nullptr;
-    if (info.DbmsName == "Oracle") dateFormat = "alter session set nls_date_format='dd.mm.yyyy'";
-    if (info.DbmsName == "MS SQL") dateFormat = "set dateformat dmy";
+    if (info.DbmsName == "Oracle")
+        dateFormat = "alter session set nls_date_format='dd.mm.yyyy'";
+    if (info.DbmsName == "MS SQL")
+        dateFormat = "set dateformat dmy";
     if (dateFormat) {
         StatementHandle statement;
         if (statement.Allocate(handle.Get())) {
-            SQLExecDirect(statement.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(dateFormat)),
-                          SQL_NTS);
+            SQLExecDirect(statement.Get(),
+                          reinterpret_cast<SQLCHAR*>(const_cast<char*>(dateFormat)), SQL_NTS);
         }
     }
     return true;
@@ -187,17 +203,22 @@ bool PipelineRun::Connect(const std::string& connect, unsigned stepId, unsigned 
 void PipelineRun::PrepareJobs() {
     Caption(Text(kTextInitJob));
     for (_VSM_INFO& job : m_pipeline.Jobs) {
-        if (WriteSteps()) ProtocolFile().WriteStep(Text(kTextInitJob) + ": " + job.Name);
-        if (!m_minimized) m_ui.SetMessageText(job.Name);
+        if (WriteSteps())
+            ProtocolFile().WriteStep(Text(kTextInitJob) + ": " + job.Name);
+        if (!m_minimized)
+            m_ui.SetMessageText(job.Name);
         m_jobs.push_back(
             std::make_unique<CVesmar>(m_type, m_sourceInfo, m_destInfo, job, m_parameters));
         std::string error;
         job.Prepared = m_jobs.back()->Prepare(error) ? 1 : 0;
         job.Selected = m_jobs.back()->IsReady() ? 1 : 0;
-        if (job.Prepared) continue;
+        if (job.Prepared)
+            continue;
         ++m_failedPreparations;
-        if (ProtocolFile().IsOpen()) ProtocolFile().Write(error + "\n");
-        if (m_settings.ShowErr) m_ui.WarningBox(job.Name, error);
+        if (ProtocolFile().IsOpen())
+            ProtocolFile().Write(error + "\n");
+        if (m_settings.ShowErr)
+            m_ui.WarningBox(job.Name, error);
     }
 }
 
@@ -205,16 +226,20 @@ void PipelineRun::ExecuteJobs() {
     m_jobsStarted = true;
     for (std::size_t i = 0; i < m_jobs.size() && !AbortFlag(); ++i) {
         _VSM_INFO& job = m_pipeline.Jobs[i];
-        if (!job.Prepared || !job.Selected) continue;
+        if (!job.Prepared || !job.Selected)
+            continue;
         if (WriteSteps()) {
             ProtocolFile().WriteStep(FormatString(kTextStartJob, {job.Name}));
         }
         std::string error;
-        if (m_jobs[i]->Execute(error, m_warnings, m_errors)) continue;
+        if (m_jobs[i]->Execute(error, m_warnings, m_errors))
+            continue;
         ++m_errors;
         const std::string text = job.Name + ":\n" + error;
-        if (ProtocolFile().IsOpen()) ProtocolFile().WriteStep(text);
-        if (m_settings.ShowErr) m_ui.WarningBox(job.Name, text);
+        if (ProtocolFile().IsOpen())
+            ProtocolFile().WriteStep(text);
+        if (m_settings.ShowErr)
+            m_ui.WarningBox(job.Name, text);
     }
 }
 
@@ -228,6 +253,16 @@ void PipelineRun::CloseMessageWindow() {
     }
 }
 
+// A protocol that stopped taking lines (a full disk, say) is no record of the
+// run: the user hears of it once, and the run counts it as a warning.
+void PipelineRun::ReportLostProtocolLines() {
+    if (!ProtocolFile().IsOpen() || !ProtocolFile().WriteFailed())
+        return;
+    ++m_warnings;
+    if (m_settings.ShowErr)
+        m_ui.WarningBox(Text(kTextAppTitle), GetErrorText(23, ProtocolFile().Path()));
+}
+
 void PipelineRun::CloseConnections() {
     // Jobs go first, last first, while their connections are still open.
     while (!m_jobs.empty()) m_jobs.pop_back();
@@ -236,7 +271,8 @@ void PipelineRun::CloseConnections() {
 }
 
 void PipelineRun::FinishMessagesFile() {
-    if (!MessagesFile().IsOpen()) return;
+    if (!MessagesFile().IsOpen())
+        return;
     MessagesFile().Close();
     const std::string& name = MessagesFileName();
     if (strcasecmp(m_settings.DirMsg.c_str(), m_settings.DirLog.c_str()) != 0) {
@@ -253,16 +289,18 @@ int PipelineRun::NormalEnding() {
         ProtocolFile().Write(">>> STOP VESMAR\n");
     }
     const std::string protocolPath = ProtocolFile().Path();
-    if (m_openedProtocol) ProtocolFile().Close();
+    ReportLostProtocolLines();
+    if (m_openedProtocol)
+        ProtocolFile().Close();
     FinishMessagesFile();
     if (m_interactive) {
         if ((m_warnings || m_errors) && m_settings.ShowErr) {
             const std::string text = Text(kTextFinishedWithErrors) + "\n\n" +
-                                     FormatString(kTextWarningsErrors,
-                                                  {std::to_string(m_warnings),
-                                                   std::to_string(m_errors)}) +
+                                     FormatString(kTextWarningsErrors, {std::to_string(m_warnings),
+                                                                        std::to_string(m_errors)}) +
                                      "\n\n" + Text(kTextShowProtocol);
-            if (m_ui.WarningYesNo(m_title, text) == Answer::Yes) m_ui.OpenTextFile(protocolPath);
+            if (m_ui.WarningYesNo(m_title, text) == Answer::Yes)
+                m_ui.OpenTextFile(protocolPath);
         } else if (!m_warnings && !m_errors && m_jobsStarted && !m_minimized) {
             m_ui.InformationBox(m_title, Text(kTextFinishedOk));
         }
@@ -277,10 +315,13 @@ int PipelineRun::FailureEnding(const std::string& error) {
         ProtocolFile().Write(error + "\n");
         ProtocolFile().Write(">>> STOP VESMAR\n");
     }
-    if (m_openedProtocol) ProtocolFile().Close();
+    ReportLostProtocolLines();
+    if (m_openedProtocol)
+        ProtocolFile().Close();
     FinishMessagesFile();
     CloseMessageWindow();
-    if (m_interactive && m_settings.ShowErr) m_ui.WarningBox(m_title, error);
+    if (m_interactive && m_settings.ShowErr)
+        m_ui.WarningBox(m_title, error);
     return 0;
 }
 
@@ -289,8 +330,8 @@ int PipelineRun::Run(RunOutcome* outcome) {
     OpenProtocol();
     if (WriteSteps()) {
         ProtocolFile().Write("\n>>> START VESMAR\n");
-        ProtocolFile().Write(FormatLocalTime(m_start, "%d.%m.%Y %H:%M:%S: ") +
-                             Text(kTextRunStart) + "\n");
+        ProtocolFile().Write(FormatLocalTime(m_start, "%d.%m.%Y %H:%M:%S: ") + Text(kTextRunStart) +
+                             "\n");
     }
     OpenMessagesFile();
 
@@ -312,18 +353,19 @@ int PipelineRun::Run(RunOutcome* outcome) {
         result = FailureEnding(error);
     } else if (AbortFlag()) {
         result = FailureEnding(error);
-    } else if (!Connect(m_pipeline.DestConnect, kTextConnectDest, kTextDestInfo, 25,
-                        m_destHandle, m_destInfo, error)) {
+    } else if (!Connect(m_pipeline.DestConnect, kTextConnectDest, kTextDestInfo, 25, m_destHandle,
+                        m_destInfo, error)) {
         result = FailureEnding(error);
     } else if (AbortFlag()) {
         result = FailureEnding(error);
     } else {
         PrepareJobs();
         CloseMessageWindow();
-        const bool start = !m_interactive ||
-                           (!AbortFlag() &&
-                            m_ui.RunStartDialog(m_title, m_pipeline.Jobs, m_parameters));
-        if (start) ExecuteJobs();
+        const bool start =
+            !m_interactive ||
+            (!AbortFlag() && m_ui.RunStartDialog(m_title, m_pipeline.Jobs, m_parameters));
+        if (start)
+            ExecuteJobs();
         result = NormalEnding();
     }
     if (outcome) {

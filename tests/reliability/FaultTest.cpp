@@ -654,8 +654,8 @@ TEST_P(ProtocolFaultTest, UnwritableFolderIsReportedAndTheRunGoesOn) {
     }
 }
 
-// A protocol on a full disk: every write fails, the run does not notice in
-// its data, and ends normally.
+// A protocol on a full disk: every write fails; the data still arrives, and
+// the run ends normally with one warning that the protocol lost its lines.
 TEST_P(ProtocolFaultTest, FullDiskDoesNotStopTheRun) {
     struct stat device {};
     ASSERT_EQ(stat("/dev/full", &device), 0) << "no /dev/full";
@@ -665,13 +665,16 @@ TEST_P(ProtocolFaultTest, FullDiskDoesNotStopTheRun) {
     place.DirLog = "/dev/";
     place.FileLog = "full";
     // A transfer run makes no messages file, which would land in /dev.
-    const FaultRun run = RunWithFaults(m_dir, Pipeline(), feedback, place, kTransfer, 0);
+    const FaultRun run = RunWithFaults(m_dir, Pipeline(), feedback, place, kTransfer, 1);
 
     EXPECT_EQ(run.Result, 1);
     EXPECT_EQ(run.Outcome.Errors, 0);
+    EXPECT_EQ(run.Outcome.Warnings, 1);
     EXPECT_EQ(run.Outcome.FailedPreparations, 0);
     EXPECT_EQ(QueryRows(m_dest, WellNamedRows(GetParam(), "items")),
               (Rows{{std::to_string(kRows)}}));
+    ASSERT_FALSE(feedback.Boxes.empty());
+    EXPECT_EQ(feedback.Boxes.back(), "Ошибка записи в файл:\n/dev/full");
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, ProtocolFaultTest, ::testing::ValuesIn(AllDbms()),
