@@ -558,8 +558,13 @@ void* CDataValue::PrepareBuffer(int sqlType, int size, bool allocate) {
             break;
         case SQL_VARBINARY:
         case SQL_BINARY:
+            // A byte string has no length but its buffer's, and drivers give
+            // the column's size, not the value's (SQLite says 255 for any
+            // BLOB): byte strings are read and sent in parts, so that each
+            // keeps its own length instead of being padded or cut.
             cType = SQL_C_BINARY;
             bytes = std::max(size, 0);
+            longData = true;
             break;
         case SQL_LONGVARCHAR:
         case SQL_WLONGVARCHAR:

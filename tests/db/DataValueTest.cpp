@@ -62,6 +62,10 @@ std::string Describe(const CDataValue& v) {
 Maker Text(std::string text) {
     return [text](CDataValue& v) { v.SetText(text); };
 }
+// A byte string of a fixed size, not read in parts: cut and padded to it.
+Maker FixedBytes(int size) {
+    return [size](CDataValue& v) { v.Allocate(SQL_C_BINARY, size); };
+}
 Maker Varchar(int size) {
     return [size](CDataValue& v) { v.PrepareBuffer(SQL_VARCHAR, size, true); };
 }
@@ -193,8 +197,9 @@ TEST(DataValueTest, FromTextStoresTheTextConvertedToTheValueType) {
         {"tiny empty", Tiny(9), "", "tiny:0"},
         {"tiny two-byte character", Tiny(9), "\xC3\x88x", "tiny:200"},
         {"tiny byte that is no UTF-8", Tiny(9), "\xC8", "tiny:200"},
-        {"bytes", Prepared(SQL_BINARY, 4), "AB", "bytes:0x41420000"},
-        {"bytes cut", Prepared(SQL_BINARY, 2), "ABC", "bytes:0x4142"},
+        {"bytes", FixedBytes(4), "AB", "bytes:0x41420000"},
+        {"bytes cut", FixedBytes(2), "ABC", "bytes:0x4142"},
+        {"column bytes keep their length", Prepared(SQL_BINARY, 2), "ABC", "bytes:0x414243"},
         {"bytes empty clears", Bytes({1, 2}), "", "bytes:0x0000"},
         {"text", Text("old"), "new", "text:new"},
         {"date", Date(2000, 1, 1), "31.12.2003", "date:2003-12-31"},
@@ -288,7 +293,7 @@ TEST(DataValueTest, ConvertFollowsTheTableOfTypePairs) {
         {"text to long", Text("42"), Long(0), true, "long:42"},
         {"text to tiny", Text("A"), Tiny(0), true, "tiny:65"},
         {"text to bit", Text("3"), Bit(0), true, "bit:1"},
-        {"text to bytes", Text("AB"), Prepared(SQL_BINARY, 3), true, "bytes:0x414200"},
+        {"text to bytes", Text("AB"), FixedBytes(3), true, "bytes:0x414200"},
         {"text to text cut", Text("abcdef"), Varchar(3), true, "text:abc"},
         // From float and double.
         {"double to text", Double(2.5), Varchar(40), true, "text:2.5"},
@@ -341,7 +346,7 @@ TEST(DataValueTest, ConvertFollowsTheTableOfTypePairs) {
         {"tiny to tiny", Tiny(200), Tiny(0), true, "tiny:200"},
         {"tiny to bit", Tiny(2), Bit(0), true, "bit:1"},
         {"tiny 0 to bit", Tiny(0), Bit(1), true, "bit:0"},
-        {"tiny to bytes is the number's text", Tiny(200), Prepared(SQL_BINARY, 4), true,
+        {"tiny to bytes is the number's text", Tiny(200), FixedBytes(4), true,
          "bytes:0x32303000"},
         {"tiny to date fails", Tiny(1), Date(2000, 1, 1), false, "date:2000-01-01"},
         // From 32-bit and 16-bit integers.
@@ -569,8 +574,9 @@ TEST(DataValueTest, PrepareBufferGivesEachSqlTypeItsStorage) {
         {SQL_TYPE_TIMESTAMP, 0, SQL_C_TIMESTAMP, 16, false},
         {SQL_BIT, 0, SQL_C_BIT, 4, false},
         {SQL_TINYINT, 0, SQL_C_UTINYINT, 1, false},
-        {SQL_VARBINARY, 8, SQL_C_BINARY, 8, false},
-        {SQL_BINARY, 8, SQL_C_BINARY, 8, false},
+        // Column byte strings are read and sent in parts with their own length.
+        {SQL_VARBINARY, 8, SQL_C_BINARY, 8, true},
+        {SQL_BINARY, 8, SQL_C_BINARY, 8, true},
         {SQL_LONGVARBINARY, 100000, SQL_C_BINARY, 1, true},
     };
     for (const Case& c : cases) {
@@ -778,7 +784,7 @@ TEST(DataValueTest, LongTextGrowsToItsTextAndKeepsLongData) {
 
 TEST(DataValueTest, ByteStringsAreCutOrPaddedToTheirLength) {
     CDataValue v;
-    v.PrepareBuffer(SQL_BINARY, 4, true);
+    v.Allocate(SQL_C_BINARY, 4);
     const std::uint8_t five[] = {1, 2, 3, 4, 5};
     ASSERT_TRUE(v.SetBytes(five, 5));
     EXPECT_EQ(v.ToText(), "0x01020304");

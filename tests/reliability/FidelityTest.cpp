@@ -8,9 +8,8 @@
 // values (and back) are updated. Every test runs on each pair of data sources;
 // an SQLite destination also takes whole values into columns without a size.
 //
-// Two limits of the program's values are tested as they are: NUMERIC travels
-// as a double (15 significant digits), and a byte string is as long as its
-// buffer, which an SQLite source describes as 255 bytes for a BLOB.
+// One limit of the program's values is tested as it is: NUMERIC travels as a
+// double (15 significant digits).
 //
 // Values are compared as the test reads them back with typed ODBC reads
 // (integers as 64-bit numbers, dates as date records, byte strings as bytes),
@@ -385,35 +384,6 @@ std::string SelectAll(const std::string& table) {
     return query + " from " + table + " order by id";
 }
 
-// What a byte string becomes on its way out of the source. SQLite's driver
-// describes a BLOB result column as BINARY(255), and a byte string is as long
-// as its buffer: the value read is 255 bytes, a shorter one padded with zero
-// bytes, a longer one cut (with a warning that the data was truncated).
-constexpr std::size_t kSqliteBlobBytes = 255;
-
-bool CutOnTheWay(const Value& hex, Dbms source) {
-    return source == Dbms::Sqlite && hex && hex->size() / 2 > kSqliteBlobBytes;
-}
-
-std::vector<Row> Arriving(std::vector<Row> rows, Dbms source) {
-    if (source != Dbms::Sqlite)
-        return rows;
-    for (Row& row : rows) {
-        Value& bytes = row.back();
-        if (!bytes)
-            continue;
-        bytes->resize(kSqliteBlobBytes * 2, '0');
-    }
-    return rows;
-}
-
-// Rows whose byte string is cut on the way: one warning each time they are read.
-int CutRows(const std::vector<Row>& rows, Dbms source) {
-    int count = 0;
-    for (const Row& row : rows) count += CutOnTheWay(row.back(), source) ? 1 : 0;
-    return count;
-}
-
 // --- Rows -------------------------------------------------------------------
 
 // NULL in every column but the key.
@@ -487,13 +457,12 @@ protected:
         return RunPipelineText(m_dir, PipelineText("", m_source, m_dest, {job}), options);
     }
 
-    // A run without errors whose only warnings are for the byte strings of
-    // `rows` cut on their way out of the source.
-    void ExpectCleanRun(const RunResult& run, const std::vector<Row>& rows) {
+    // A run without errors or warnings.
+    void ExpectCleanRun(const RunResult& run) {
         EXPECT_EQ(run.Result, 1) << run.Protocol;
         EXPECT_EQ(run.Outcome.FailedPreparations, 0) << run.Protocol;
         EXPECT_EQ(run.Outcome.Errors, 0) << run.Protocol.substr(0, 4000);
-        EXPECT_EQ(run.Outcome.Warnings, CutRows(rows, m_sourceDbms))
+        EXPECT_EQ(run.Outcome.Warnings, 0)
             << run.Protocol.substr(0, 4000);
     }
 
@@ -504,8 +473,8 @@ protected:
         // The source must hold what the test meant to give it.
         ExpectSameRows(ReadRows(m_source, "src"), rows, "source as written");
         const RunResult run = Run("ADD", FieldMap());
-        ExpectCleanRun(run, rows);
-        ExpectSameRows(ReadRows(m_dest, "dst"), Arriving(rows, m_sourceDbms),
+        ExpectCleanRun(run);
+        ExpectSameRows(ReadRows(m_dest, "dst"), rows,
                        run.Protocol.substr(0, 4000));
     }
 
@@ -583,12 +552,12 @@ TEST_P(FidelityTest, ReplaceOverItsOwnResultChangesNothing) {
     ExpectCleanRun(Run("ADD", FieldMap()), rows);
 
     const RunResult replace = Run("REPLACE", FieldMap("N:"), 1);
-    ExpectCleanRun(replace, rows);
+    ExpectCleanRun(replace);
     EXPECT_EQ(TraceEntries(replace.Protocol, "SQL UPDATE:\n"), std::vector<std::string>{})
         << replace.Protocol.substr(0, 4000);
     EXPECT_EQ(TraceEntries(replace.Protocol, "SQL INSERT:\n"), std::vector<std::string>{});
     EXPECT_EQ(replace.Messages, std::vector<std::string>{});
-    ExpectSameRows(ReadRows(m_dest, "dst"), Arriving(rows, m_sourceDbms), "after the REPLACE");
+    ExpectSameRows(ReadRows(m_dest, "dst"), rows, "after the REPLACE");
 }
 
 // Without the N flag a row that holds a byte string is rewritten (byte
@@ -599,14 +568,14 @@ TEST_P(FidelityTest, ReplaceRewritesOnlyRowsHoldingByteStrings) {
     ExpectCleanRun(Run("ADD", FieldMap()), rows);
 
     const RunResult replace = Run("REPLACE", FieldMap(), 1);
-    ExpectCleanRun(replace, rows);
+    ExpectCleanRun(replace);
     const std::vector<std::string> updates = TraceEntries(replace.Protocol, "SQL UPDATE:\n");
     // Rows 2 and 3 hold a byte string (row 3 an empty one); row 1 a NULL.
     ASSERT_EQ(updates.size(), 2u) << replace.Protocol;
     EXPECT_NE(updates[0].find("where id=2"), std::string::npos) << updates[0];
     EXPECT_NE(updates[1].find("where id=3"), std::string::npos) << updates[1];
     EXPECT_EQ(TraceEntries(replace.Protocol, "SQL INSERT:\n"), std::vector<std::string>{});
-    ExpectSameRows(ReadRows(m_dest, "dst"), Arriving(rows, m_sourceDbms), replace.Protocol);
+    ExpectSameRows(ReadRows(m_dest, "dst"), rows, replace.Protocol);
 }
 
 // NULLs that became values and values that became NULL are updated, the
@@ -629,7 +598,7 @@ TEST_P(FidelityTest, ReplaceUpdatesNullToValueAndValueToNull) {
     ExecSql(m_dest, {"update dst set b_bin = NULL where id = 5"});
 
     const RunResult replace = Run("REPLACE", FieldMap(), 1);
-    ExpectCleanRun(replace, sourceRows);
+    ExpectCleanRun(replace);
     const std::vector<std::string> updates = TraceEntries(replace.Protocol, "SQL UPDATE:\n");
     ASSERT_EQ(updates.size(), 4u) << replace.Protocol;
     for (int i = 0; i < 4; ++i) {
@@ -638,7 +607,7 @@ TEST_P(FidelityTest, ReplaceUpdatesNullToValueAndValueToNull) {
             << updates[static_cast<std::size_t>(i)];
     }
     EXPECT_EQ(TraceEntries(replace.Protocol, "SQL INSERT:\n"), std::vector<std::string>{});
-    ExpectSameRows(ReadRows(m_dest, "dst"), Arriving(sourceRows, m_sourceDbms), replace.Protocol);
+    ExpectSameRows(ReadRows(m_dest, "dst"), sourceRows, replace.Protocol);
 }
 
 // NUMERIC values travel as doubles: a NUMERIC(15,4) value (15 digits) keeps
@@ -675,7 +644,7 @@ TEST_P(FidelityTest, NumericTravelsAsDouble) {
     job.Table = "numd";
     job.Columns = "K:ID=$ID; N=$N; W=$W";
     const RunResult run = RunPipelineText(m_dir, PipelineText("", m_source, m_dest, {job}));
-    ExpectCleanRun(run, {});
+    ExpectCleanRun(run);
 
     const Rows got = QueryRows(m_dest, "select id, n, w from numd order by id");
     ASSERT_EQ(got.size(), count) << run.Protocol;
@@ -713,7 +682,7 @@ TEST_P(FidelityTest, TimestampsKeepWholeSeconds) {
     job.Table = "stampd";
     job.Columns = "K:ID=$ID; T=$T";
     const RunResult run = RunPipelineText(m_dir, PipelineText("", m_source, m_dest, {job}));
-    ExpectCleanRun(run, {});
+    ExpectCleanRun(run);
 
     const auto read = [](const std::string& connect, const std::string& table) {
         std::vector<std::string> stamps;
@@ -794,8 +763,6 @@ TEST_P(UnsizedColumnTest, SqliteDestinationTakesWholeValues) {
         std::string hex = "NULL";
         if (row[2]) {
             hex = *row[2];
-            if (sourceDbms == Dbms::Sqlite)
-                hex.resize(kSqliteBlobBytes * 2, '0');
             for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         }
         expected.push_back({*row[0], row[1].value_or("NULL"), hex});
