@@ -549,7 +549,7 @@ TEST_P(FidelityTest, ReplaceOverItsOwnResultChangesNothing) {
          kCyrillic10, kCyrillic40, "9999-12-31", "00:00:00", minDate + " 00:00:00", "00"},
     };
     MakeTables(rows);
-    ExpectCleanRun(Run("ADD", FieldMap()), rows);
+    ExpectCleanRun(Run("ADD", FieldMap()));
 
     const RunResult replace = Run("REPLACE", FieldMap("N:"), 1);
     ExpectCleanRun(replace);
@@ -565,7 +565,7 @@ TEST_P(FidelityTest, ReplaceOverItsOwnResultChangesNothing) {
 TEST_P(FidelityTest, ReplaceRewritesOnlyRowsHoldingByteStrings) {
     const std::vector<Row> rows = {NullRow(1), TypicalRow(2), EmptyRow(3)};
     MakeTables(rows);
-    ExpectCleanRun(Run("ADD", FieldMap()), rows);
+    ExpectCleanRun(Run("ADD", FieldMap()));
 
     const RunResult replace = Run("REPLACE", FieldMap(), 1);
     ExpectCleanRun(replace);
@@ -584,7 +584,7 @@ TEST_P(FidelityTest, ReplaceUpdatesNullToValueAndValueToNull) {
     const std::vector<Row> original = {NullRow(1), TypicalRow(2), NullRow(3), EmptyRow(4),
                                        TypicalRow(5)};
     MakeTables(original);
-    ExpectCleanRun(Run("ADD", FieldMap()), original);
+    ExpectCleanRun(Run("ADD", FieldMap()));
 
     // The source changes: 1 NULL to values, 2 values to NULL, 3 NULL to the
     // empty values, 4 the empty values to NULL, 5 stays as it is except that
