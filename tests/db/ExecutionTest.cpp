@@ -98,14 +98,14 @@ _FLD_INFO SourceParameter(const std::string& name, int sqlType, int index, int l
 }
 
 // What the pipeline reader gives for one event command.
-struct CommandSpec {
+struct CommandText {
     int Event;
     std::string EventName;
     std::string FieldName;
     std::string Text;
 };
 
-CommandSpec Command(int event, const std::string& eventName, const std::string& field,
+CommandText Command(int event, const std::string& eventName, const std::string& field,
                     const std::string& text) {
     return {event, eventName, field, text};
 }
@@ -136,14 +136,14 @@ protected:
         ClearCommands(m_commands);
     }
 
-    void Prepare(const std::vector<CommandSpec>& specs) {
+    void Prepare(const std::vector<CommandText>& texts) {
         ClearCommands(m_commands);
-        for (const CommandSpec& spec : specs) {
+        for (const CommandText& text : texts) {
             _CMD_INFO& command = m_commands.emplace_back();
-            command.Event = spec.Event;
-            command.EventName = spec.EventName;
-            command.FieldName = spec.FieldName;
-            command.Command = spec.Text;
+            command.Event = text.Event;
+            command.EventName = text.EventName;
+            command.FieldName = text.FieldName;
+            command.Command = text.Text;
         }
         std::string error;
         ASSERT_TRUE(PrepareCommands(m_context, m_info, false, m_commands, true, error)) << error;
@@ -618,9 +618,9 @@ protected:
         AppSettings().ShowErr = 1;
     }
 
-    std::vector<CommandSpec> Commands(const std::string& failingOnChange,
+    std::vector<CommandText> Commands(const std::string& failingOnChange,
                                       const std::string& failingReChange) {
-        std::vector<CommandSpec> commands;
+        std::vector<CommandText> commands;
         for (const char* field : {"f0", "f1", "f2", "f3", "f4"}) {
             const std::string n = field + 1;
             const std::string on = "c" + n == failingOnChange ? "nowhere" : "log";
