@@ -1,6 +1,7 @@
 #include "engine/db/Binding.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -184,27 +185,95 @@ SQLRETURN ReadLongBytes(SQLHSTMT statement, SQLUSMALLINT column, CDataValue& val
 
 }  // namespace
 
+namespace {
+
+bool SendsAtExecution(const _FLD_INFO& parameter) {
+    return IsLongSqlType(NarrowSqlType(parameter.SqlType)) || parameter.Data.LongData;
+}
+
+// Points the value's buffer at its storage and sets the indicator that tells
+// the driver how to read it for this execution.
+void SetIndicator(_FLD_INFO& parameter) {
+    CDataValue& value = parameter.Data;
+    value.PrepareBuffer(NarrowSqlType(parameter.SqlType), parameter.Length, false);
+    if (SendsAtExecution(parameter)) {
+        value.Indicator = SQL_DATA_AT_EXEC;
+    } else if (value.IsNull()) {
+        value.Indicator = SQL_NULL_DATA;
+    } else if (value.CType == SQL_C_CHAR) {
+        value.Indicator = SQL_NTS;
+    } else {
+        value.Indicator = value.BufferLength;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr std::size_t kDigestWords = 6;
+
+// The digest words of one field: what its binding points at.
+std::array<std::uintptr_t, kDigestWords> DigestOf(const _FLD_INFO& field) {
+    const CDataValue& value = field.Data;
+    const bool atExecution = SendsAtExecution(field);
+    return {reinterpret_cast<std::uintptr_t>(atExecution ? nullptr : value.Buffer),
+            reinterpret_cast<std::uintptr_t>(&value.Indicator),
+            static_cast<std::uintptr_t>(value.CType),
+            static_cast<std::uintptr_t>(atExecution ? 0 : value.BufferLength),
+            static_cast<std::uintptr_t>(field.SqlType),
+            static_cast<std::uintptr_t>(atExecution)};
+}
+
+}  // namespace
+
+std::vector<std::uintptr_t> BindingDigest(const FieldList& fields) {
+    std::vector<std::uintptr_t> digest;
+    digest.reserve(fields.size() * kDigestWords);
+    for (const _FLD_INFO& field : fields) {
+        const auto words = DigestOf(field);
+        digest.insert(digest.end(), words.begin(), words.end());
+    }
+    return digest;
+}
+
+bool MatchesDigest(const std::vector<std::uintptr_t>& digest, const FieldList& fields) {
+    if (digest.empty() || digest.size() != fields.size() * kDigestWords)
+        return false;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const auto words = DigestOf(fields[i]);
+        if (!std::equal(words.begin(), words.end(), digest.begin() + i * kDigestWords))
+            return false;
+    }
+    return true;
+}
+
+bool RefreshParameters(StatementHandle& slot, FieldList& parameters) {
+    bool keep = true;
+    for (_FLD_INFO& parameter : parameters) {
+        SetIndicator(parameter);
+        // Values sent at execution are bound anew each time: some drivers
+        // (sqliteodbc) keep the length of the last value sent otherwise.
+        if (SendsAtExecution(parameter))
+            keep = false;
+    }
+    return keep && MatchesDigest(slot.BoundParameters(), parameters);
+}
+
 bool BindParameters(const ConnectionInfo& info, SQLHSTMT statement, FieldList& parameters,
                     std::string& error) {
     for (std::size_t i = 0; i < parameters.size(); ++i) {
         _FLD_INFO& parameter = parameters[i];
         CDataValue& value = parameter.Data;
         const int sqlType = NarrowSqlType(parameter.SqlType);
-        value.PrepareBuffer(sqlType, parameter.Length, false);
+        SetIndicator(parameter);
 
         SQLSMALLINT odbcType = static_cast<SQLSMALLINT>(sqlType);
         SQLPOINTER pointer = value.Buffer;
-        if (IsLongSqlType(sqlType) || value.LongData) {
+        if (SendsAtExecution(parameter)) {
             parameter.Length = TypeInfoOf(info, sqlType).ColumnSize;
-            value.Indicator = SQL_DATA_AT_EXEC;
             // The token SQLParamData hands back names the parameter.
             pointer = reinterpret_cast<SQLPOINTER>(static_cast<std::intptr_t>(i));
-        } else if (value.IsNull()) {
-            value.Indicator = SQL_NULL_DATA;
-        } else if (value.CType == SQL_C_CHAR) {
-            value.Indicator = SQL_NTS;
-        } else {
-            value.Indicator = value.BufferLength;
         }
         if (IsDateSqlType(sqlType) && IsDateCType(value.CType)) {
             odbcType = static_cast<SQLSMALLINT>(value.CType);
@@ -346,8 +415,14 @@ void FreeStatement(StatementHandle& slot, bool drop) {
     SQLFreeStmt(h, SQL_CLOSE);
     SQLFreeStmt(h, SQL_UNBIND);
     SQLFreeStmt(h, SQL_RESET_PARAMS);
+    slot.ForgetBindings();
     if (drop)
         slot.Free();
+}
+
+void CloseCursor(StatementHandle& slot) {
+    if (slot.IsAllocated())
+        SQLFreeStmt(slot.Get(), SQL_CLOSE);
 }
 
 }  // namespace vesmar

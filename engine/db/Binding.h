@@ -10,7 +10,9 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/db/ConnectionInfo.h"
 #include "engine/db/DataValue.h"
@@ -18,6 +20,17 @@
 #include "engine/db/Odbc.h"
 
 namespace vesmar {
+
+// A digest of what a list's values are bound to (buffers, indicators, types,
+// lengths): equal digests mean an earlier binding still serves.
+std::vector<std::uintptr_t> BindingDigest(const FieldList& fields);
+// True when `digest` (made by BindingDigest) still describes the fields.
+bool MatchesDigest(const std::vector<std::uintptr_t>& digest, const FieldList& fields);
+
+// Sets the parameters' indicators for the next execution and tells whether
+// the slot's parameters are still bound to exactly these buffers, so that
+// the binding can be kept (never when a value is sent at execution).
+bool RefreshParameters(StatementHandle& slot, FieldList& parameters);
 
 // Binds every parameter of the list (ODBC number = index + 1) to its existing
 // value buffer; long parameters (LONGVARCHAR, LONGVARBINARY) are bound as
@@ -59,5 +72,9 @@ SQLRETURN ExecuteWithLongData(SQLHSTMT statement, FieldList& parameters, SQLRETU
 // bindings; with `drop` also frees it and leaves the slot empty. An empty
 // slot is left alone.
 void FreeStatement(StatementHandle& slot, bool drop);
+
+// Closes the slot's cursor and keeps its preparation and bindings, for a
+// statement that runs again with the same buffers.
+void CloseCursor(StatementHandle& slot);
 
 }  // namespace vesmar

@@ -67,6 +67,7 @@ bool ReadySlot(const ConnectionInfo& info, StatementHandle& slot, bool unbindCol
         // A command may have left a result set open.
         SQLFreeStmt(slot.Get(), SQL_CLOSE);
         SQLFreeStmt(slot.Get(), SQL_RESET_PARAMS);
+        slot.ForgetBindings();
     }
     return true;
 }
@@ -249,7 +250,7 @@ long CountRows(ExecutionContext& context, const ConnectionInfo& info, const std:
 int ExecuteSelect(ExecutionContext& context, const ConnectionInfo& info, StatementHandle& slot,
                   FieldList& fields, FieldList& parameters, const std::string& select,
                   bool fetchFirst, std::string& error) {
-    if (!ReadySlot(info, slot, true)) {
+    if (!slot.IsAllocated() && !slot.Allocate(info.Handle)) {
         error = GetErrorText(39);
         return -1;
     }
@@ -258,21 +259,34 @@ int ExecuteSelect(ExecutionContext& context, const ConnectionInfo& info, Stateme
         error = GetErrorText(125, inner);
         return -1;
     }
-    if (!PrepareText(slot, select, error))
-        return -1;
-    if (!BindParameters(info, slot.Get(), parameters, inner)) {
-        error = GetErrorText(123, inner);
-        FreeStatement(slot, true);
-        return -1;
+    // A lookup run row after row keeps its preparation and bindings while
+    // its buffers stay where they were bound.
+    const bool keep = slot.PreparedText() == select && RefreshParameters(slot, parameters) &&
+                      MatchesDigest(slot.BoundColumns(), fields);
+    if (keep) {
+        CloseCursor(slot);
+    } else {
+        FreeStatement(slot, false);
+        if (!PrepareText(slot, select, error))
+            return -1;
+        if (!BindParameters(info, slot.Get(), parameters, inner)) {
+            error = GetErrorText(123, inner);
+            FreeStatement(slot, true);
+            return -1;
+        }
+        slot.BoundParameters() = BindingDigest(parameters);
     }
     if (!TraceStatement(context, TraceKind::Select, select, parameters))
         return -1;
     const int rc = ExecutePrepared(slot, parameters, error);
     if (rc == -1)
         return -1;
-    if (!BindColumns(info, slot.Get(), fields, inner)) {
-        error = GetErrorText(124, inner);
-        return -1;
+    if (!keep) {
+        if (!BindColumns(info, slot.Get(), fields, inner)) {
+            error = GetErrorText(124, inner);
+            return -1;
+        }
+        slot.BoundColumns() = BindingDigest(fields);
     }
     if (!fetchFirst)
         return rc;
@@ -286,7 +300,7 @@ int ExecuteSelect(ExecutionContext& context, const ConnectionInfo& info, Stateme
 int ExecuteChange(ExecutionContext& context, const ConnectionInfo& info, StatementHandle& slot,
                   int kind, FieldList& parameters, const std::string& statement, bool evaluate,
                   std::string& error) {
-    if (!ReadySlot(info, slot, false)) {
+    if (!slot.IsAllocated() && !slot.Allocate(info.Handle)) {
         error = GetErrorText(39);
         return -1;
     }
@@ -302,13 +316,19 @@ int ExecuteChange(ExecutionContext& context, const ConnectionInfo& info, Stateme
         error = GetErrorText(125, inner);
         return -1;
     }
-    if (!PrepareText(slot, statement, error)) {
-        RollBack(context, info);
-        return -1;
-    }
-    if (!BindParameters(info, slot.Get(), parameters, inner)) {
-        error = GetErrorText(123, inner);
-        return -1;
+    // Row after row the statement keeps its preparation and bindings while
+    // its parameters' buffers stay where they were bound.
+    if (slot.PreparedText() != statement || !RefreshParameters(slot, parameters)) {
+        ReadySlot(info, slot, false);
+        if (!PrepareText(slot, statement, error)) {
+            RollBack(context, info);
+            return -1;
+        }
+        if (!BindParameters(info, slot.Get(), parameters, inner)) {
+            error = GetErrorText(123, inner);
+            return -1;
+        }
+        slot.BoundParameters() = BindingDigest(parameters);
     }
     if (!TraceStatement(context, TraceKindOf(kind), statement, parameters))
         return -1;

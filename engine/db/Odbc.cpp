@@ -223,13 +223,17 @@ void ConnectionHandle::Disconnect() {
 
 StatementHandle::StatementHandle(StatementHandle&& other) noexcept
     : m_handle(std::exchange(other.m_handle, SQLHSTMT{SQL_NULL_HSTMT})),
-      m_prepared(std::exchange(other.m_prepared, std::string())) {}
+      m_prepared(std::exchange(other.m_prepared, std::string())),
+      m_boundParameters(std::exchange(other.m_boundParameters, {})),
+      m_boundColumns(std::exchange(other.m_boundColumns, {})) {}
 
 StatementHandle& StatementHandle::operator=(StatementHandle&& other) noexcept {
     if (this != &other) {
         Free();
         m_handle = std::exchange(other.m_handle, SQLHSTMT{SQL_NULL_HSTMT});
         m_prepared = std::exchange(other.m_prepared, std::string());
+        m_boundParameters = std::exchange(other.m_boundParameters, {});
+        m_boundColumns = std::exchange(other.m_boundColumns, {});
     }
     return *this;
 }
@@ -251,6 +255,7 @@ bool StatementHandle::Allocate(SQLHDBC connection) {
 
 void StatementHandle::Free() {
     m_prepared.clear();
+    ForgetBindings();
     if (m_handle == SQL_NULL_HSTMT)
         return;
     SQLFreeStmt(m_handle, SQL_CLOSE);

@@ -6,13 +6,17 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace vesmar {
 
 // True for SQL_SUCCESS and SQL_SUCCESS_WITH_INFO.
-inline bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+inline bool Succeeded(SQLRETURN rc) {
+    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+}
 
 // Message text of the first diagnostic record of a handle (at most 511
 // characters); empty when there is none.
@@ -81,9 +85,22 @@ public:
     const std::string& PreparedText() const { return m_prepared; }
     void SetPreparedText(std::string text) { m_prepared = std::move(text); }
 
+    // What the statement's parameters and columns are bound to (a digest the
+    // binding code makes), so that a slot executed again with the same
+    // buffers needs no new binding; emptied with the prepared text and
+    // whenever the statement is unbound.
+    std::vector<std::uintptr_t>& BoundParameters() { return m_boundParameters; }
+    std::vector<std::uintptr_t>& BoundColumns() { return m_boundColumns; }
+    void ForgetBindings() {
+        m_boundParameters.clear();
+        m_boundColumns.clear();
+    }
+
 private:
     SQLHSTMT m_handle = SQL_NULL_HSTMT;
     std::string m_prepared;
+    std::vector<std::uintptr_t> m_boundParameters;
+    std::vector<std::uintptr_t> m_boundColumns;
 };
 
 // The process's one ODBC environment, allocated on first use.

@@ -263,7 +263,7 @@ CVesmar::Flow CVesmar::ProcessRow(int& warnings, int& errors) {
         const int rc = ExecuteSelect(m_context, m_dest, m_destStatement, m_destFields,
                                      m_destKeyParams, m_destKeySelect, true, error);
         // The lookup's cursor is not needed past its row.
-        FreeStatement(m_destStatement, false);
+        CloseCursor(m_destStatement);
         if (rc != SQL_NO_DATA && !IsRow(rc))
             return RowError(GetErrorText(76, error), errors);
         if (rc == SQL_SUCCESS_WITH_INFO)

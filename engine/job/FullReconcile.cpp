@@ -104,7 +104,7 @@ bool CVesmar::Reconcile(std::string& error, bool& started, int& warnings, int& e
 
         const int found = ExecuteSelect(m_context, m_source, m_sourceStatement, m_sourceFields,
                                         m_sourceKeyParams, m_sourceKeySelect, true, rowError);
-        FreeStatement(m_sourceStatement, false);
+        CloseCursor(m_sourceStatement);
         if (found != SQL_NO_DATA && !IsRow(found)) {
             if (RowError(GetErrorText(75, rowError), errors) == Flow::End)
                 go = false;
