@@ -162,6 +162,26 @@ TEST_F(RunPipelineFileTest, BadParametersAreMessage33) {
     EXPECT_NE(Protocol().find("Ошибка синтаксиса параметров\r\n>>> STOP VESMAR"), std::string::npos);
 }
 
+// A password protected by another installation is never sent to the driver:
+// the connection fails and says why.
+TEST_F(RunPipelineFileTest, PasswordThisInstallationCannotDecryptFailsTheConnection) {
+    AppSettings().PasswordKey = std::string(64, '1');
+    const std::string foreign = "VSMX1" + std::string(96, 'a');
+    const std::string path = m_dir.File("foreign.ppl");
+    WriteBytes(path, "// x\nPARAMETERS{\n}\nCONNECT{\nSource(DRIVER=SQLite3;Database=" +
+                         m_dir.File("s.db") + ";PWD=" + foreign +
+                         ")\nDestination(DRIVER=SQLite3;Database=" + m_dir.File("d.db") +
+                         ")\n}\n");
+    EXPECT_EQ(RunPipeline(path, "Vesmar", kTransfer, false, nullptr), 0);
+    const std::string protocol = Protocol();
+    EXPECT_NE(protocol.find("Ошибка соединения с БД источника:\r\n"), std::string::npos) << protocol;
+    EXPECT_NE(protocol.find("Пароль соединения не может быть расшифрован на этой установке"),
+              std::string::npos)
+        << protocol;
+    EXPECT_EQ(protocol.find(foreign), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(m_dir.File("s.db")));
+}
+
 // Runs go on without a protocol when its folder cannot be written.
 TEST_F(RunPipelineFileTest, UnwritableProtocolFolderDoesNotStopTheRun) {
     AppSettings().DirLog = m_dir.File("missing-folder") + "/";
