@@ -7,7 +7,9 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
 "$top/scripts/install-deps.sh"
-"$top/scripts/build.sh" "$top/build"
+# Only the program is needed here; the tests build with scripts/test.sh.
+cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$top/build" -j"$(nproc)" --target vesmar
 
 out="$top/demo/out"
 rm -rf "$out"
