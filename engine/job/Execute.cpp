@@ -400,26 +400,33 @@ CVesmar::Flow CVesmar::ProcessRow(int& warnings, int& errors) {
     return Flow::Next;
 }
 
+// OnDelete of the found row before it is held back or deleted for its
+// re-insert; when it fails the subtable is put back and `error` says why.
+bool CVesmar::RunOnDeleteOfFoundRow(int& warnings, int& errors, std::string& error) {
+    if (!m_rowCommands)
+        return true;
+    const int rc = ExecuteCommand(m_context, m_dest, m_commands, kOnDelete, std::string(), error);
+    if (rc == -1) {
+        std::string restoreError;
+        if (m_subtablePresent)
+            RestoreSubtable(true, warnings, errors, restoreError);
+        return false;
+    }
+    if (rc == SQL_SUCCESS_WITH_INFO)
+        RowWarning(error, warnings);
+    return true;
+}
+
 CVesmar::Flow CVesmar::HoldBack(int& warnings, int& errors) {
     std::string error;
-    std::string restoreError;
     if (m_subtablePresent && !PassOverSubtable(3, warnings, errors, error)) {
         return RowError(error, errors);
     }
     // Stopped inside the subtable: the master row goes no further.
     if (m_subtablePresent && AbortFlag())
         return Flow::End;
-    if (m_rowCommands) {
-        const int rc =
-            ExecuteCommand(m_context, m_dest, m_commands, kOnDelete, std::string(), error);
-        if (rc == -1) {
-            if (m_subtablePresent)
-                RestoreSubtable(true, warnings, errors, restoreError);
-            return RowError(error, errors);
-        }
-        if (rc == SQL_SUCCESS_WITH_INFO)
-            RowWarning(error, warnings);
-    }
+    if (!RunOnDeleteOfFoundRow(warnings, errors, error))
+        return RowError(error, errors);
     Commit();
     m_subRows.clear();
     WriteMessage(kTextMsgHeldBack);
@@ -435,17 +442,8 @@ CVesmar::Flow CVesmar::DeleteForReinsert(int& warnings, int& errors) {
     // Stopped inside the subtable, which put its rows back: no delete.
     if (m_subtablePresent && AbortFlag())
         return Flow::End;
-    if (m_rowCommands) {
-        const int rc =
-            ExecuteCommand(m_context, m_dest, m_commands, kOnDelete, std::string(), error);
-        if (rc == -1) {
-            if (m_subtablePresent)
-                RestoreSubtable(true, warnings, errors, restoreError);
-            return RowError(error, errors);
-        }
-        if (rc == SQL_SUCCESS_WITH_INFO)
-            RowWarning(error, warnings);
-    }
+    if (!RunOnDeleteOfFoundRow(warnings, errors, error))
+        return RowError(error, errors);
     // The found row goes with the values it was read with.
     const int rc = ExecuteChange(m_context, m_dest, m_deleteStatement, kChangeDelete,
                                  m_deleteParams, m_deleteText, false, error);

@@ -60,6 +60,7 @@ private:
     bool PrepareChangeStatements(std::string& error);
     Flow RunStartCommands(int& warnings, int& errors);
     Flow ProcessRow(int& warnings, int& errors);
+    bool RunOnDeleteOfFoundRow(int& warnings, int& errors, std::string& error);
     Flow HoldBack(int& warnings, int& errors);
     Flow DeleteForReinsert(int& warnings, int& errors);
     Flow CarryThrough(int& warnings, int& errors);
