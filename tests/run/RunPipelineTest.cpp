@@ -10,19 +10,13 @@
 #include "engine/run/RunFiles.h"
 #include "engine/run/Settings.h"
 #include "res/CodePage.h"
-#include "support/TestSupport.h"
+#include "tests/job/JobRun.h"
+#include "tests/support/TestSupport.h"
 
 namespace vesmar {
 namespace {
 
 using test::Dbms;
-
-// Connection strings inside pipeline files cannot hold braces.
-std::string WithoutBraces(std::string connect) {
-    std::erase(connect, '{');
-    std::erase(connect, '}');
-    return connect;
-}
 
 void WriteBytes(const std::string& path, const std::string& text) {
     std::string crlf;
@@ -35,8 +29,8 @@ void WriteBytes(const std::string& path, const std::string& text) {
 
 std::string Pipeline(const std::string& source, const std::string& dest,
                      const std::string& parameters = "integer id(Код)=1") {
-    return "// test\nPARAMETERS{\n" + parameters + "\n}\nCONNECT{\nSource(" + WithoutBraces(source) +
-           ")\nDestination(" + WithoutBraces(dest) +
+    return "// test\nPARAMETERS{\n" + parameters + "\n}\nCONNECT{\nSource(" + test::PipelineConnect(source) +
+           ")\nDestination(" + test::PipelineConnect(dest) +
            ")\n}\nVESMAR{\nName(Товары)\nSchema(COLUMNS)\nConvertText(UNCHANGED)\n"
            "Source(select id, name from goods)\nMessage()\n"
            "Destination(process=ADD owner= table=goods_copy\ncolumns(K:ID(I)=$ID;NAME(VA,40)=$NAME))\n}\n";
