@@ -1,4 +1,4 @@
-// The persistent store of the settings record (engine/run/Settings.h): one
+// The persistent store of the settings record (engine/runtime/Settings.h): one
 // INI file per user, read through QSettings under the registry key paths.
 // The file holds the password key, so whatever this store writes leaves the
 // file readable and writable by its owner only (0600) in a folder it created 0700.
@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/run/Settings.h"
+#include "engine/runtime/Settings.h"
 
 namespace vesmar {
 

@@ -13,7 +13,7 @@
 #include "bench/BenchTable.h"
 #include "bench/OdbcKit.h"
 #include "engine/run/RunPipeline.h"
-#include "engine/run/Settings.h"
+#include "engine/runtime/Settings.h"
 
 namespace vesmar::bench {
 namespace {

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/run/Settings.h"
+#include "engine/runtime/Settings.h"
 #include "pipeline/PipelineText.h"
 #include "res/StringTable.h"
 #include "res/TextIds.h"

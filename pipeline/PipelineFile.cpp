@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/run/Feedback.h"
+#include "engine/runtime/Feedback.h"
 #include "pipeline/Password.h"
 #include "pipeline/PipelineText.h"
 #include "res/CodePage.h"

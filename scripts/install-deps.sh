@@ -9,7 +9,9 @@ unixodbc unixodbc-dev libsqliteodbc sqlite3
 odbc-postgresql postgresql-15 postgresql-client-15
 odbc-mariadb mariadb-server mariadb-client
 libsodium-dev
-qt6-base-dev qt6-base-dev-tools libgl-dev
+qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
+xvfb xauth dbus at-spi2-core python3-pyatspi xdotool imagemagick fonts-dejavu-core
+nlohmann-json3-dev libpq-dev
 googletest libgtest-dev
 clang libclang-rt-14-dev
 "

@@ -13,7 +13,7 @@
 #include "engine/db/Reporting.h"
 #include "engine/db/Trace.h"
 #include "engine/db/Values.h"
-#include "engine/run/Feedback.h"
+#include "engine/runtime/Feedback.h"
 #include "res/ErrorText.h"
 
 namespace vesmar {

@@ -9,7 +9,7 @@
 #include "engine/db/Catalog.h"
 #include "engine/db/Odbc.h"
 #include "engine/db/TypeNames.h"
-#include "engine/run/Settings.h"
+#include "engine/runtime/Settings.h"
 #include "res/ErrorText.h"
 
 namespace vesmar {

@@ -1,6 +1,6 @@
 #include "engine/db/Reporting.h"
 
-#include "engine/run/RunFiles.h"
+#include "engine/runtime/RunFiles.h"
 #include "res/ErrorText.h"
 
 namespace vesmar {

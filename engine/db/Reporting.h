@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/db/ExecutionContext.h"
-#include "engine/run/Feedback.h"
+#include "engine/runtime/Feedback.h"
 
 namespace vesmar {
 

@@ -3,9 +3,9 @@
 #include <ctime>
 
 #include "engine/db/ExpandParameters.h"
-#include "engine/run/Feedback.h"
-#include "engine/run/RunFiles.h"
-#include "engine/run/Settings.h"
+#include "engine/runtime/Feedback.h"
+#include "engine/runtime/RunFiles.h"
+#include "engine/runtime/Settings.h"
 #include "res/StringTable.h"
 #include "res/TextIds.h"
 

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "engine/db/Functions.h"
-#include "engine/run/Settings.h"
+#include "engine/runtime/Settings.h"
 #include "res/CodePage.h"
 #include "res/ErrorText.h"
 

@@ -24,7 +24,7 @@
 #include "engine/db/SelectBuilder.h"
 #include "engine/db/Values.h"
 #include "engine/job/Vesmar.h"
-#include "engine/run/Feedback.h"
+#include "engine/runtime/Feedback.h"
 #include "pipeline/CommandTable.h"
 #include "pipeline/FieldMap.h"
 #include "res/ErrorText.h"

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/run/Feedback.h"
+#include "engine/runtime/Feedback.h"
 
 namespace vesmar {
 

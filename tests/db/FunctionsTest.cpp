@@ -6,9 +6,9 @@
 #include "engine/db/ConnectionInfo.h"
 #include "engine/db/Functions.h"
 #include "engine/db/Odbc.h"
-#include "engine/run/Feedback.h"
-#include "engine/run/RunFiles.h"
-#include "engine/run/Settings.h"
+#include "engine/runtime/Feedback.h"
+#include "engine/runtime/RunFiles.h"
+#include "engine/runtime/Settings.h"
 #include "res/ErrorText.h"
 #include "tests/support/TestSupport.h"
 

@@ -8,7 +8,7 @@
 #include "engine/db/Odbc.h"
 #include "engine/db/References.h"
 #include "engine/db/TypeNames.h"
-#include "engine/run/Settings.h"
+#include "engine/runtime/Settings.h"
 #include "res/ErrorText.h"
 #include "tests/support/TestSupport.h"
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/db/Trace.h"
-#include "engine/run/Feedback.h"
-#include "engine/run/RunFiles.h"
-#include "engine/run/Settings.h"
+#include "engine/runtime/Feedback.h"
+#include "engine/runtime/RunFiles.h"
+#include "engine/runtime/Settings.h"
 #include "tests/support/TestSupport.h"
 
 namespace vesmar {

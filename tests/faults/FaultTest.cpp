@@ -25,7 +25,7 @@
 
 #include "engine/db/Odbc.h"
 #include "res/ErrorText.h"
-#include "tests/job/JobRun.h"
+#include "tests/support/JobRun.h"
 
 namespace vesmar::test {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "FuzzSupport.h"
 #include "engine/db/MessageLine.h"
-#include "engine/run/Feedback.h"
+#include "engine/runtime/Feedback.h"
 
 using namespace vesmar;
 

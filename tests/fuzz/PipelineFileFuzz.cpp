@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
-#include "engine/run/Feedback.h"
-#include "engine/run/Settings.h"
+#include "engine/runtime/Feedback.h"
+#include "engine/runtime/Settings.h"
 #include "pipeline/Password.h"
 #include "pipeline/PipelineFile.h"
 

@@ -15,7 +15,7 @@
 #include "FuzzSupport.h"
 #include "engine/db/ConnectionInfo.h"
 #include "engine/db/References.h"
-#include "engine/run/Settings.h"
+#include "engine/runtime/Settings.h"
 
 using namespace vesmar;
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "res/ErrorText.h"
-#include "tests/job/JobRun.h"
+#include "tests/support/JobRun.h"
 
 namespace vesmar::test {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/job/JobRun.h"
+#include "tests/support/JobRun.h"
 
 namespace vesmar::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/run/Settings.h"
+#include "engine/runtime/Settings.h"
 #include "pipeline/Password.h"
 #include "pipeline/PipelineFile.h"
 #include "pipeline/PipelineText.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/run/Feedback.h"
-#include "engine/run/Settings.h"
+#include "engine/runtime/Feedback.h"
+#include "engine/runtime/Settings.h"
 #include "pipeline/Password.h"
 #include "pipeline/PipelineFile.h"
 #include "res/CodePage.h"

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "engine/db/Odbc.h"
-#include "tests/job/JobRun.h"
+#include "tests/support/JobRun.h"
 
 namespace vesmar::test {
 namespace {

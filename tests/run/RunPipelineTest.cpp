@@ -7,10 +7,10 @@
 #include <fstream>
 #include <regex>
 
-#include "engine/run/RunFiles.h"
-#include "engine/run/Settings.h"
+#include "engine/runtime/RunFiles.h"
+#include "engine/runtime/Settings.h"
 #include "res/CodePage.h"
-#include "tests/job/JobRun.h"
+#include "tests/support/JobRun.h"
 #include "tests/support/TestSupport.h"
 
 namespace vesmar {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/SettingsStore.h"
-#include "engine/run/Settings.h"
+#include "engine/runtime/Settings.h"
 #include "pipeline/Password.h"
 
 using namespace vesmar;
@@ -753,4 +753,4 @@ void SettingsStoreTest::fileModeAfterWriting() {
 }
 
 QTEST_GUILESS_MAIN(SettingsStoreTest)
-#include "tst_settingsstore.moc"
+#include "SettingsStoreTest.moc"

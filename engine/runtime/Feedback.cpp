@@ -1,4 +1,4 @@
-#include "engine/run/Feedback.h"
+#include "engine/runtime/Feedback.h"
 
 namespace vesmar {
 namespace {

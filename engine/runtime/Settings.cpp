@@ -1,4 +1,4 @@
-#include "engine/run/Settings.h"
+#include "engine/runtime/Settings.h"
 
 namespace vesmar {
 

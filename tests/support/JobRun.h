@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/run/Feedback.h"
-#include "engine/run/RunFiles.h"
+#include "engine/runtime/Feedback.h"
+#include "engine/runtime/RunFiles.h"
 #include "engine/run/RunPipeline.h"
-#include "engine/run/Settings.h"
+#include "engine/runtime/Settings.h"
 #include "res/CodePage.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "engine/run/RunFiles.h"
+#include "engine/runtime/RunFiles.h"
 
 #include "res/CodePage.h"
 
