@@ -11,7 +11,11 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "res/CardTexts.h"
+#include "res/DialogTexts.h"
+#include "res/ShellTexts.h"
 #include "res/TextIds.h"
+#include "res/TextTable.h"
 
 namespace vesmar {
 namespace {
@@ -149,12 +153,7 @@ constexpr const char* kMessages[] = {
 };
 static_assert(std::size(kMessages) == 128, "one message for every code 1..128");
 
-struct TextEntry {
-    unsigned id;
-    const char* text;
-};
-
-// The built-in interface texts.
+// The built-in texts of the engine.
 constexpr TextEntry kTexts[] = {
     {kTextAppTitle, "Весмар"},
 
@@ -239,6 +238,12 @@ const Table& BuiltIn() {
         }
         for (const TextEntry& entry : kTexts) {
             t.emplace(entry.id, entry.text);
+        }
+        // The desktop program's texts, one table per group of windows.
+        for (auto texts : {ShellTexts(), DialogTexts(), CardTexts()}) {
+            for (const TextEntry& entry : texts) {
+                t.emplace(entry.id, entry.text);
+            }
         }
         return t;
     }();

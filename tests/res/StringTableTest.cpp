@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "res/StringTable.h"
+#include "res/CardTexts.h"
+#include "res/DialogTexts.h"
+#include "res/ShellTexts.h"
 #include "res/TextIds.h"
 
 namespace vesmar {
@@ -160,8 +163,10 @@ TEST_F(StringTableTest, BuiltInTextsMatchTheirIds) {
     for (const NamedText& n : named) {
         EXPECT_EQ(LoadString(n.id), n.text) << n.name << " (" << n.id << ")";
     }
-    // Every built-in text is either a message or named in the header.
-    EXPECT_EQ(BuiltInStringIds().size(), 128 + named.size());
+    // Every built-in text is a message, named in the header or one of the
+    // desktop program's tables.
+    const std::size_t desktop = ShellTexts().size() + DialogTexts().size() + CardTexts().size();
+    EXPECT_EQ(BuiltInStringIds().size(), 128 + named.size() + desktop);
     EXPECT_EQ(LoadString(kTextSubReadSource), "Чтение данных из субталицы источника");
     EXPECT_EQ(LoadString(12345), "");
 }
