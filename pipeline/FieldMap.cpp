@@ -5,19 +5,10 @@
 
 #include "engine/db/TypeNames.h"
 #include "pipeline/PipelineText.h"
+#include "res/AsciiText.h"
 
 namespace vesmar {
 namespace {
-
-std::string_view TrimLeft(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    return text;
-}
-
-std::string_view TrimRight(std::string_view text) {
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 // A decimal integer with optional leading white space and sign, up to the
 // first character that is not a digit; 0 without digits. Values beyond the

@@ -4,30 +4,9 @@
 
 #include "engine/db/TypeNames.h"
 #include "pipeline/PipelineText.h"
+#include "res/AsciiText.h"
 
 namespace vesmar {
-namespace {
-
-std::string_view TrimLeft(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    return text;
-}
-
-std::string_view TrimRight(std::string_view text) {
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-std::string LowerAscii(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
-
-}  // namespace
 
 bool ParseParameters(std::string_view text, FieldList& parameters) {
     parameters.clear();
@@ -44,7 +23,7 @@ bool ParseParameters(std::string_view text, FieldList& parameters) {
         if (space == std::string_view::npos)
             return false;
         _FLD_INFO& parameter = parameters.emplace_back();
-        parameter.TypeText = LowerAscii(item.substr(0, space));
+        parameter.TypeText = AsciiLower(item.substr(0, space));
         parameter.SqlType = TypeCodeOf(parameter.TypeText);
 
         std::string_view rest = TrimLeft(item.substr(space + 1));

@@ -3,10 +3,6 @@
 namespace vesmar {
 namespace {
 
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Position of `key` immediately followed by `tail`, ASCII letters compared
 // without regard to case; npos when absent.
 std::size_t FindKey(std::string_view text, std::string_view key, char tail) {
@@ -44,27 +40,6 @@ bool IsAttributeEnd(char c) {
 }
 
 }  // namespace
-
-bool IsBlank(char c) {
-    return c == ' ' || (c >= 9 && c <= 13);
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && IsBlank(text[first])) ++first;
-    while (last > first && IsBlank(text[last - 1])) --last;
-    return text.substr(first, last - first);
-}
-
-std::string AsciiUpper(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return result;
-}
 
 bool GetElement(std::string_view text, std::string_view key, std::string& value) {
     const std::size_t keyPos = FindKey(text, key, '(');

@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+// The blank and letter-case helpers the pipeline readers use with these.
+#include "res/AsciiText.h"
+
 namespace vesmar {
 
 // Finds the element `key` + "(" (ASCII letters without regard to case, first
@@ -25,14 +28,5 @@ bool GetAttribute(std::string_view text, std::string_view key, std::string& valu
 // Where GetAttribute finds the value: its first character and its length.
 bool FindAttribute(std::string_view text, std::string_view key, std::size_t& start,
                    std::size_t& length);
-
-// True for space and the characters 9..13.
-bool IsBlank(char c);
-
-// `text` without blanks (IsBlank) at both ends.
-std::string_view TrimBlanks(std::string_view text);
-
-// ASCII letters upper-cased; every other byte unchanged.
-std::string AsciiUpper(std::string_view text);
 
 }  // namespace vesmar

@@ -1,8 +1,9 @@
 #include "res/CodePage.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
+
+#include "res/AsciiText.h"
 
 namespace vesmar {
 namespace {
@@ -174,7 +175,7 @@ void AppendUtf8(std::string& out, char32_t cp) {
 std::string Normalised(std::string_view name) {
     std::string n;
     for (char c : name) {
-        if (c != '-' && c != '_' && c != ' ') n += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (c != '-' && c != '_' && c != ' ') n += AsciiLower(c);
     }
     return n;
 }

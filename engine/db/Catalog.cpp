@@ -1,13 +1,12 @@
 #include "engine/db/Catalog.h"
 
-#include <strings.h>
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
 #include "engine/db/Odbc.h"
 #include "engine/db/TypeNames.h"
+#include "res/AsciiText.h"
 #include "res/ErrorText.h"
 
 namespace vesmar {
@@ -15,15 +14,6 @@ namespace {
 
 constexpr int kSchemeColumns = 0;
 constexpr int kTypeNameBufferSize = 100;
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
-std::string ToLower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 SQLCHAR* Chars(const std::string& text) {
     return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str()));
@@ -417,7 +407,7 @@ bool DescribeTable(const ConnectionInfo& info, int scheme, FieldList& destinatio
                    const FieldList& fieldMap, const std::string& owner, const std::string& table,
                    std::string& error, OwnerOrigin origin) {
     destination.clear();
-    const std::string name = ToLower(table);
+    const std::string name = AsciiLower(table);
     if (name.empty()) {
         error = GetErrorText(4);
         return false;
@@ -480,7 +470,7 @@ bool DescribeNewTable(const ConnectionInfo& info, int scheme, FieldList& destina
                       const FieldList& fieldMap, const FieldList& source, const std::string& table,
                       std::string& error) {
     destination.clear();
-    if (ToLower(table).empty()) {
+    if (AsciiLower(table).empty()) {
         error = GetErrorText(4);
         return false;
     }

@@ -7,19 +7,11 @@
 
 #include "engine/db/Catalog.h"
 #include "engine/db/Odbc.h"
+#include "res/AsciiText.h"
 #include "res/ErrorText.h"
 
 namespace vesmar {
 namespace {
-
-// ASCII lower case; other bytes (UTF-8 sequences among them) stay as they are.
-std::string Lowered(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
 
 std::string Joined(const std::vector<std::string>& items, const char* separator) {
     std::string text;
@@ -123,7 +115,7 @@ bool BuildInsert(const FieldList& destination, FieldList& parameters, const std:
         names.push_back(destination[i].FieldName);
         markers.emplace_back("?");
     }
-    statement = Lowered("insert into " + table + " (" + Joined(names, ",") + ") values (" +
+    statement = AsciiLower("insert into " + table + " (" + Joined(names, ",") + ") values (" +
                         Joined(markers, ",") + ")");
     return true;
 }
@@ -148,7 +140,7 @@ bool BuildUpdate(const FieldList& destination, FieldList& parameters, const std:
         KeyConditions(destination, parameters, Statement::Update, subtable);
     if (keys.empty())
         return Fail(error, 5, parameters, statement);
-    statement = Lowered("update " + table + " set " + Joined(sets, ",") + " where " +
+    statement = AsciiLower("update " + table + " set " + Joined(sets, ",") + " where " +
                         Joined(keys, " and "));
     return true;
 }
@@ -163,7 +155,7 @@ bool BuildDelete(const FieldList& destination, FieldList& parameters, const std:
         KeyConditions(destination, parameters, Statement::Delete, subtable);
     if (keys.empty())
         return Fail(error, 5, parameters, statement);
-    statement = Lowered("delete from " + table + " where " + Joined(keys, " and "));
+    statement = AsciiLower("delete from " + table + " where " + Joined(keys, " and "));
     return true;
 }
 
@@ -194,7 +186,7 @@ bool CopyLinkedValues(ExecutionContext& context, FieldList& parameters, std::str
 std::vector<std::string> CreateTableStatements(const ConnectionInfo& info,
                                                const FieldList& destination,
                                                const std::string& table) {
-    const std::string name = Lowered(table);
+    const std::string name = AsciiLower(table);
     std::vector<std::string> columns;
     std::vector<std::string> keys;
     for (const _FLD_INFO& field : destination) {

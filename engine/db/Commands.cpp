@@ -1,27 +1,13 @@
 #include "engine/db/Commands.h"
 
-#include <strings.h>
-
 #include "engine/db/Binding.h"
 #include "engine/db/References.h"
 #include "engine/db/Values.h"
+#include "res/AsciiText.h"
 #include "res/ErrorText.h"
 
 namespace vesmar {
 namespace {
-
-std::string_view Trimmed(std::string_view text) {
-    constexpr std::string_view blanks = " \t\r\n";
-    const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
-    const std::size_t last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
 
 void ReplaceLineBreaks(std::string& text) {
     std::size_t pos = 0;
@@ -51,10 +37,10 @@ std::vector<std::string> SplitStatements(std::string_view text) {
     for (;;) {
         const std::size_t semicolon = text.find(';', start);
         if (semicolon == std::string_view::npos) {
-            statements.emplace_back(Trimmed(text.substr(start)));
+            statements.emplace_back(TrimBlanks(text.substr(start)));
             break;
         }
-        statements.emplace_back(Trimmed(text.substr(start, semicolon - start)));
+        statements.emplace_back(TrimBlanks(text.substr(start, semicolon - start)));
         start = semicolon + 1;
         if (start == text.size())
             break;  // a closing ";" adds no statement

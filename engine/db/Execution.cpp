@@ -14,6 +14,7 @@
 #include "engine/db/Trace.h"
 #include "engine/db/Values.h"
 #include "engine/runtime/Feedback.h"
+#include "res/AsciiText.h"
 #include "res/ErrorText.h"
 
 namespace vesmar {
@@ -28,16 +29,6 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string Lowered(std::string_view text) {
-    std::string lowered(text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(), LowerAscii);
-    return lowered;
-}
-
 std::size_t CountMarkers(std::string_view text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '?'));
 }
@@ -48,7 +39,7 @@ bool IsSearchedChange(std::string_view text) {
     const std::size_t start = text.find_first_not_of(" \t\r\n");
     if (start == std::string_view::npos)
         return false;
-    const std::string word = Lowered(text.substr(start, 6));
+    const std::string word = AsciiLower(text.substr(start, 6));
     if (word != "update" && word != "delete")
         return false;
     return text.size() == start + 6 ||
@@ -147,7 +138,7 @@ struct CountingSelect {
 };
 
 CountingSelect CountingSelectOf(const std::string& select) {
-    const std::string lowered = Lowered(select);
+    const std::string lowered = AsciiLower(select);
     std::size_t end = lowered.find("order by", 1);
     if (end == std::string::npos)
         end = select.size();

@@ -1,15 +1,8 @@
 #include "engine/db/FieldInfo.h"
 
-#include <strings.h>
+#include "res/AsciiText.h"
 
 namespace vesmar {
-namespace {
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
-}  // namespace
 
 int FindField(const FieldList& fields, std::string_view name) {
     for (std::size_t i = 0; i < fields.size(); ++i) {

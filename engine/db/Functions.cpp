@@ -2,7 +2,6 @@
 
 #include <sql.h>
 #include <sqlext.h>
-#include <strings.h>
 
 #include <algorithm>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "engine/db/Trace.h"
 #include "engine/db/Values.h"
 #include "engine/runtime/Feedback.h"
+#include "res/AsciiText.h"
 #include "res/ErrorText.h"
 
 namespace vesmar {
@@ -30,22 +30,13 @@ constexpr std::string_view kAggregates[kFunctionCount] = {"",    "max", "min", "
 
 constexpr int kCountIndex = 6;
 
-std::string_view Trimmed(std::string_view text) {
-    constexpr std::string_view blanks = " \t\r\n";
-    const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
-    const std::size_t last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
-
 // Takes the part up to the next "," off the front of `rest`; without a ","
 // the part is empty and `rest` stays whole.
 std::string TakePart(std::string_view& rest) {
     const std::size_t comma = rest.find(',');
     if (comma == std::string_view::npos)
         return {};
-    std::string part(Trimmed(rest.substr(0, comma)));
+    std::string part(TrimBlanks(rest.substr(0, comma)));
     rest.remove_prefix(comma + 1);
     return part;
 }
@@ -74,10 +65,8 @@ std::string_view FunctionName(int index) {
 int FindFunction(std::string_view name) {
     for (int i = 0; i < kFunctionCount; ++i) {
         const std::string_view known = kFunctionNames[i];
-        if (known.size() == name.size() &&
-            strncasecmp(known.data(), name.data(), name.size()) == 0) {
+        if (EqualsIgnoringCase(known, name))
             return i;
-        }
     }
     return -1;
 }
@@ -88,7 +77,7 @@ FunctionArguments SplitFunctionArguments(int index, std::string_view arguments) 
     if (index != kCountIndex)
         parts.Expression = TakePart(rest);
     parts.Table = TakePart(rest);
-    parts.Condition = std::string(Trimmed(rest));
+    parts.Condition = std::string(TrimBlanks(rest));
     return parts;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "res/AsciiText.h"
 #include "res/ErrorText.h"
 
 namespace vesmar {
@@ -59,7 +60,7 @@ bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
 bool SameKey(std::string_view key, std::string_view name) {
     while (!key.empty() && key.front() == ' ') key.remove_prefix(1);
     while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
-    return key.size() == name.size() && strncasecmp(key.data(), name.data(), name.size()) == 0;
+    return EqualsIgnoringCase(key, name);
 }
 
 // The MariaDB driver ignores SQL_ATTR_LOGIN_TIMEOUT: without its own

@@ -1,6 +1,5 @@
 #include "engine/db/References.h"
 
-#include <strings.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include "engine/db/Odbc.h"
 #include "engine/db/TypeNames.h"
 #include "engine/runtime/Settings.h"
+#include "res/AsciiText.h"
 #include "res/ErrorText.h"
 
 namespace vesmar {
@@ -73,18 +73,6 @@ const _FLD_INFO* ReferencedItem(const ReferenceLists& lists, const _FLD_INFO& pa
         return nullptr;
     }
     return &(*list)[parameter.ValueIndex];
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
-std::string ToUpper(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
 }
 
 bool IsSizedType(int sqlType) {
@@ -152,7 +140,7 @@ bool ReadTypeBrackets(std::string_view text, std::size_t& pos, std::string& type
                       int& precision) {
     if (NextToken(text, pos) != "(")
         return false;
-    type = ToUpper(NextToken(text, pos));
+    type = AsciiUpper(NextToken(text, pos));
     if (type.empty())
         return false;
     std::string token = NextToken(text, pos);

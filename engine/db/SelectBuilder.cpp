@@ -4,6 +4,7 @@
 
 #include "engine/db/Catalog.h"
 #include "engine/db/TypeNames.h"
+#include "res/AsciiText.h"
 #include "res/ErrorText.h"
 
 namespace vesmar {
@@ -12,14 +13,6 @@ namespace {
 // The marker of each value kind, by kind number; kind 8 (same name) refers
 // to a source field.
 constexpr std::string_view kKindMarkers = "^+:&$~#!$%@";
-
-// Only ASCII letters: names in other scripts stay as they are written.
-void LowerAscii(std::string& text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-}
 
 // The typed reference that stands for a key field's value, e.g. "$id(i)".
 std::string KeyReference(const _FLD_INFO& field) {
@@ -86,7 +79,7 @@ bool BuildSelect(const FieldList& fields, const std::string& table, const std::s
     } else if (!condition.empty()) {
         text += " where " + condition;
     }
-    LowerAscii(text);
+    text = AsciiLower(text);
     select = std::move(text);
     return true;
 }

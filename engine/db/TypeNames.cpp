@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "res/AsciiText.h"
+
 namespace vesmar {
 namespace {
 
@@ -95,11 +97,7 @@ std::string FormatLocalTime(std::time_t now, const char* format) {
 }  // namespace
 
 int TypeCodeOf(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
+    const std::string upper = AsciiUpper(text);
     for (const TypeName& row : kTypeNames) {
         if (upper == row.FullName || upper == row.ShortCode)
             return row.Code;

@@ -1,24 +1,14 @@
 #include "engine/run/Overrides.h"
 
-#include <algorithm>
-#include <cctype>
+#include "res/AsciiText.h"
 
 namespace vesmar {
-namespace {
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-}  // namespace
 
 void ApplyOverrides(FieldList& parameters, const std::string& overrides) {
-    const std::string lower = Lower(overrides);
+    const std::string lower = AsciiLower(overrides);
     for (_FLD_INFO& parameter : parameters) {
         if (parameter.Code.empty()) continue;
-        const std::size_t at = lower.find(Lower(parameter.Code) + "=");
+        const std::size_t at = lower.find(AsciiLower(parameter.Code) + "=");
         if (at == std::string::npos) continue;
         const std::size_t start = at + parameter.Code.size() + 1;
         const std::size_t end = overrides.find_first_of(" \t,", start);
