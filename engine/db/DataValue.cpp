@@ -1,11 +1,7 @@
 #include "engine/db/DataValue.h"
 
-#include <locale.h>
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cfloat>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +10,8 @@
 #include <limits>
 #include <new>
 #include <vector>
+
+#include "engine/db/NumberText.h"
 
 namespace vesmar {
 namespace {
@@ -72,15 +70,9 @@ float NarrowToFloat(double value) {
     return static_cast<float>(value);
 }
 
-// "%f" with trailing zeros and then a trailing point removed. to_chars does not
-// depend on the C locale, which the desktop program sets from the environment.
+// "%f" with trailing zeros and then a trailing point removed.
 std::string FormatNumber(double value) {
-    char buffer[400];  // the largest double in fixed notation needs 317
-    auto [end, error] =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-    if (error != std::errc())
-        return "";
-    std::string text(buffer, end);
+    std::string text = FixedText(value);
     if (text.find('.') != std::string::npos) {
         while (!text.empty() && text.back() == '0') text.pop_back();
         if (!text.empty() && text.back() == '.')
@@ -91,16 +83,6 @@ std::string FormatNumber(double value) {
 
 bool IsSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// C atof: the decimal number at the start of the text, 0 when there is none.
-// Always read with the "C" locale, so the point is the decimal separator.
-double ParseLeadingDouble(std::string_view text) {
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    std::string copy(text);
-    if (cLocale == static_cast<locale_t>(nullptr))
-        return std::strtod(copy.c_str(), nullptr);
-    return strtod_l(copy.c_str(), nullptr, cLocale);
 }
 
 // C atol / atoi with a 32-bit result: the decimal integer at the start of the
@@ -1130,9 +1112,9 @@ bool CDataValue::FromText(std::string_view text) {
         case SQL_C_CHAR:
             return CopyText(text);
         case SQL_C_FLOAT:
-            return SetFloat(NarrowToFloat(ParseLeadingDouble(text)));
+            return SetFloat(NarrowToFloat(LeadingNumber(text)));
         case SQL_C_DOUBLE:
-            return SetDouble(ParseLeadingDouble(text));
+            return SetDouble(LeadingNumber(text));
         case SQL_C_SLONG:
             return SetLong(ParseLeadingInteger(text));
         case SQL_C_SSHORT:

@@ -1,15 +1,13 @@
 #include "engine/db/Values.h"
 
-#include <locale.h>
 #include <sql.h>
 #include <sqlext.h>
 
 #include <algorithm>
-#include <charconv>
-#include <cstdlib>
 #include <cstring>
 
 #include "engine/db/Functions.h"
+#include "engine/db/NumberText.h"
 #include "engine/runtime/Settings.h"
 #include "res/CodePage.h"
 #include "res/ErrorText.h"
@@ -63,25 +61,6 @@ _FLD_INFO* ItemAt(FieldList* list, int index) {
     if (list == nullptr || index < 0 || index >= static_cast<int>(list->size()))
         return nullptr;
     return &(*list)[static_cast<std::size_t>(index)];
-}
-
-// The decimal number at the start of a text (C atof rules), read in the "C"
-// locale whatever the process's locale is.
-double LeadingNumber(const std::string& text) {
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    if (cLocale == static_cast<locale_t>(nullptr))
-        return std::strtod(text.c_str(), nullptr);
-    return strtod_l(text.c_str(), nullptr, cLocale);
-}
-
-// "%f" of a number, with the point as decimal separator.
-std::string FixedText(double number) {
-    char buffer[400];
-    const auto [end, ec] =
-        std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed, 6);
-    if (ec != std::errc())
-        return {};
-    return std::string(buffer, end);
 }
 
 // Fills one value from its reference (EvaluateValues, step 3).
