@@ -4,6 +4,7 @@
 
 #include "engine/db/ExpandParameters.h"
 #include "engine/runtime/Feedback.h"
+#include "engine/runtime/LocalTime.h"
 #include "engine/runtime/RunFiles.h"
 #include "engine/runtime/Settings.h"
 #include "res/StringTable.h"

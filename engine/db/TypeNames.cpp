@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "engine/runtime/LocalTime.h"
 #include "res/AsciiText.h"
 
 namespace vesmar {
@@ -83,15 +84,6 @@ int Canonical(int code) {
 
 bool IsNational(int code) {
     return code == -8 || code == -9 || code == -10;
-}
-
-std::string FormatLocalTime(std::time_t now, const char* format) {
-    std::tm local{};
-    if (localtime_r(&now, &local) == nullptr)
-        return {};
-    char buffer[64];
-    std::size_t length = std::strftime(buffer, sizeof buffer, format, &local);
-    return std::string(buffer, length);
 }
 
 }  // namespace

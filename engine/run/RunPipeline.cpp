@@ -11,6 +11,7 @@
 #include "engine/db/Odbc.h"
 #include "engine/job/Vesmar.h"
 #include "engine/runtime/Feedback.h"
+#include "engine/runtime/LocalTime.h"
 #include "engine/run/Overrides.h"
 #include "engine/runtime/RunFiles.h"
 #include "engine/runtime/Settings.h"

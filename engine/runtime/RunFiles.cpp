@@ -1,5 +1,6 @@
 #include "engine/runtime/RunFiles.h"
 
+#include "engine/runtime/LocalTime.h"
 #include "res/CodePage.h"
 
 namespace vesmar {
@@ -70,15 +71,6 @@ RunFile& MessagesFile() {
 std::string& MessagesFileName() {
     static std::string name;
     return name;
-}
-
-std::string FormatLocalTime(std::time_t when, const char* format) {
-    std::tm local{};
-    if (!localtime_r(&when, &local))
-        return {};
-    char buffer[128];
-    const std::size_t n = std::strftime(buffer, sizeof buffer, format, &local);
-    return std::string(buffer, n);
 }
 
 }  // namespace vesmar

@@ -45,7 +45,4 @@ RunFile& ProtocolFile();
 RunFile& MessagesFile();
 std::string& MessagesFileName();
 
-// Local time formatted with a strftime format; empty when it does not format.
-std::string FormatLocalTime(std::time_t when, const char* format);
-
 }  // namespace vesmar

@@ -7,7 +7,7 @@
 #include "engine/db/ConnectionInfo.h"
 #include "engine/db/Odbc.h"
 #include "engine/db/Values.h"
-#include "engine/runtime/RunFiles.h"
+#include "engine/runtime/LocalTime.h"
 #include "engine/runtime/Settings.h"
 #include "res/CodePage.h"
 #include "res/ErrorText.h"

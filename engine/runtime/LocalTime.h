@@ -1,0 +1,13 @@
+// Local time as text, for the time stamps of the run's files and the date and
+// time defaults of values. A pure function of the clock value and the time zone.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+namespace vesmar {
+
+// Local time formatted with a strftime format; empty when it does not format.
+std::string FormatLocalTime(std::time_t when, const char* format);
+
+}  // namespace vesmar
