@@ -13,21 +13,12 @@
 #include "engine/db/Reporting.h"
 #include "engine/db/Trace.h"
 #include "engine/db/Values.h"
-#include "engine/runtime/Feedback.h"
+#include "engine/runtime/WaitCursor.h"
 #include "res/AsciiText.h"
 #include "res/ErrorText.h"
 
 namespace vesmar {
 namespace {
-
-// Shows the busy indication for as long as it lives.
-class WaitCursor {
-public:
-    WaitCursor() { CurrentFeedback().SetWaitCursor(true); }
-    ~WaitCursor() { CurrentFeedback().SetWaitCursor(false); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 std::size_t CountMarkers(std::string_view text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '?'));

@@ -13,7 +13,7 @@
 #include "engine/db/References.h"
 #include "engine/db/Trace.h"
 #include "engine/db/Values.h"
-#include "engine/runtime/Feedback.h"
+#include "engine/runtime/WaitCursor.h"
 #include "res/AsciiText.h"
 #include "res/ErrorText.h"
 
@@ -40,15 +40,6 @@ std::string TakePart(std::string_view& rest) {
     rest.remove_prefix(comma + 1);
     return part;
 }
-
-// Shows the busy indication for as long as it lives.
-class WaitCursor {
-public:
-    WaitCursor() { CurrentFeedback().SetWaitCursor(true); }
-    ~WaitCursor() { CurrentFeedback().SetWaitCursor(false); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 SQLCHAR* SqlText(std::string& text) {
     return reinterpret_cast<SQLCHAR*>(text.data());
