@@ -101,6 +101,14 @@ int FindCommand(const CommandList& commands, int event, std::string_view fieldNa
     return -1;
 }
 
+bool HasEvent(const CommandList& commands, int event) {
+    for (const _CMD_INFO& command : commands) {
+        if (command.Event == event)
+            return true;
+    }
+    return false;
+}
+
 void ClearCommands(CommandList& commands) {
     for (std::size_t i = commands.size(); i-- > 0;) {
         _CMD_INFO& command = commands[i];

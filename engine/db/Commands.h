@@ -36,6 +36,9 @@ bool PrepareCommands(ExecutionContext& context, const ConnectionInfo& info, bool
 // the field name must match too, ignoring case. -1 when there is none.
 int FindCommand(const CommandList& commands, int event, std::string_view fieldName = {});
 
+// True when the list holds a command of `event`, for whatever field.
+bool HasEvent(const CommandList& commands, int event);
+
 // Empties a command list, last command first: each frees its statement slot
 // (close, unbind, reset, drop), then its statements and parameter lists.
 void ClearCommands(CommandList& commands);

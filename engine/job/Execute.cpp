@@ -13,6 +13,7 @@
 #include "engine/db/References.h"
 #include "engine/db/Reporting.h"
 #include "engine/db/Values.h"
+#include "engine/job/RowFetch.h"
 #include "engine/job/Vesmar.h"
 #include "engine/runtime/Feedback.h"
 #include "engine/runtime/RunFiles.h"
@@ -23,14 +24,6 @@
 
 namespace vesmar {
 namespace {
-
-// A source that keeps failing to deliver its next row ends the job after
-// this many failed fetches in a row.
-constexpr int kMaxFailedFetches = 100;
-
-bool IsRow(int rc) {
-    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
-}
 
 }  // namespace
 

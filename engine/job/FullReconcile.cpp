@@ -11,6 +11,8 @@
 #include "engine/db/Execution.h"
 #include "engine/db/MessageLine.h"
 #include "engine/db/Values.h"
+#include "engine/job/KeptValues.h"
+#include "engine/job/RowFetch.h"
 #include "engine/job/Vesmar.h"
 #include "engine/runtime/Feedback.h"
 #include "engine/runtime/RunFiles.h"
@@ -26,21 +28,6 @@ namespace {
 constexpr int kNotInSource = 0;
 constexpr int kInSource = 1;
 constexpr int kDeleted = 1;
-
-constexpr int kMaxFailedFetches = 100;
-
-bool IsRow(int rc) {
-    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
-}
-
-// Puts the values of a kept copy back into the fields they were taken from.
-void RestoreValues(FieldList& fields, const FieldList& kept, bool clearChanged) {
-    const std::size_t count = std::min(fields.size(), kept.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        fields[i].Data.Assign(kept[i].Data);
-        fields[i].Changed = clearChanged ? 0 : kept[i].Changed;
-    }
-}
 
 }  // namespace
 

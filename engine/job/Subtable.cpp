@@ -23,6 +23,9 @@
 #include "engine/db/References.h"
 #include "engine/db/SelectBuilder.h"
 #include "engine/db/Values.h"
+#include "engine/job/KeptValues.h"
+#include "engine/job/NestError.h"
+#include "engine/job/RowFetch.h"
 #include "engine/job/Vesmar.h"
 #include "engine/runtime/Feedback.h"
 #include "pipeline/CommandTable.h"
@@ -45,32 +48,6 @@ enum SubRowKind {
     kSubCarriedUpdate = 5,  // OnUpdate ran, no statement
     kSubCarriedInsert = 6,  // OnInsert ran, no statement
 };
-
-bool Nest(std::string& error, unsigned code) {
-    error = GetErrorText(code, error);
-    return false;
-}
-
-bool IsRow(int rc) {
-    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
-}
-
-bool HasEvent(const CommandList& commands, int event) {
-    for (const _CMD_INFO& command : commands) {
-        if (command.Event == event)
-            return true;
-    }
-    return false;
-}
-
-// Puts the values of a noted copy back into the fields they were taken from.
-void RestoreValues(FieldList& fields, const FieldList& kept, bool clearChanged) {
-    const std::size_t count = std::min(fields.size(), kept.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        fields[i].Data.Assign(kept[i].Data);
-        fields[i].Changed = clearChanged ? 0 : kept[i].Changed;
-    }
-}
 
 std::string RowText(unsigned id, int row) {
     return FormatString(id, {std::to_string(row)});

@@ -11,28 +11,12 @@
 #include "engine/db/MessageLine.h"
 #include "engine/db/SelectBuilder.h"
 #include "engine/db/Values.h"
+#include "engine/job/NestError.h"
 #include "pipeline/CommandTable.h"
 #include "pipeline/FieldMap.h"
 #include "res/ErrorText.h"
 
 namespace vesmar {
-namespace {
-
-// Replaces the error text by the message of `code` around it.
-bool Nest(std::string& error, unsigned code) {
-    error = GetErrorText(code, error);
-    return false;
-}
-
-bool HasEvent(const CommandList& commands, int event) {
-    for (const _CMD_INFO& command : commands) {
-        if (command.Event == event)
-            return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 CVesmar::CVesmar(int type, ConnectionInfo& source, ConnectionInfo& dest, _VSM_INFO& job,
                  FieldList& parameters)
