@@ -349,13 +349,8 @@ CVesmar::Flow CVesmar::ProcessRow(int& warnings, int& errors) {
             if (crc == -1) {
                 if (m_context.Transactions)
                     return RowError(error, errors);
-                if (m_rowCommands) {
-                    std::string reverse;
-                    if (ExecuteCommand(m_context, m_dest, m_commands, kReUpdate, std::string(),
-                                       reverse) == -1) {
-                        ReverseFailure(127, reverse, errors);
-                    }
-                }
+                if (m_rowCommands)
+                    RunReverseCommand(m_commands, kReUpdate, 127, errors);
                 UndoUpdate(errors);
                 return RowError(error, errors);
             }
@@ -442,13 +437,8 @@ CVesmar::Flow CVesmar::DeleteForReinsert(int& warnings, int& errors) {
                                  m_deleteParams, m_deleteText, false, error);
     if (rc == -1) {
         error = GetErrorText(28, error) + StatementText(28);
-        if (!m_context.Transactions && m_rowCommands) {
-            std::string reverse;
-            if (ExecuteCommand(m_context, m_dest, m_commands, kReDelete, std::string(), reverse) ==
-                -1) {
-                ReverseFailure(127, reverse, errors);
-            }
-        }
+        if (!m_context.Transactions && m_rowCommands)
+            RunReverseCommand(m_commands, kReDelete, 127, errors);
         if (m_subtablePresent)
             RestoreSubtable(true, warnings, errors, restoreError);
         return RowError(error, errors);
@@ -469,11 +459,7 @@ CVesmar::Flow CVesmar::CarryThrough(int& warnings, int& errors) {
         if (rc == SQL_SUCCESS_WITH_INFO)
             RowWarning(error, warnings);
         if (rc == -1) {
-            std::string reverse;
-            if (ExecuteCommand(m_context, m_dest, m_commands, kCallBack, std::string(), reverse) ==
-                -1) {
-                ReverseFailure(128, reverse, errors);
-            }
+            RunReverseCommand(m_commands, kCallBack, 128, errors);
             Commit();
             return RowError(error, errors);
         }
@@ -486,15 +472,8 @@ CVesmar::Flow CVesmar::CarryThrough(int& warnings, int& errors) {
         if (!PassOverSubtable(1, warnings, errors, error)) {
             // With transactions the subtable's rollback took the OnInsert back.
             if (!m_context.Transactions) {
-                std::string reverse;
-                if (ExecuteCommand(m_context, m_dest, m_commands, kReInsert, std::string(),
-                                   reverse) == -1) {
-                    ReverseFailure(128, reverse, errors);
-                }
-                if (ExecuteCommand(m_context, m_dest, m_commands, kCallBack, std::string(),
-                                   reverse) == -1) {
-                    ReverseFailure(128, reverse, errors);
-                }
+                RunReverseCommand(m_commands, kReInsert, 128, errors);
+                RunReverseCommand(m_commands, kCallBack, 128, errors);
             }
             Commit();
             m_subRows.clear();
@@ -520,18 +499,13 @@ void CVesmar::CompensateSubtableFailure(int operation, int grade, bool commandsF
         } else if (grade != 0 && grade != 3 && grade != 4) {
             event = kReUpdate;
         }
-        if (event != 0 &&
-            ExecuteCommand(m_context, m_dest, m_commands, event, std::string(), reverse) == -1) {
-            ReverseFailure(127, reverse, errors);
-        }
+        if (event != 0)
+            RunReverseCommand(m_commands, event, 127, errors);
     }
     if (operation == 1) {
         if (!m_subRows.empty()) {
             // Some detail rows stayed: the row is given back to the callback.
-            if (ExecuteCommand(m_context, m_dest, m_commands, kCallBack, std::string(), reverse) ==
-                -1) {
-                ReverseFailure(128, reverse, errors);
-            }
+            RunReverseCommand(m_commands, kCallBack, 128, errors);
         } else {
             UndoInsert(errors);
         }
@@ -641,6 +615,14 @@ CVesmar::Flow CVesmar::RowError(std::string text, int& errors) {
 
 void CVesmar::ReverseFailure(unsigned code, const std::string& text, int& errors) {
     ReportError(m_context, code, text, errors);
+}
+
+bool CVesmar::RunReverseCommand(CommandList& commands, int event, unsigned code, int& errors) {
+    std::string reverse;
+    if (ExecuteCommand(m_context, m_dest, commands, event, std::string(), reverse) != -1)
+        return true;
+    ReverseFailure(code, reverse, errors);
+    return false;
 }
 
 void CVesmar::Commit() {

@@ -186,13 +186,8 @@ bool CVesmar::Reconcile(std::string& error, bool& started, int& warnings, int& e
                                      m_deleteParams, m_deleteText, false, rowError);
         if (rc == -1) {
             rowError = GetErrorText(28, rowError) + StatementText(28);
-            if (!m_context.Transactions && m_rowCommands) {
-                std::string reverse;
-                if (ExecuteCommand(m_context, m_dest, m_commands, kReDelete, std::string(),
-                                   reverse) == -1) {
-                    ReverseFailure(127, reverse, errors);
-                }
-            }
+            if (!m_context.Transactions && m_rowCommands)
+                RunReverseCommand(m_commands, kReDelete, 127, errors);
             if (m_subtablePresent)
                 RestoreSubtable(true, warnings, errors, restoreError);
             if (RowError(rowError, errors) == Flow::End)

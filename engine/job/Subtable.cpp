@@ -364,13 +364,8 @@ bool CVesmar::DeleteSubtableRow(_ROW_INFO& row, bool commands, int& warnings, in
                                  m_subDeleteParams, m_subDeleteText, false, text);
     if (rc == -1) {
         error = GetErrorText(31, text) + StatementText(31);
-        if (row.Arg != 0 && !m_context.Transactions) {
-            std::string reverse;
-            if (ExecuteCommand(m_context, m_dest, m_subCommands, kReDelete, std::string(),
-                               reverse) == -1) {
-                ReverseFailure(127, reverse, errors);
-            }
-        }
+        if (row.Arg != 0 && !m_context.Transactions)
+            RunReverseCommand(m_subCommands, kReDelete, 127, errors);
         // The row stays; its OnDelete has been given back.
         row.Arg = 0;
         return false;

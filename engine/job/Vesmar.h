@@ -126,6 +126,9 @@ private:
     void RowWarning(std::string text, int& warnings);
     Flow RowError(std::string text, int& errors);
     void ReverseFailure(unsigned code, const std::string& text, int& errors);
+    // Runs the reverse command of `event` from `commands`; when it fails, its
+    // error is reported as a reverse failure with `code` and the result is false.
+    bool RunReverseCommand(CommandList& commands, int event, unsigned code, int& errors);
     void Commit();
     void WriteMessage(unsigned textId);
     void FreeStatements();
