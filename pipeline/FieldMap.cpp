@@ -50,35 +50,6 @@ int FlagOf(std::string_view letter) {
 
 }  // namespace
 
-int ValueKindOfMarker(char marker) {
-    switch (marker) {
-        case '^':
-            return kLiteral;
-        case '+':
-            return kNextValue;
-        case ':':
-            return kParameter;
-        case '&':
-            return kConstant;
-        case '$':
-            return kSourceField;
-        case '~':
-            return kSourceSubField;
-        case '#':
-            return kDestField;
-        case '!':
-            return kDestSubField;
-        case '<':
-            return kSameName;
-        case '%':
-            return kFunction;
-        case '@':
-            return kProcedure;
-        default:
-            return -1;
-    }
-}
-
 bool ParseFieldMap(std::string_view text, FieldList& fields) {
     text = TrimBlanks(text);
     std::size_t p = 0;

@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "engine/db/FieldInfo.h"
+// The markers that select the kind of a field map value.
+#include "engine/db/ValueMarkers.h"
 
 namespace vesmar {
 
@@ -14,9 +16,5 @@ namespace vesmar {
 // empty. Returns false on an item with "(" but no ")"; the records read so
 // far, the one in error included, stay in the list.
 bool ParseFieldMap(std::string_view text, FieldList& fields);
-
-// Value kind of a value marker character ("^" 0 ... "@" 10), or -1 when the
-// character is no marker.
-int ValueKindOfMarker(char marker);
 
 }  // namespace vesmar

@@ -4,13 +4,18 @@
 
 #include <string_view>
 
+#include "engine/db/ValueMarkers.h"
 #include "engine/db/Values.h"
 #include "res/ErrorText.h"
 
 namespace vesmar {
 namespace {
 
-constexpr std::string_view kMarkers = "^:&$~#!%@";
+// The markers a message line is searched for; only parameters and source
+// fields are accepted, the others refused.
+const std::string kMarkers = MarkersOf({kLiteral, kParameter, kConstant, kSourceField,
+                                        kSourceSubField, kDestField, kDestSubField, kFunction,
+                                        kProcedure});
 // What ends a reference name besides the end of the text.
 constexpr std::string_view kNameEnd = " \t\r\n*(){}[].,;:+-=/><";
 
@@ -18,16 +23,8 @@ constexpr std::string_view kNameEnd = " \t\r\n*(){}[].,;:+-=/><";
 constexpr int kReferenceLength = 254;
 
 int KindOfMarker(char marker) {
-    switch (marker) {
-        case ':':
-            return kParameter;
-        case '$':
-            return kSourceField;
-        case '~':
-            return kSourceSubField;
-        default:
-            return -1;
-    }
+    const int kind = ValueKindOfMarker(marker);
+    return kind == kParameter || kind == kSourceField || kind == kSourceSubField ? kind : -1;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/db/Catalog.h"
 #include "engine/db/Odbc.h"
 #include "engine/db/TypeNames.h"
+#include "engine/db/ValueMarkers.h"
 #include "engine/runtime/Settings.h"
 #include "res/AsciiText.h"
 #include "res/ErrorText.h"
@@ -15,7 +16,9 @@
 namespace vesmar {
 namespace {
 
-constexpr std::string_view kMarkers = "^:&$~#!@";
+// The markers a statement is searched for; constants and procedures are refused.
+const std::string kMarkers = MarkersOf({kLiteral, kParameter, kConstant, kSourceField,
+                                        kSourceSubField, kDestField, kDestSubField, kProcedure});
 // What ends a reference name besides white space and the end of the text.
 constexpr std::string_view kNameEnd = " \t\r\n*(){}[].,;:+-=/><";
 
@@ -30,19 +33,19 @@ constexpr int kDefaultParameterLength = 255;
 constexpr int kUnknownTextSize = 65536;
 
 struct MarkerInfo {
-    char Marker;
     int Kind;
     unsigned NotFound;  // error code when the name is not in its list
 };
 
 constexpr MarkerInfo kMarkerTable[] = {
-    {'^', kLiteral, 0},         {':', kParameter, 79}, {'$', kSourceField, 83},
-    {'~', kSourceSubField, 84}, {'#', kDestField, 86}, {'!', kDestSubField, 87},
+    {kLiteral, 0},         {kParameter, 79}, {kSourceField, 83},
+    {kSourceSubField, 84}, {kDestField, 86}, {kDestSubField, 87},
 };
 
 const MarkerInfo* FindMarker(char marker) {
+    const int kind = ValueKindOfMarker(marker);
     for (const MarkerInfo& m : kMarkerTable) {
-        if (m.Marker == marker)
+        if (m.Kind == kind)
             return &m;
     }
     return nullptr;
@@ -193,7 +196,8 @@ bool Parse(const ConnectionInfo& info, const ReferenceLists& lists, FieldList* p
         }
         const std::string name = statement.substr(from + 1, nameEnd - from - 1);
         statement.replace(from, nameEnd - from, 1, '?');
-        if (marker == '&' || marker == '@')
+        const int kind = ValueKindOfMarker(marker);
+        if (kind == kConstant || kind == kProcedure)
             return Fail(out, 94, std::string(1, marker));
 
         const MarkerInfo* markerInfo = FindMarker(marker);

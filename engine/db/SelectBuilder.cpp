@@ -4,22 +4,21 @@
 
 #include "engine/db/Catalog.h"
 #include "engine/db/TypeNames.h"
+#include "engine/db/ValueMarkers.h"
 #include "res/AsciiText.h"
 #include "res/ErrorText.h"
 
 namespace vesmar {
 namespace {
 
-// The marker of each value kind, by kind number; kind 8 (same name) refers
-// to a source field.
-constexpr std::string_view kKindMarkers = "^+:&$~#!$%@";
-
 // The typed reference that stands for a key field's value, e.g. "$id(i)".
 std::string KeyReference(const _FLD_INFO& field) {
     std::string text;
-    if (field.ValueKind >= 0 && field.ValueKind < static_cast<int>(kKindMarkers.size())) {
-        text += kKindMarkers[field.ValueKind];
-    }
+    // A same-name value refers to the source field of that name.
+    const char marker = MarkerOfValueKind(field.ValueKind == kSameName ? kSourceField
+                                                                       : field.ValueKind);
+    if (marker != '\0')
+        text += marker;
     const bool ownName = field.ValueKind == kLiteral || field.ValueKind == kNextValue ||
                          field.ValueKind == kFunction || field.ValueKind == kProcedure;
     text += ownName ? field.FieldName : field.ValueText;
