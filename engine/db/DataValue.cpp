@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/db/NumberText.h"
+#include "res/AsciiText.h"
 
 namespace vesmar {
 namespace {
@@ -81,16 +82,12 @@ std::string FormatNumber(double value) {
     return text;
 }
 
-bool IsSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 // C atol / atoi with a 32-bit result: the decimal integer at the start of the
 // text, 0 when there is none, saturated when it does not fit.
 // The decimal integer at the start of a text, saturated to 64 bits.
 std::int64_t ParseLeadingInteger64(std::string_view text) {
     std::size_t pos = 0;
-    while (pos < text.size() && IsSpace(text[pos])) ++pos;
+    while (pos < text.size() && IsBlank(text[pos])) ++pos;
     bool negative = false;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
         negative = text[pos] == '-';
@@ -109,7 +106,7 @@ std::int64_t ParseLeadingInteger64(std::string_view text) {
 
 std::int32_t ParseLeadingInteger(std::string_view text) {
     std::size_t pos = 0;
-    while (pos < text.size() && IsSpace(text[pos])) ++pos;
+    while (pos < text.size() && IsBlank(text[pos])) ++pos;
     bool negative = false;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
         negative = text[pos] == '-';
@@ -293,8 +290,7 @@ bool ReadTime(std::string_view text, std::size_t& pos, DateTimeParts& parts) {
 // Parses "d.m.yyyy" or "yyyy-mm-dd", optionally followed by a space (or "T")
 // and a time, or a time alone. Every part must be inside the calendar.
 bool ParseDateTime(std::string_view text, DateTimeParts& parts) {
-    while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+    text = TrimBlanks(text);
     std::size_t pos = 0;
     const bool iso = text.size() > 4 && text[4] == '-';
     if (iso) {
