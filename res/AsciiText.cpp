@@ -2,10 +2,6 @@
 
 namespace vesmar {
 
-bool IsBlank(char c) {
-    return c == ' ' || (c >= 9 && c <= 13);
-}
-
 std::string_view TrimBlanks(std::string_view text) {
     return TrimRight(TrimLeft(text));
 }
@@ -18,10 +14,6 @@ std::string_view TrimLeft(std::string_view text) {
 std::string_view TrimRight(std::string_view text) {
     while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
     return text;
-}
-
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 std::string AsciiLower(std::string_view text) {

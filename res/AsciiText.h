@@ -8,8 +8,10 @@
 
 namespace vesmar {
 
-// True for space and the characters 9..13.
-bool IsBlank(char c);
+// True for space and the characters 9..13. Inline: value readers call it per character.
+inline bool IsBlank(char c) {
+    return c == ' ' || (c >= 9 && c <= 13);
+}
 
 // `text` without blanks (IsBlank) at both ends.
 std::string_view TrimBlanks(std::string_view text);
@@ -19,7 +21,9 @@ std::string_view TrimLeft(std::string_view text);
 std::string_view TrimRight(std::string_view text);
 
 // The ASCII letter lower-cased; every other byte unchanged.
-char AsciiLower(char c);
+inline char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 // ASCII letters lower-cased; every other byte unchanged.
 std::string AsciiLower(std::string_view text);
 // ASCII letters upper-cased; every other byte unchanged.
