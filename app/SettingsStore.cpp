@@ -276,19 +276,24 @@ void ReadPipelines(QSettings& store, std::vector<_PPL>& pipelines) {
 // Writes the chosen options in one go. The file is prepared first; when that
 // fails nothing is written, so the store never holds a file others can read.
 template <typename Write>
-void WriteOptions(Write write) {
+void WriteGroup(const char* group, Write write) {
     if (!PrepareSettingsFile()) {
         return;
     }
     const QString path = SettingsFilePath();
     {
         QSettings store(path, QSettings::IniFormat);
-        store.beginGroup(QString::fromLatin1(kOptionsGroup));
+        store.beginGroup(QString::fromLatin1(group));
         write(store);
         store.endGroup();
         store.sync();
     }
     RestrictFile(path);
+}
+
+template <typename Write>
+void WriteOptions(Write write) {
+    WriteGroup(kOptionsGroup, write);
 }
 
 }  // namespace
@@ -431,6 +436,32 @@ bool PrepareSettingsFile() {
 
 void InstallSettingsHooks() {
     SetPasswordKeyCreator([](std::string& key) { return EnsurePasswordKey(key); });
+}
+
+int LoadWindowValue(const char* name, int defaultValue) {
+    QSettings store(SettingsFilePath(), QSettings::IniFormat);
+    int number = 0;
+    return ReadNumber(store.value(GroupKey(kPlacementGroup, QString::fromLatin1(name))), number)
+               ? number
+               : defaultValue;
+}
+
+void SaveWindowValue(const char* name, int value) {
+    WriteGroup(kPlacementGroup,
+               [&](QSettings& store) { store.setValue(QString::fromLatin1(name), value); });
+}
+
+QString LoadToolbarLayout(const char* name) {
+    QSettings store(SettingsFilePath(), QSettings::IniFormat);
+    QString text;
+    return ReadValueText(store.value(GroupKey(kToolbarGroup, QString::fromLatin1(name))), text)
+               ? text
+               : QString();
+}
+
+void SaveToolbarLayout(const char* name, const QString& layout) {
+    WriteGroup(kToolbarGroup,
+               [&](QSettings& store) { store.setValue(QString::fromLatin1(name), layout); });
 }
 
 }  // namespace vesmar

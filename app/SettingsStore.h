@@ -16,6 +16,10 @@ namespace vesmar {
 inline constexpr char kOptionsGroup[] = "Software/Vesmar/3.3/Config/options";
 inline constexpr char kPipelineGroup[] = "Software/Vesmar/3.3/Config/pipeline";
 inline constexpr char kSecurityGroup[] = "Software/Vesmar/3.3/Config/security";
+// Window positions and sizes (FrameX, ListPplX, CardPplW...), in pixels.
+inline constexpr char kPlacementGroup[] = "Software/Vesmar/3.3/Settings";
+// The button layouts of the customisable toolbars.
+inline constexpr char kToolbarGroup[] = "Software/Vesmar/3.3/Toolbars";
 
 // Longest text value the store accepts; a longer stored text counts as absent.
 inline constexpr int kMaxSettingText = 255;
@@ -64,5 +68,16 @@ bool PrepareSettingsFile();
 // Installs the hooks through which lower layers reach this store: the
 // password key creator of the pipeline writer (EnsurePasswordKey).
 void InstallSettingsHooks();
+
+// One window placement value (e.g. "FrameX") of kPlacementGroup; an absent
+// or unreadable value gives `defaultValue`.
+int LoadWindowValue(const char* name, int defaultValue);
+// Writes one placement value at once.
+void SaveWindowValue(const char* name, int value);
+
+// A toolbar's stored button layout (commands separated by ",", 0 for a
+// separator); empty when none is stored.
+QString LoadToolbarLayout(const char* name);
+void SaveToolbarLayout(const char* name, const QString& layout);
 
 }  // namespace vesmar
