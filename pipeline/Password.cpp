@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -64,13 +65,27 @@ private:
     unsigned char m_bytes[kKeyBytes] = {};
 };
 
-// The whole PWD value as ODBC reads it: from after "PWD=" to the next ";",
-// or through the closing "}" when the value is braced. Wider than the
+// The keys under which the drivers take a password.
+constexpr std::string_view kPasswordKeys[] = {"PWD", "PASSWORD"};
+
+// The whole password value as ODBC reads it, of the first password item at
+// or after `from`: from after "PWD=" (or "PASSWORD=") to the next ";", or
+// through the closing "}" when the value is braced. Wider than the
 // GetAttribute value so that no part of a password with a point or a blank
 // in it is left in clear.
-bool FindPasswordItem(std::string_view connect, std::size_t& start, std::size_t& length) {
-    std::size_t attrLength = 0;
-    if (!FindAttribute(connect, "PWD", start, attrLength))
+bool FindPasswordItem(std::string_view connect, std::size_t from, std::size_t& start,
+                      std::size_t& length) {
+    bool found = false;
+    const std::string_view rest = connect.substr(std::min(from, connect.size()));
+    for (std::string_view key : kPasswordKeys) {
+        std::size_t keyStart = 0;
+        std::size_t keyLength = 0;
+        if (FindAttribute(rest, key, keyStart, keyLength) && (!found || from + keyStart < start)) {
+            start = from + keyStart;
+            found = true;
+        }
+    }
+    if (!found)
         return false;
     std::size_t end;
     if (start < connect.size() && connect[start] == '{') {
@@ -95,11 +110,15 @@ bool FindPasswordItem(std::string_view connect, std::size_t& start, std::size_t&
     return true;
 }
 
-// The protected value found by GetAttribute, when there is one.
-bool FindProtectedValue(std::string_view connect, std::size_t& start, std::size_t& length) {
-    if (!FindAttribute(connect, "PWD", start, length))
-        return false;
-    return IsProtectedPassword(connect.substr(start, length));
+// Calls `visit(start, length)` for every password item of `connect`, first
+// to last; `visit` returns the position after which the search goes on (it
+// may have changed the text).
+template <typename Visit>
+void ForEachPasswordItem(const std::string& connect, Visit visit) {
+    std::size_t from = 0;
+    std::size_t start = 0;
+    std::size_t length = 0;
+    while (FindPasswordItem(connect, from, start, length)) from = visit(start, length);
 }
 
 bool Decrypt(std::string_view value, std::string& password) {
@@ -144,6 +163,28 @@ bool ObtainKey(Key& key, std::string& error) {
     return true;
 }
 
+// The protected form of one password value.
+bool Protect(std::string_view password, std::string& value, std::string& error) {
+    if (!SodiumReady()) {
+        error = LoadString(kTextCryptoFailure);
+        return false;
+    }
+    Key key;
+    if (!ObtainKey(key, error))
+        return false;
+    std::vector<unsigned char> raw(kNonceBytes + kTagBytes + password.size());
+    unsigned char* nonce = raw.data();
+    randombytes_buf(nonce, kNonceBytes);
+    if (crypto_secretbox_easy(raw.data() + kNonceBytes,
+                              reinterpret_cast<const unsigned char*>(password.data()),
+                              password.size(), nonce, key.Bytes()) != 0) {
+        error = LoadString(kTextCryptoFailure);
+        return false;
+    }
+    value = std::string(kProtectedPasswordPrefix) + BytesToHex(raw.data(), raw.size());
+    return true;
+}
+
 }  // namespace
 
 void SetPasswordKeyCreator(std::function<bool(std::string& key)> creator) {
@@ -175,67 +216,65 @@ bool IsProtectedPassword(std::string_view value) {
 }
 
 bool ProtectConnectString(const std::string& plain, std::string& stored, std::string& error) {
-    std::size_t start = 0;
-    std::size_t length = 0;
-    if (!FindPasswordItem(plain, start, length) || length == 0 ||
-        IsProtectedPassword(std::string_view(plain).substr(start, length))) {
-        stored = plain;
-        return true;
-    }
-    if (!SodiumReady()) {
-        error = LoadString(kTextCryptoFailure);
+    std::string result = plain;
+    bool failed = false;
+    ForEachPasswordItem(result, [&](std::size_t start, std::size_t length) -> std::size_t {
+        const std::string_view password = std::string_view(result).substr(start, length);
+        if (failed || length == 0 || IsProtectedPassword(password))
+            return start + length;
+        std::string value;
+        if (!Protect(password, value, error)) {
+            failed = true;
+            return result.size();
+        }
+        result.replace(start, length, value);
+        return start + value.size();
+    });
+    if (failed) {
+        sodium_memzero(result.data(), result.size());
         return false;
     }
-    Key key;
-    if (!ObtainKey(key, error))
-        return false;
-
-    const std::string_view password = std::string_view(plain).substr(start, length);
-    std::vector<unsigned char> raw(kNonceBytes + kTagBytes + password.size());
-    unsigned char* nonce = raw.data();
-    randombytes_buf(nonce, kNonceBytes);
-    if (crypto_secretbox_easy(raw.data() + kNonceBytes,
-                              reinterpret_cast<const unsigned char*>(password.data()),
-                              password.size(), nonce, key.Bytes()) != 0) {
-        error = LoadString(kTextCryptoFailure);
-        return false;
-    }
-    stored = plain.substr(0, start);
-    stored += kProtectedPasswordPrefix;
-    stored += BytesToHex(raw.data(), raw.size());
-    stored += plain.substr(start + length);
+    stored = std::move(result);
     return true;
 }
 
 bool RevealConnectString(const std::string& stored, std::string& plain) {
-    std::size_t start = 0;
-    std::size_t length = 0;
-    if (!FindProtectedValue(stored, start, length)) {
-        plain = stored;
-        return true;
-    }
-    std::string password;
-    if (!Decrypt(std::string_view(stored).substr(start, length), password)) {
+    std::string result = stored;
+    bool revealed = true;
+    ForEachPasswordItem(result, [&](std::size_t start, std::size_t length) -> std::size_t {
+        const std::string_view value = std::string_view(result).substr(start, length);
+        std::string password;
+        if (!IsProtectedPassword(value))
+            return start + length;
+        if (!Decrypt(value, password)) {
+            revealed = false;
+            return start + length;
+        }
+        result.replace(start, length, password);
+        const std::size_t next = start + password.size();
+        sodium_memzero(password.data(), password.size());
+        return next;
+    });
+    if (!revealed) {
+        sodium_memzero(result.data(), result.size());
         plain = stored;
         return false;
     }
-    std::string result = stored.substr(0, start);
-    result += password;
-    result += stored.substr(start + length);
     plain = std::move(result);
-    sodium_memzero(password.data(), password.size());
     return true;
 }
 
 bool HasUndecryptablePassword(const std::string& connect) {
-    std::size_t start = 0;
-    std::size_t length = 0;
-    if (!FindProtectedValue(connect, start, length))
-        return false;
-    std::string password;
-    const bool decrypted = Decrypt(std::string_view(connect).substr(start, length), password);
-    sodium_memzero(password.data(), password.size());
-    return !decrypted;
+    bool undecryptable = false;
+    ForEachPasswordItem(connect, [&](std::size_t start, std::size_t length) -> std::size_t {
+        const std::string_view value = std::string_view(connect).substr(start, length);
+        std::string password;
+        if (IsProtectedPassword(value) && !Decrypt(value, password))
+            undecryptable = true;
+        sodium_memzero(password.data(), password.size());
+        return start + length;
+    });
+    return undecryptable;
 }
 
 std::string PasswordNotDecryptableText() {
@@ -243,11 +282,12 @@ std::string PasswordNotDecryptableText() {
 }
 
 std::string MaskPassword(const std::string& connect) {
-    std::size_t start = 0;
-    std::size_t length = 0;
-    if (!FindPasswordItem(connect, start, length))
-        return connect;
-    return connect.substr(0, start) + "***" + connect.substr(start + length);
+    std::string masked = connect;
+    ForEachPasswordItem(masked, [&](std::size_t start, std::size_t length) -> std::size_t {
+        masked.replace(start, length, "***");
+        return start + 3;
+    });
+    return masked;
 }
 
 }  // namespace vesmar

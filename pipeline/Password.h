@@ -1,5 +1,6 @@
-// Protection of the database password (the PWD item) of connection strings
-// as they are stored in pipeline files. In memory a connection string always
+// Protection of the database passwords of connection strings (every item
+// the drivers take a password from: PWD and PASSWORD, keys in any case) as
+// they are stored in pipeline files. In memory a connection string always
 // holds the plain password; only the file holds the protected form. The key
 // is the installation's AppSettings().PasswordKey; no function here ever
 // prints, logs or returns a password inside an error text.
@@ -7,7 +8,7 @@
 // Protected form: "VSMX1" followed by lower-case hex of nonce (24 bytes) and
 // the XSalsa20-Poly1305 box (16-byte tag + password bytes), made with
 // libsodium's crypto_secretbox_easy and a fresh random nonce per value. It is
-// letters and digits only, so GetAttribute reads it whole. A PWD value counts
+// letters and digits only, so GetAttribute reads it whole. A password value counts
 // as protected only when it is the prefix followed by at least 80 lower-case
 // hex digits of even count; anything else is a plain password.
 #pragma once
@@ -32,30 +33,30 @@ std::string CreatePasswordKey();
 // True when `value` has the shape of a protected password (see above).
 bool IsProtectedPassword(std::string_view value);
 
-// `plain` with its PWD value replaced by the protected form. The value is
-// found by the GetAttribute rule for "PWD" and runs to the next ";" or, when
+// `plain` with each password value replaced by the protected form. A value
+// is found by the GetAttribute rule for its key and runs to the next ";" or, when
 // it opens with "{", through the closing "}" ("}}" standing for one brace).
-// A string without PWD, with an empty PWD value or with a value already in
+// A string without a password, with an empty value or with a value already in
 // protected form is stored unchanged. Fails, `stored` untouched, when no
 // valid key is available (the creator hook is asked when the settings hold
 // none) or encryption fails.
 bool ProtectConnectString(const std::string& plain, std::string& stored, std::string& error);
 
-// `stored` with a protected PWD value turned back into the plain password.
-// Plain PWD values pass unchanged. A protected value this installation cannot
+// `stored` with its protected password values turned back into the plain password.
+// Plain values pass unchanged. A protected value this installation cannot
 // decrypt (other key, damaged text) is left as it is, `plain` = `stored`, and
 // the result is false; HasUndecryptablePassword then tells the run so.
 bool RevealConnectString(const std::string& stored, std::string& plain);
 
-// True when the PWD value of `connect` is in protected form and cannot be
+// True when a password value of `connect` is in protected form and cannot be
 // decrypted here: such a string must not be handed to a driver.
 bool HasUndecryptablePassword(const std::string& connect);
 
 // The message for a connection refused because of HasUndecryptablePassword.
 std::string PasswordNotDecryptableText();
 
-// `connect` with the value of its PWD item (same extent as for protection)
-// replaced by "***"; unchanged when it has no PWD item. For every text that
+// `connect` with the value of every password item (same extent as for
+// protection) replaced by "***"; unchanged when it has none. For every text that
 // shows a connection string.
 std::string MaskPassword(const std::string& connect);
 

@@ -73,6 +73,9 @@ TEST_F(PasswordTest, ProtectAndRevealRoundTrip) {
         "DSN=base;PWD={semi;co}}lon};X=1",
         "DSN=base;PWD={never closed;X=1",
         "DSN=base;PWD=" + std::string(300, 'p'),
+        "DRIVER=MariaDB Unicode;SERVER=h;UID=u;PASSWORD=secret",
+        "password={a;b};DSN=base",
+        "DSN=base;PWD=one;PASSWORD=two",
     };
     for (const std::string& plain : plains) {
         const std::string stored = Protect(plain);
@@ -228,6 +231,10 @@ TEST_F(PasswordTest, MaskPassword) {
         {"DSN=a;PWD=", "DSN=a;PWD=***"},
         {"DSN=a;UID=b", "DSN=a;UID=b"},
         {"", ""},
+        {"DSN=a;UID=b;PASSWORD=secret", "DSN=a;UID=b;PASSWORD=***"},
+        {"Password=pa ss.word;DSN=a", "Password=***;DSN=a"},
+        {"DSN=a;PASSWORD={x;y};APP=x", "DSN=a;PASSWORD=***;APP=x"},
+        {"DSN=a;PWD=one;PASSWORD=two;X=1", "DSN=a;PWD=***;PASSWORD=***;X=1"},
     };
     for (const auto& [connect, masked] : cases) EXPECT_EQ(MaskPassword(connect), masked) << connect;
 }
@@ -235,7 +242,7 @@ TEST_F(PasswordTest, MaskPassword) {
 TEST_F(PasswordTest, PipelineFileNeverHoldsThePlainPassword) {
     _PPL_INFO pipeline;
     pipeline.SourceConnect = "DSN=src;UID=sa;PWD=Tr0ub4dor&3";
-    pipeline.DestConnect = "DSN=dst;UID=sa;PWD=correct horse.battery";
+    pipeline.DestConnect = "DSN=dst;UID=sa;PASSWORD=correct horse.battery";
     const std::string path = (m_dir / "p.ppl").string();
     ASSERT_TRUE(WritePipeline(path, "P", pipeline));
 
@@ -244,6 +251,8 @@ TEST_F(PasswordTest, PipelineFileNeverHoldsThePlainPassword) {
         EXPECT_EQ(bytes.find(secret), std::string::npos) << secret;
     }
     EXPECT_NE(bytes.find(std::string("PWD=") + std::string(kProtectedPasswordPrefix)),
+              std::string::npos);
+    EXPECT_NE(bytes.find(std::string("PASSWORD=") + std::string(kProtectedPasswordPrefix)),
               std::string::npos);
 
     _PPL_INFO back;
