@@ -225,6 +225,11 @@ constexpr TextEntry kTexts[] = {
     {kTextBadPasswordKey, "Неверный ключ защиты паролей"},
     {kTextCryptoFailure, "Ошибка библиотеки шифрования"},
     {kTextPasswordUndecryptable, "Пароль соединения не может быть расшифрован на этой установке"},
+    {kTextDestLost, "Соединение с БД приемника потеряно"},
+    {kTextSourceLost, "Соединение с БД источника потеряно"},
+    {kTextJobNotStarted, "Весмар не запущен, соединение с БД потеряно: %1"},
+    {kTextRunAborted, "Выполнение прервано"},
+    {kTextNoRowChanged, "Ни одна строка не изменена: строки с этим ключом в приемнике уже нет"},
 };
 
 using Table = std::unordered_map<unsigned, std::string>;

@@ -90,6 +90,13 @@ enum TextId : unsigned {
     kTextBadPasswordKey,             // "Неверный ключ защиты паролей"
     kTextCryptoFailure,              // "Ошибка библиотеки шифрования"
     kTextPasswordUndecryptable,      // "Пароль соединения не может быть расшифрован на этой установке"
+
+    // Runs under faults: lost connections, signals, rows that vanished.
+    kTextDestLost = 61700,           // "Соединение с БД приемника потеряно"
+    kTextSourceLost,                 // "Соединение с БД источника потеряно"
+    kTextJobNotStarted,              // "Весмар не запущен, соединение с БД потеряно: %1"
+    kTextRunAborted,                 // "Выполнение прервано"
+    kTextNoRowChanged,               // "Ни одна строка не изменена: строки с этим ключом в приемнике уже нет"
 };
 
 }  // namespace vesmar

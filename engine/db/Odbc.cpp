@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -63,25 +64,37 @@ bool SameKey(std::string_view key, std::string_view name) {
     return EqualsIgnoringCase(key, name);
 }
 
-// The MariaDB driver ignores SQL_ATTR_LOGIN_TIMEOUT: without its own
-// CONN_TIMEOUT keyword a server that accepts but never answers blocks the
-// connect for good. Adds the keyword when the string names that driver and
-// does not set it already.
-std::string WithDriverLoginTimeout(const std::string& connect) {
+// MariaDB driver option: an UPDATE counts the rows it matched, not only the
+// rows whose values it changed, so that 0 means that no row had the key.
+constexpr unsigned long kMariaDbFoundRows = 2;
+
+// What the MariaDB driver needs beside the user's string. It ignores
+// SQL_ATTR_LOGIN_TIMEOUT: without its own CONN_TIMEOUT keyword a server that
+// accepts but never answers blocks the connect for good. And it counts
+// changed rows unless told to count found rows (its OPTION bit 2), which is
+// added to the string's OPTION value. Other drivers' strings stay as they are.
+std::string WithDriverOptions(const std::string& connect) {
     bool mariaDb = false;
     bool hasTimeout = false;
+    unsigned long option = 0;
     ForEachAttribute(connect, [&](std::string_view key, std::string_view value) {
         if (SameKey(key, "DRIVER") && ContainsIgnoringCase(value, "MariaDB"))
             mariaDb = true;
         if (SameKey(key, "CONN_TIMEOUT"))
             hasTimeout = true;
+        if (SameKey(key, "OPTION"))
+            option = std::strtoul(std::string(value).c_str(), nullptr, 10);
     });
-    if (!mariaDb || hasTimeout)
+    if (!mariaDb)
         return connect;
     std::string result = connect;
     if (!result.empty() && result.back() != ';')
         result += ';';
-    result += "CONN_TIMEOUT=" + std::to_string(kLoginTimeoutSeconds);
+    // The driver takes the last value of a keyword given twice.
+    if ((option & kMariaDbFoundRows) == 0)
+        result += "OPTION=" + std::to_string(option | kMariaDbFoundRows) + ";";
+    if (!hasTimeout)
+        result += "CONN_TIMEOUT=" + std::to_string(kLoginTimeoutSeconds);
     return result;
 }
 
@@ -187,7 +200,7 @@ bool ConnectionHandle::Connect(const EnvironmentHandle& environment,
                       reinterpret_cast<SQLPOINTER>(kLoginTimeoutSeconds), 0);
 
     // The driver manager wants a writable input buffer in its narrow API.
-    std::string input = WithDriverLoginTimeout(connectString);
+    std::string input = WithDriverOptions(connectString);
     SQLCHAR completed[1024] = {};
     SQLSMALLINT completedLength = 0;
     SQLRETURN rc = SQLDriverConnect(handle, nullptr, reinterpret_cast<SQLCHAR*>(input.data()),

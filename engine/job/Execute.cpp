@@ -146,11 +146,13 @@ bool CVesmar::RunJob(std::string& error, int& warnings, int& errors) {
     while (!AbortFlag()) {
         if (PollAbort())
             return true;
-        ShowRowCounter(rowNumber, rowCount, shownPercent);
         std::string fetchError;
         const int rc = FetchRow(m_sourceStatement.Get(), m_sourceFields, fetchError);
         if (rc == SQL_NO_DATA)
             break;
+        // Counted once a row (or its failure) arrived: the last row shown
+        // is the last row read.
+        ShowRowCounter(rowNumber, rowCount, shownPercent);
         if (!IsRow(rc)) {
             if (++failedFetches >= kMaxFailedFetches) {
                 error = GetErrorText(71, fetchError);
@@ -274,10 +276,16 @@ CVesmar::Flow CVesmar::ProcessRow(int& warnings, int& errors) {
         if (flow != Flow::Go)
             return flow;
     }
+    // The row deleted for its re-insert, as it was stored: put back when the
+    // re-insert or its command fails without transactions.
+    bool reinsert = false;
+    FieldList storedRow;
     if (operation == 2 && grade == 5) {
-        const Flow flow = DeleteForReinsert(warnings, errors);
+        const Flow flow = DeleteForReinsert(warnings, errors, reinsert);
         if (flow != Flow::Go)
             return flow;
+        if (reinsert && !m_context.Transactions)
+            storedRow = m_destFields;
         operation = 1;
     }
 
@@ -291,8 +299,19 @@ CVesmar::Flow CVesmar::ProcessRow(int& warnings, int& errors) {
                                               m_insertParams, m_insertText, true, error)
                               : ExecuteChange(m_context, m_dest, m_updateStatement, kChangeUpdate,
                                               m_updateParams, m_updateText, true, error);
-        if (rc == -1)
-            return RowError(GetErrorText(code, error) + StatementText(code), errors);
+        if (rc == -1) {
+            error = GetErrorText(code, error) + StatementText(code);
+            // With transactions the failed insert rolled the delete back too.
+            if (reinsert && !m_context.Transactions)
+                PutBackDeletedRow(warnings, errors);
+            return RowError(error, errors);
+        }
+        if (rc == SQL_NO_DATA) {
+            // The row left the destination between its lookup and its update:
+            // nothing changed, nothing to undo or to report as done.
+            RowWarning(LoadString(kTextNoRowChanged) + StatementText(code), warnings);
+            return Flow::Next;
+        }
         if (rc == SQL_SUCCESS_WITH_INFO)
             RowWarning(GetErrorText(code, error), warnings);
         // From here on "#" names the values of the row just inserted.
@@ -331,7 +350,11 @@ CVesmar::Flow CVesmar::ProcessRow(int& warnings, int& errors) {
                 }
                 if (undo) {
                     if (insert) {
-                        UndoInsert(errors);
+                        if (UndoInsert(errors) && reinsert) {
+                            for (std::size_t i = 0; i < storedRow.size(); ++i)
+                                m_destFields[i].Data.Assign(storedRow[i].Data);
+                            PutBackDeletedRow(warnings, errors);
+                        }
                     } else {
                         UndoUpdate(errors);
                     }
@@ -421,7 +444,8 @@ CVesmar::Flow CVesmar::HoldBack(int& warnings, int& errors) {
     return Flow::Go;
 }
 
-CVesmar::Flow CVesmar::DeleteForReinsert(int& warnings, int& errors) {
+CVesmar::Flow CVesmar::DeleteForReinsert(int& warnings, int& errors, bool& deleted) {
+    deleted = false;
     std::string error;
     std::string restoreError;
     if (m_subtablePresent && !CopySubtable(3, true, warnings, errors, error)) {
@@ -443,10 +467,35 @@ CVesmar::Flow CVesmar::DeleteForReinsert(int& warnings, int& errors) {
             RestoreSubtable(true, warnings, errors, restoreError);
         return RowError(error, errors);
     }
+    if (rc == SQL_NO_DATA) {
+        // Gone meanwhile: the insert that follows brings the row back.
+        RowWarning(LoadString(kTextNoRowChanged) + StatementText(28), warnings);
+        return Flow::Go;
+    }
     if (rc == SQL_SUCCESS_WITH_INFO)
         RowWarning(GetErrorText(28, error), warnings);
-    Commit();
+    // With transactions the delete is committed with its re-insert, so that
+    // a failing insert rolls both back.
+    deleted = true;
     return Flow::Go;
+}
+
+void CVesmar::PutBackDeletedRow(int& warnings, int& errors) {
+    if (m_rowCommands) {
+        std::string reverse;
+        if (ExecuteCommand(m_context, m_dest, m_commands, kReDelete, std::string(), reverse) == -1)
+            ReverseFailure(127, reverse, errors);
+    }
+    // The destination fields hold the row as it was read.
+    std::string error;
+    const int rc = ExecuteChange(m_context, m_dest, m_insertStatement, kChangeInsert,
+                                 m_insertParams, m_insertText, false, error);
+    if (rc == -1)
+        ReverseFailure(128, GetErrorText(26, error) + StatementText(26), errors);
+    if (m_subtablePresent) {
+        std::string restoreError;
+        RestoreSubtable(true, warnings, errors, restoreError);
+    }
 }
 
 CVesmar::Flow CVesmar::CarryThrough(int& warnings, int& errors) {

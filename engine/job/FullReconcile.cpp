@@ -68,11 +68,13 @@ bool CVesmar::Reconcile(std::string& error, bool& started, int& warnings, int& e
             go = false;
             break;
         }
-        ShowRowCounter(rowNumber, rowCount, shownPercent);
         std::string rowError;
         const int rc = FetchRow(m_destStatement.Get(), m_destFields, rowError);
         if (rc == SQL_NO_DATA)
             break;
+        // Counted once a row (or its failure) arrived: the last row shown
+        // is the last row read.
+        ShowRowCounter(rowNumber, rowCount, shownPercent);
         if (!IsRow(rc)) {
             if (++failedFetches >= kMaxFailedFetches) {
                 error = GetErrorText(72, rowError);
@@ -192,6 +194,11 @@ bool CVesmar::Reconcile(std::string& error, bool& started, int& warnings, int& e
                 RestoreSubtable(true, warnings, errors, restoreError);
             if (RowError(rowError, errors) == Flow::End)
                 return false;
+            continue;
+        }
+        if (rc == SQL_NO_DATA) {
+            // Deleted by someone else meanwhile: not this job's deletion.
+            RowWarning(LoadString(kTextNoRowChanged) + StatementText(28), warnings);
             continue;
         }
         if (rc == SQL_SUCCESS_WITH_INFO)

@@ -62,7 +62,13 @@ private:
     Flow ProcessRow(int& warnings, int& errors);
     bool RunOnDeleteOfFoundRow(int& warnings, int& errors, std::string& error);
     Flow HoldBack(int& warnings, int& errors);
-    Flow DeleteForReinsert(int& warnings, int& errors);
+    // Deletes the found row before its re-insert; `deleted` tells whether a
+    // row went (one that vanished meanwhile is a warning).
+    Flow DeleteForReinsert(int& warnings, int& errors, bool& deleted);
+    // Without transactions: the row deleted for its re-insert goes back with
+    // the values the destination fields hold, with its detail rows, after
+    // its ReDelete command; each failure is a reverse failure.
+    void PutBackDeletedRow(int& warnings, int& errors);
     Flow CarryThrough(int& warnings, int& errors);
     void CompensateSubtableFailure(int operation, int grade, bool commandsFlag, int& warnings,
                                    int& errors);

@@ -271,20 +271,37 @@ void PipelineRun::CloseConnections() {
     m_sourceHandle.Disconnect();
 }
 
+// Closes the messages file and copies it to DirMsg. A file that lost lines
+// or whose copy failed is reported once, like a protocol that lost its
+// lines, and counts as a warning.
 void PipelineRun::FinishMessagesFile() {
     if (!MessagesFile().IsOpen())
         return;
+    const bool lostLines = MessagesFile().WriteFailed();
     MessagesFile().Close();
     const std::string& name = MessagesFileName();
+    std::string failedPath = lostLines ? m_settings.DirLog + name : std::string();
     if (strcasecmp(m_settings.DirMsg.c_str(), m_settings.DirLog.c_str()) != 0) {
-        std::error_code ignored;
+        std::error_code error;
         std::filesystem::copy_file(m_settings.DirLog + name, m_settings.DirMsg + name,
-                                   std::filesystem::copy_options::overwrite_existing, ignored);
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        if (error && failedPath.empty())
+            failedPath = m_settings.DirMsg + name;
     }
+    if (failedPath.empty())
+        return;
+    ++m_warnings;
+    const std::string text = GetErrorText(23, failedPath);
+    if (ProtocolFile().IsOpen())
+        ProtocolFile().Write(text + "\n");
+    if (m_settings.ShowErr)
+        m_ui.WarningBox(Text(kTextAppTitle), text);
 }
 
 int PipelineRun::NormalEnding() {
     CloseConnections();
+    // Before the end lines, so that a failure of the file stands in the run.
+    FinishMessagesFile();
     if (ProtocolFile().IsOpen()) {
         ProtocolFile().WriteStep(Text(kTextRunStop));
         ProtocolFile().Write(">>> STOP VESMAR\n");
@@ -293,7 +310,6 @@ int PipelineRun::NormalEnding() {
     ReportLostProtocolLines();
     if (m_openedProtocol)
         ProtocolFile().Close();
-    FinishMessagesFile();
     if (m_interactive) {
         if ((m_warnings || m_errors) && m_settings.ShowErr) {
             const std::string text = Text(kTextFinishedWithErrors) + "\n\n" +
@@ -312,6 +328,7 @@ int PipelineRun::NormalEnding() {
 int PipelineRun::FailureEnding(const std::string& error) {
     m_stopError = error;
     CloseConnections();
+    FinishMessagesFile();
     if (ProtocolFile().IsOpen()) {
         ProtocolFile().Write(error + "\n");
         ProtocolFile().Write(">>> STOP VESMAR\n");
@@ -319,7 +336,6 @@ int PipelineRun::FailureEnding(const std::string& error) {
     ReportLostProtocolLines();
     if (m_openedProtocol)
         ProtocolFile().Close();
-    FinishMessagesFile();
     CloseMessageWindow();
     if (m_interactive && m_settings.ShowErr)
         m_ui.WarningBox(m_title, error);
