@@ -98,6 +98,23 @@ std::string WithDriverOptions(const std::string& connect) {
     return result;
 }
 
+// SQLSTATE and native code of the diagnostic DiagnosticText read last: a
+// record may be handed out once only, so it is kept from that one read.
+struct LastDiagnostic {
+    char State[6] = {};
+    SQLINTEGER Native = 0;
+};
+
+LastDiagnostic& Last() {
+    thread_local LastDiagnostic last;
+    return last;
+}
+
+// Client codes of the MariaDB and MySQL drivers for a server gone away and
+// a connection lost during a query.
+constexpr SQLINTEGER kServerGoneAway = 2006;
+constexpr SQLINTEGER kServerLost = 2013;
+
 void FreeHandle(SQLSMALLINT handleType, SQLHANDLE& handle) {
     if (handle == SQL_NULL_HANDLE)
         return;
@@ -119,9 +136,22 @@ std::string DiagnosticText(SQLSMALLINT handleType, SQLHANDLE handle) {
                                  static_cast<SQLSMALLINT>(sizeof message), &length);
     if (!Succeeded(rc))
         return {};
+    std::memcpy(Last().State, state, sizeof state);
+    Last().Native = native;
     // A truncated message reports its full length; the buffer holds 511 bytes.
     return std::string(reinterpret_cast<const char*>(message),
                        strnlen(reinterpret_cast<const char*>(message), sizeof message - 1));
+}
+
+bool ConnectionLost(SQLHDBC connection) {
+    if (connection == SQL_NULL_HDBC)
+        return false;
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    if (Succeeded(SQLGetConnectAttr(connection, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)))
+        return dead == SQL_CD_TRUE;
+    const LastDiagnostic& last = Last();
+    return std::strncmp(last.State, "08", 2) == 0 || last.Native == kServerGoneAway ||
+           last.Native == kServerLost;
 }
 
 // --- EnvironmentHandle ---

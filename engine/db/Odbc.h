@@ -22,6 +22,13 @@ inline bool Succeeded(SQLRETURN rc) {
 // characters); empty when there is none.
 std::string DiagnosticText(SQLSMALLINT handleType, SQLHANDLE handle);
 
+// True when the connection is gone (its server went down, the network
+// broke). The driver is asked (SQL_ATTR_CONNECTION_DEAD); one that cannot
+// tell is judged by the last diagnostic DiagnosticText read: SQLSTATE class
+// 08, or the "server has gone away" and "lost connection" codes of the
+// MariaDB and MySQL clients.
+bool ConnectionLost(SQLHDBC connection);
+
 class EnvironmentHandle {
 public:
     EnvironmentHandle() = default;

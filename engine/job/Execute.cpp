@@ -10,6 +10,7 @@
 #include "engine/db/Commands.h"
 #include "engine/db/Execution.h"
 #include "engine/db/MessageLine.h"
+#include "engine/db/Odbc.h"
 #include "engine/db/References.h"
 #include "engine/db/Reporting.h"
 #include "engine/db/Values.h"
@@ -53,7 +54,12 @@ bool CVesmar::Execute(std::string& error, int& warnings, int& errors) {
                           SQL_IS_UINTEGER);
     }
 
-    const bool started = RunJob(error, warnings, errors);
+    m_lostError.clear();
+    bool started = RunJob(error, warnings, errors);
+    if (!m_lostError.empty()) {
+        error = m_lostError;
+        started = false;
+    }
 
     // End: whatever a stopped row left open is not committed.
     if (m_context.Transactions) {
@@ -211,6 +217,8 @@ CVesmar::Flow CVesmar::RunStartCommands(int& warnings, int& errors) {
     std::string text;
     const int rc = ExecuteCommand(m_context, m_dest, m_commands, kOnStart, std::string(), text);
     if (rc == -1) {
+        if (ConnectionGone(text))
+            return Flow::End;
         ++errors;
         if (ProtocolFile().IsOpen())
             ProtocolFile().Write(text + "\n");
@@ -233,6 +241,8 @@ void CVesmar::RunEndCommands(int& warnings, int& errors) {
     std::string text;
     const int rc = ExecuteCommand(m_context, m_dest, m_commands, kOnEnd, std::string(), text);
     if (rc == -1) {
+        if (ConnectionGone(text))
+            return;
         ++errors;
         if (ProtocolFile().IsOpen())
             ProtocolFile().Write(text + "\n");
@@ -643,9 +653,11 @@ void CVesmar::RowWarning(std::string text, int& warnings) {
 }
 
 CVesmar::Flow CVesmar::RowError(std::string text, int& errors) {
-    ++errors;
     if (!m_context.MessageLine.empty())
         PrefixMessageLine(m_context, text);
+    if (ConnectionGone(text))
+        return Flow::End;
+    ++errors;
     if (ProtocolFile().IsOpen())
         ProtocolFile().Write(text + "\n");
     if (m_context.Stopped) {
@@ -663,6 +675,9 @@ CVesmar::Flow CVesmar::RowError(std::string text, int& errors) {
 }
 
 void CVesmar::ReverseFailure(unsigned code, const std::string& text, int& errors) {
+    // Without its connection no undo can run: the job's end tells of it.
+    if (ConnectionGone(text))
+        return;
     ReportError(m_context, code, text, errors);
 }
 
@@ -672,6 +687,21 @@ bool CVesmar::RunReverseCommand(CommandList& commands, int event, unsigned code,
         return true;
     ReverseFailure(code, reverse, errors);
     return false;
+}
+
+bool CVesmar::ConnectionGone(const std::string& text) {
+    if (!m_lostError.empty())
+        return true;
+    unsigned id = 0;
+    if (ConnectionLost(m_dest.Handle)) {
+        id = kTextDestLost;
+    } else if (ConnectionLost(m_source.Handle)) {
+        id = kTextSourceLost;
+    } else {
+        return false;
+    }
+    m_lostError = LoadString(id) + ":\n" + text;
+    return true;
 }
 
 void CVesmar::Commit() {

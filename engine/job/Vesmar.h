@@ -135,6 +135,10 @@ private:
     // Runs the reverse command of `event` from `commands`; when it fails, its
     // error is reported as a reverse failure with `code` and the result is false.
     bool RunReverseCommand(CommandList& commands, int event, unsigned code, int& errors);
+    // After a failure: true when a connection of the job is gone. The first
+    // such failure, `text`, is kept as the job's end (m_lostError): the job
+    // stops and reports it once, as a failure to start.
+    bool ConnectionGone(const std::string& text);
     void Commit();
     void WriteMessage(unsigned textId);
     void FreeStatements();
@@ -144,6 +148,9 @@ private:
     ConnectionInfo& m_dest;
     _VSM_INFO& m_job;
     FieldList& m_parameters;
+
+    // Why the job stopped when a connection went away; empty while both stand.
+    std::string m_lostError;
 
     // Switches.
     bool m_ready = false;

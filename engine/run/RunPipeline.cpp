@@ -225,10 +225,18 @@ void PipelineRun::PrepareJobs() {
 
 void PipelineRun::ExecuteJobs() {
     m_jobsStarted = true;
+    // Every job reads the source and writes the destination: once either
+    // connection is gone, no further job starts.
+    bool connectionLost = false;
     for (std::size_t i = 0; i < m_jobs.size() && !AbortFlag(); ++i) {
         _VSM_INFO& job = m_pipeline.Jobs[i];
         if (!job.Prepared || !job.Selected)
             continue;
+        if (connectionLost) {
+            if (ProtocolFile().IsOpen())
+                ProtocolFile().WriteStep(FormatString(kTextJobNotStarted, {job.Name}));
+            continue;
+        }
         if (WriteSteps()) {
             ProtocolFile().WriteStep(FormatString(kTextStartJob, {job.Name}));
         }
@@ -241,7 +249,11 @@ void PipelineRun::ExecuteJobs() {
             ProtocolFile().WriteStep(text);
         if (m_settings.ShowErr)
             m_ui.WarningBox(job.Name, text);
+        connectionLost =
+            ConnectionLost(m_destHandle.Get()) || ConnectionLost(m_sourceHandle.Get());
     }
+    if (AbortFlag() && ProtocolFile().IsOpen())
+        ProtocolFile().WriteStep(Text(kTextRunAborted));
 }
 
 void PipelineRun::CloseMessageWindow() {

@@ -25,6 +25,8 @@
 
 #include "engine/db/Odbc.h"
 #include "res/ErrorText.h"
+#include "res/StringTable.h"
+#include "res/TextIds.h"
 #include "tests/support/JobRun.h"
 
 namespace vesmar::test {
@@ -324,6 +326,25 @@ JobText CopyJob(const std::string& name, const std::string& source, const std::s
 
 class ServerLossTest : public ::testing::TestWithParam<Dbms> {};
 
+// The job's end when a connection went away: one error, the job's failure
+// line with the lost connection and the failed step's text, and no further
+// job started.
+void ExpectEndedByLostConnection(const FaultRun& run, const std::string& jobName, unsigned lostId,
+                                 unsigned stepCode, const std::string& nextJob) {
+    const std::string tail =
+        run.Protocol.substr(run.Protocol.size() > 3000 ? run.Protocol.size() - 3000 : 0);
+    EXPECT_EQ(run.Result, 1);
+    EXPECT_EQ(run.Outcome.Errors, 1) << tail;
+    EXPECT_EQ(CountOf(run.Protocol, jobName + ":\n" + LoadString(lostId) + ":\n"), 1) << tail;
+    EXPECT_EQ(CountOf(run.Protocol, GetErrorText(stepCode, "")), 1) << tail;
+    EXPECT_EQ(CountOf(run.Protocol, FormatString(kTextJobNotStarted, {nextJob})), 1) << tail;
+    EXPECT_EQ(CountOf(run.Protocol, FormatString(kTextStartJob, {nextJob})), 0) << tail;
+    // A handful of lines, not one per remaining row.
+    EXPECT_LT(run.Protocol.size(), 8000u) << tail;
+    EXPECT_LT(run.Seconds, kBoundSeconds);
+    ExpectCompleteProtocol(run.Protocol);
+}
+
 TEST_P(ServerLossTest, DestinationGoesDownInTheMiddleOfAJob) {
     const Dbms dbms = GetParam();
     TempDir dir;
@@ -335,26 +356,21 @@ TEST_P(ServerLossTest, DestinationGoesDownInTheMiddleOfAJob) {
     constexpr int kStopAt = 500;
     ExecSql(source, RowTable(Dbms::Sqlite, "src", kRows));
     ExecSql(dest, RowTable(dbms, "items", 0));
+    ExecSql(dest, RowTable(dbms, "other", 0));
 
     FaultFeedback feedback;
     feedback.OnPoll = [&](int poll) {
         if (poll == kStopAt)
             servers.Kill(dbms);
     };
-    const FaultRun run = RunWithFaults(
-        dir, PipelineText("", source, dest, {CopyJob("Потеря приемника", "src", "items")}),
-        feedback);
+    const std::vector<JobText> jobs = {CopyJob("Потеря приемника", "src", "items"),
+                                       CopyJob("Следующая", "src", "other")};
+    const FaultRun run = RunWithFaults(dir, PipelineText("", source, dest, jobs), feedback);
 
     EXPECT_EQ(servers.Kills(), 1);
-    EXPECT_EQ(run.Result, 1);
-    // The job went on to its last row; every row from the stop on failed
-    // and counted as one error.
-    EXPECT_GE(feedback.Polls, kRows);
-    EXPECT_EQ(run.Outcome.Errors, kRows - kStopAt + 1)
-        << run.Protocol.substr(run.Protocol.size() > 3000 ? run.Protocol.size() - 3000 : 0);
-    EXPECT_EQ(CountOf(run.Protocol, GetErrorText(26, "")), kRows - kStopAt + 1);
-    EXPECT_LT(run.Seconds, kBoundSeconds);
-    ExpectCompleteProtocol(run.Protocol);
+    // The job stopped at the first row that found the destination gone.
+    EXPECT_EQ(feedback.Polls, kStopAt);
+    ExpectEndedByLostConnection(run, jobs[0].Name, kTextDestLost, 26, jobs[1].Name);
 }
 
 // The same through the program itself: its exit status tells the failure.
@@ -449,8 +465,11 @@ TEST_P(ServerLossTest, ProgramExitsWithErrorsWhenTheDestinationGoesDown) {
         << ReadFileBytes(output);
     EXPECT_EQ(WEXITSTATUS(status), 1) << ReadFileBytes(output);
     const std::string protocol = FileText(logDir + "protocol.txt");
-    EXPECT_GT(CountOf(protocol, GetErrorText(26, "")), 0)
+    // Reported once, by the step that met the lost server (its INSERT or the
+    // OnInsert command).
+    EXPECT_EQ(CountOf(protocol, LoadString(kTextDestLost)), 1)
         << protocol.substr(protocol.size() > 3000 ? protocol.size() - 3000 : 0);
+    EXPECT_LT(protocol.size(), 8000u);
     ExpectCompleteProtocol(protocol);
 }
 
@@ -479,14 +498,13 @@ TEST(SourceLossTest, SourceCursorBreaksInTheMiddleOfAJob) {
             servers.Kill(Dbms::Postgres);
     };
     const JobText job = CopyJob("Потеря источника", "src", "items");
-    const FaultRun run = RunWithFaults(dir, PipelineText("", source, dest, {job}), feedback);
+    const JobText next = CopyJob("Следующая", "src", "other");
+    ExecSql(dest, RowTable(Dbms::Sqlite, "other", 0));
+    const FaultRun run =
+        RunWithFaults(dir, PipelineText("", source, dest, {job, next}), feedback);
 
     EXPECT_EQ(servers.Kills(), 1);
-    EXPECT_EQ(run.Result, 1);
-    EXPECT_GT(run.Outcome.Errors, 0) << run.Protocol;
-    // The job ended with the failed read, not with a silent end of data.
-    EXPECT_NE(run.Protocol.find(job.Name + ":\n" + GetErrorText(71, "")), std::string::npos)
-        << run.Protocol.substr(run.Protocol.size() > 3000 ? run.Protocol.size() - 3000 : 0);
+    ExpectEndedByLostConnection(run, job.Name, kTextSourceLost, 71, next.Name);
     // Rows up to the last piece read before the stop arrived, whole.
     const long copied = RowCount(dest, "items");
     EXPECT_GE(copied, kStopAt - 1);
@@ -498,7 +516,8 @@ TEST(SourceLossTest, SourceCursorBreaksInTheMiddleOfAJob) {
 }
 
 // A FULL job looks every destination row up in the source: when the source
-// goes down, each lookup fails and no destination row is deleted for a key
+// goes down, the first lookup that fails ends it and no destination row is
+// deleted for a key
 // the source could not be asked about.
 TEST_P(ServerLossTest, SourceGoesDownWhileFullJobLooksRowsUp) {
     const Dbms dbms = GetParam();
@@ -518,19 +537,16 @@ TEST_P(ServerLossTest, SourceGoesDownWhileFullJobLooksRowsUp) {
             servers.Kill(dbms);
     };
     const JobText job = CopyJob("Сверка", "src", "items", "FULL");
-    const FaultRun run = RunWithFaults(dir, PipelineText("", source, dest, {job}), feedback);
+    const JobText next = CopyJob("Следующая", "src", "other");
+    ExecSql(dest, RowTable(Dbms::Sqlite, "other", 0));
+    const FaultRun run =
+        RunWithFaults(dir, PipelineText("", source, dest, {job, next}), feedback);
 
     EXPECT_EQ(servers.Kills(), 1);
-    EXPECT_EQ(run.Result, 1);
-    // One failed lookup for each destination row from the stop on, and the
-    // job's own failure when it cannot read the source afterwards.
-    EXPECT_EQ(CountOf(run.Protocol, GetErrorText(75, "")), kRows - kStopAt + 1)
-        << run.Protocol.substr(0, 3000);
-    EXPECT_EQ(run.Outcome.Errors, kRows - kStopAt + 2) << run.Protocol.substr(0, 3000);
-    EXPECT_NE(run.Protocol.find(job.Name + ":\n"), std::string::npos);
+    // The first lookup that found the source gone ended the job.
+    EXPECT_EQ(feedback.Polls, kStopAt);
+    ExpectEndedByLostConnection(run, job.Name, kTextSourceLost, 75, next.Name);
     EXPECT_EQ(RowCount(dest, "items"), kRows);
-    EXPECT_LT(run.Seconds, kBoundSeconds);
-    ExpectCompleteProtocol(run.Protocol);
 }
 
 INSTANTIATE_TEST_SUITE_P(OwnServers, ServerLossTest,
