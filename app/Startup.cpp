@@ -11,6 +11,7 @@
 #include "engine/run/CommandLine.h"
 #include "engine/run/ConsoleFeedback.h"
 #include "engine/run/RunPipeline.h"
+#include "engine/run/StopSignals.h"
 #include "engine/runtime/Feedback.h"
 #include "engine/runtime/RunFiles.h"
 #include "engine/runtime/Settings.h"
@@ -23,6 +24,9 @@ namespace vesmar {
 namespace {
 
 int ExitStatus(int result, const RunOutcome& outcome) {
+    // A run stopped by a signal did not do all its work.
+    if (StopSignal() != 0)
+        return 1;
     if (result == 0)
         return 2;
     if (outcome.Warnings || outcome.Errors || outcome.FailedPreparations)
@@ -42,6 +46,7 @@ int RunUnattended(const CommandLine& commandLine) {
     }
     if (commandLine.File.empty())
         console.WarningBox(LoadString(kTextAppTitle), GetErrorText(2));
+    InstallStopSignals();
     RunOutcome outcome;
     const int result =
         RunPipeline(commandLine.File, "Vesmar", kTransfer, false,

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "engine/run/StopSignals.h"
+
 namespace vesmar {
 namespace {
 
@@ -36,6 +38,10 @@ void ConsoleFeedback::CloseProgress() {
     if (m_lineShown)
         std::fputc('\n', m_out);
     m_lineShown = false;
+}
+
+bool ConsoleFeedback::AbortRequested() {
+    return StopSignal() != 0;
 }
 
 void ConsoleFeedback::DrawProgress(bool force) {

@@ -24,6 +24,8 @@ public:
     void SetStepText(const std::string& text) override;
     void SetRowCounter(long done, long total) override;
     void CloseProgress() override;
+    // A stop signal is the console's abort button.
+    bool AbortRequested() override;
 
     void WarningBox(const std::string& caption, const std::string& text) override;
     void InformationBox(const std::string& caption, const std::string& text) override;

@@ -1,11 +1,15 @@
 #include "engine/runtime/Feedback.h"
 
+#include <atomic>
+
 namespace vesmar {
 namespace {
 
 Feedback g_silent;
 Feedback* g_current = &g_silent;
-bool g_abort = false;
+// Set from the stop signals' handler too, hence lock-free.
+std::atomic<bool> g_abort{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 }  // namespace
 
@@ -18,11 +22,11 @@ void SetCurrentFeedback(Feedback* feedback) {
 }
 
 bool AbortFlag() {
-    return g_abort;
+    return g_abort.load();
 }
 
 void SetAbortFlag(bool on) {
-    g_abort = on;
+    g_abort.store(on);
 }
 
 }  // namespace vesmar

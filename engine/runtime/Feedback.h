@@ -88,8 +88,9 @@ public:
 Feedback& CurrentFeedback();
 void SetCurrentFeedback(Feedback* feedback);
 
-// The process-wide abort flag: set when the user stops a job, tested by the
-// driver between steps and jobs and by a job between rows.
+// The process-wide abort flag: set when the user stops a job (or a stop
+// signal arrives: setting it is async-signal-safe), tested by the driver
+// between steps and jobs and by a job between rows.
 bool AbortFlag();
 void SetAbortFlag(bool on);
 

@@ -373,6 +373,116 @@ TEST_P(ServerLossTest, DestinationGoesDownInTheMiddleOfAJob) {
     ExpectEndedByLostConnection(run, jobs[0].Name, kTextDestLost, 26, jobs[1].Name);
 }
 
+// The vesmar program running a pipeline unattended ("-f FILE -v") with
+// settings of its own: protocol in a folder of the test, every step written.
+// Standard output and error go into a file.
+class Program {
+public:
+    Program(const TempDir& dir, const std::string& pipelineText)
+        : m_logDir(dir.File("log") + "/"), m_output(dir.File("output.txt")) {
+        const std::string pipeline = dir.File("run.ppl");
+        {
+            std::ofstream out(pipeline, std::ios::binary);
+            out << FromUtf8(pipelineText, CodePage::Cp1251);
+        }
+        std::filesystem::create_directories(m_logDir);
+        const std::string config = dir.File("vesmar.ini");
+        {
+            std::ofstream out(config);
+            out << "[Software]\n"
+                << "Vesmar\\3.3\\Config\\options\\DirLog=" << m_logDir << "\n"
+                << "Vesmar\\3.3\\Config\\options\\FileLog=protocol.txt\n"
+                << "Vesmar\\3.3\\Config\\options\\WriteOpr=1\n";
+        }
+        const std::string program = std::string(VESMAR_BINARY_DIR) + "/bin/vesmar";
+        m_pid = fork();
+        if (m_pid == 0) {
+            std::FILE* out = std::freopen(m_output.c_str(), "w", stdout);
+            if (out == nullptr || dup2(fileno(stdout), STDERR_FILENO) < 0)
+                _exit(120);
+            setenv("VESMAR_CONFIG", config.c_str(), 1);
+            execl(program.c_str(), program.c_str(), "-f", pipeline.c_str(), "-v",
+                  static_cast<char*>(nullptr));
+            _exit(121);
+        }
+        if (m_pid < 0)
+            ADD_FAILURE() << "cannot start " << program;
+    }
+
+    ~Program() {
+        if (m_pid > 0 && !m_ended) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, &m_status, 0);
+        }
+    }
+
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    pid_t Pid() const { return m_pid; }
+
+    // True once the program ended (its status is then in Status()).
+    bool Ended() {
+        if (!m_ended && m_pid > 0 && waitpid(m_pid, &m_status, WNOHANG) == m_pid)
+            m_ended = true;
+        return m_ended;
+    }
+
+    // Waits for the end; false when it does not come within `seconds`.
+    bool WaitForEnd(double seconds) {
+        const Clock::time_point start = Clock::now();
+        while (!Ended()) {
+            if (SecondsSince(start) > seconds)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    int Status() const { return m_status; }
+    std::string Output() const { return ReadFileBytes(m_output); }
+    std::string Protocol() const { return FileText(m_logDir + "protocol.txt"); }
+
+private:
+    std::string m_logDir;
+    std::string m_output;
+    pid_t m_pid = -1;
+    int m_status = 0;
+    bool m_ended = false;
+};
+
+// The rows of `table` as seen on a new connection; -1 when it cannot be read.
+long CountNow(const std::string& connect, const std::string& table) {
+    ConnectionHandle connection;
+    std::string error;
+    if (!connection.Connect(SharedEnvironment(), connect, error))
+        return -1;
+    StatementHandle statement;
+    SQLBIGINT count = 0;
+    SQLLEN indicator = 0;
+    std::string sql = "select count(*) from " + table;
+    if (statement.Allocate(connection.Get()) &&
+        Succeeded(SQLExecDirect(statement.Get(), reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS)) &&
+        Succeeded(SQLFetch(statement.Get())) &&
+        Succeeded(SQLGetData(statement.Get(), 1, SQL_C_SBIGINT, &count, 0, &indicator))) {
+        return static_cast<long>(count);
+    }
+    return -1;
+}
+
+// Waits until `table` holds at least `rows` rows; false when the program
+// ends first or the time runs out.
+bool WaitForRows(Program& program, const std::string& connect, const std::string& table,
+                 long rows) {
+    const Clock::time_point start = Clock::now();
+    while (!program.Ended() && SecondsSince(start) < kBoundSeconds) {
+        if (CountNow(connect, table) >= rows)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 // The same through the program itself: its exit status tells the failure.
 TEST_P(ServerLossTest, ProgramExitsWithErrorsWhenTheDestinationGoesDown) {
     const Dbms dbms = GetParam();
@@ -390,81 +500,21 @@ TEST_P(ServerLossTest, ProgramExitsWithErrorsWhenTheDestinationGoesDown) {
     JobText job = CopyJob("Потеря приемника", "src", "items");
     job.Commands =
         dbms == Dbms::Postgres ? "OnInsert(select pg_sleep(0.002))" : "OnInsert(do sleep(0.002))";
-    const std::string pipeline = dir.File("run.ppl");
-    {
-        std::ofstream out(pipeline, std::ios::binary);
-        out << FromUtf8(PipelineText("", source, dest, {job}), CodePage::Cp1251);
-    }
-    const std::string logDir = dir.File("log") + "/";
-    std::filesystem::create_directories(logDir);
-    const std::string config = dir.File("vesmar.ini");
-    {
-        std::ofstream out(config);
-        out << "[Software]\n"
-            << "Vesmar\\3.3\\Config\\options\\DirLog=" << logDir << "\n"
-            << "Vesmar\\3.3\\Config\\options\\FileLog=protocol.txt\n"
-            << "Vesmar\\3.3\\Config\\options\\WriteOpr=1\n";
-    }
-
-    const std::string program = std::string(VESMAR_BINARY_DIR) + "/bin/vesmar";
-    const std::string output = dir.File("output.txt");
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::FILE* out = std::freopen(output.c_str(), "w", stdout);
-        if (out == nullptr || dup2(fileno(stdout), STDERR_FILENO) < 0)
-            _exit(120);
-        setenv("VESMAR_CONFIG", config.c_str(), 1);
-        execl(program.c_str(), program.c_str(), "-f", pipeline.c_str(), "-v",
-              static_cast<char*>(nullptr));
-        _exit(121);
-    }
+    Program program(dir, PipelineText("", source, dest, {job}));
 
     // Stop the server once rows arrive; then wait for the program.
-    const Clock::time_point start = Clock::now();
-    int status = 0;
-    bool ended = false;
-    bool stopped = false;
-    while (!ended && SecondsSince(start) < kBoundSeconds) {
-        if (waitpid(child, &status, WNOHANG) == child) {
-            ended = true;
-            break;
-        }
-        if (!stopped) {
-            ConnectionHandle connection;
-            std::string error;
-            if (connection.Connect(SharedEnvironment(), dest, error)) {
-                StatementHandle statement;
-                SQLBIGINT count = 0;
-                SQLLEN indicator = 0;
-                char sql[] = "select count(*) from items";
-                if (statement.Allocate(connection.Get()) &&
-                    Succeeded(
-                        SQLExecDirect(statement.Get(), reinterpret_cast<SQLCHAR*>(sql), SQL_NTS)) &&
-                    Succeeded(SQLFetch(statement.Get())) &&
-                    Succeeded(
-                        SQLGetData(statement.Get(), 1, SQL_C_SBIGINT, &count, 0, &indicator)) &&
-                    count >= 100) {
-                    statement.Free();
-                    connection.Disconnect();
-                    servers.Kill(dbms);
-                    stopped = true;
-                }
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (!ended) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        FAIL() << "the program did not end within " << kBoundSeconds << " s";
-    }
+    const bool stopped = WaitForRows(program, dest, "items", 100);
+    if (stopped)
+        servers.Kill(dbms);
+    ASSERT_TRUE(program.WaitForEnd(kBoundSeconds))
+        << "the program did not end within " << kBoundSeconds << " s";
     EXPECT_TRUE(stopped) << "the job ended before the server was stopped";
+    const int status = program.Status();
     ASSERT_TRUE(WIFEXITED(status))
         << "the program ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n"
-        << ReadFileBytes(output);
-    EXPECT_EQ(WEXITSTATUS(status), 1) << ReadFileBytes(output);
-    const std::string protocol = FileText(logDir + "protocol.txt");
+        << program.Output();
+    EXPECT_EQ(WEXITSTATUS(status), 1) << program.Output();
+    const std::string protocol = program.Protocol();
     // Reported once, by the step that met the lost server (its INSERT or the
     // OnInsert command).
     EXPECT_EQ(CountOf(protocol, LoadString(kTextDestLost)), 1)
@@ -554,6 +604,113 @@ INSTANTIATE_TEST_SUITE_P(OwnServers, ServerLossTest,
                          [](const ::testing::TestParamInfo<Dbms>& info) {
                              return std::string(DbmsName(info.param));
                          });
+
+// --- The program is told to stop ------------------------------------------
+
+class StopSignalTest : public ::testing::TestWithParam<int> {};
+
+// Orders with their lines copied into MariaDB, which commits an order with
+// its lines; each line waits half a second in its OnInsert, and the signal
+// comes while the second order is half copied. The run stops at its next
+// line, not at the end of the order: the order's open transaction is rolled
+// back, the order before it stays whole, the protocol is written to its end
+// and the program says that it did not finish.
+TEST_P(StopSignalTest, RunStopsAtTheNextRowAndRollsBackTheOpenOrder) {
+    const int signal = GetParam();
+    TempDir dir;
+    const std::string source = FreshDatabase(Dbms::Sqlite, dir);
+    const std::string dest = FreshDatabase(Dbms::MariaDb, dir);
+    ASSERT_FALSE(dest.empty());
+    constexpr int kOrders = 20;
+    constexpr int kLines = 5;
+    ExecSql(source,
+            {"create table src_orders (order_no integer not null, customer varchar(40))",
+             "create unique index src_orders_no on src_orders (order_no)",
+             "create table src_lines (line_id integer not null, order_no integer, "
+             "item varchar(40))",
+             "create unique index src_lines_id on src_lines (line_id)",
+             "with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
+                 std::to_string(kOrders) +
+                 ") insert into src_orders select i, 'Клиент ' || i from n",
+             "insert into src_lines select o.order_no * 10 + k.k, o.order_no, 'Товар' from "
+             "src_orders o, (with recursive m(k) as (select 1 union all select k + 1 from m "
+             "where k < " +
+                 std::to_string(kLines) + ") select k from m) k"});
+    ExecSql(dest, {"create table orders (order_no integer not null, customer varchar(40))",
+                   "create unique index orders_no on orders (order_no)",
+                   "create table order_lines (line_id integer not null, order_no integer, "
+                   "item varchar(40))",
+                   "create unique index order_lines_id on order_lines (line_id)"});
+    JobText job;
+    job.Name = "Заказы";
+    job.Schema = "COMPLEX";
+    job.Source = "select order_no, customer from src_orders order by order_no";
+    job.Table = "orders";
+    job.Columns = "CUSTOMER=$CUSTOMER";
+    job.SubSql =
+        "select line_id, order_no, item from src_lines where order_no = $ORDER_NO order by line_id";
+    job.SubTable = "order_lines";
+    job.SubCondition = "order_no = #ORDER_NO";
+    job.SubColumns = "ORDER_NO=#ORDER_NO";
+    job.SubCommands = "OnInsert(do sleep(0.5))";
+    Program program(dir, PipelineText("", source, dest, {job}));
+
+    // The first order is committed after 2.5 s; the second is under way.
+    const bool underWay = WaitForRows(program, dest, "orders", 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Clock::time_point signalled = Clock::now();
+    if (underWay)
+        kill(program.Pid(), signal);
+    ASSERT_TRUE(program.WaitForEnd(30)) << "the program did not stop";
+    EXPECT_TRUE(underWay) << "the job ended before the signal was sent";
+    // The current line's command ends, then the job stops: the second order
+    // would have needed two seconds more.
+    EXPECT_LT(SecondsSince(signalled), 1.5);
+    const int status = program.Status();
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << program.Output();
+
+    const std::string protocol = program.Protocol();
+    ExpectCompleteProtocol(protocol);
+    EXPECT_EQ(CountOf(protocol, LoadString(kTextRunAborted)), 1) << protocol;
+    const long orders = RowCount(dest, "orders");
+    EXPECT_GE(orders, 1);
+    EXPECT_LT(orders, kOrders);
+    // Every order that arrived has all its lines; no line without its order.
+    EXPECT_EQ(RowCount(dest, "order_lines"), orders * kLines);
+    EXPECT_EQ(QueryRows(dest, "select count(*) from order_lines l where not exists "
+                              "(select 1 from orders o where o.order_no = l.order_no)"),
+              (Rows{{"0"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGTERM, SIGINT),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGINT");
+                         });
+
+// A second signal does not wait for the row to end: the program ends at once.
+TEST(SecondSignalTest, EndsTheProgramAtOnce) {
+    TempDir dir;
+    const std::string source = FreshDatabase(Dbms::Sqlite, dir);
+    const std::string dest = FreshDatabase(Dbms::MariaDb, dir);
+    ASSERT_FALSE(dest.empty());
+    ExecSql(source, RowTable(Dbms::Sqlite, "src", 100));
+    ExecSql(dest, RowTable(Dbms::MariaDb, "items", 0));
+    JobText job = CopyJob("Медленная", "src", "items");
+    job.Commands = "OnInsert(do sleep(2))";
+    Program program(dir, PipelineText("", source, dest, {job}));
+
+    ASSERT_TRUE(WaitForRows(program, dest, "items", 1));
+    const Clock::time_point start = Clock::now();
+    kill(program.Pid(), SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(program.Pid(), SIGTERM);
+    ASSERT_TRUE(program.WaitForEnd(30));
+    // Well before the row's command would have ended.
+    EXPECT_LT(SecondsSince(start), 1.5);
+    ASSERT_TRUE(WIFSIGNALED(program.Status())) << program.Output();
+    EXPECT_EQ(WTERMSIG(program.Status()), SIGTERM);
+}
 
 // --- The destination table disappears --------------------------------------
 
