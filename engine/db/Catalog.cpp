@@ -38,6 +38,27 @@ SchemaArg MakeSchemaArg(const std::string* schema) {
     return {Chars(*schema), SQL_NTS};
 }
 
+// A driver may answer SQLTables with no rows when it cannot read its
+// catalog at all (SQLite while another program holds a write lock on the
+// file). Asking for the table's columns then fails with the driver's own
+// reason, which is reported instead of a table that does not exist (code
+// 119 around the diagnostic). True when nothing failed.
+bool ProbeMissingTable(const ConnectionInfo& info, const std::string* schema,
+                       const std::string& table, std::string& error) {
+    StatementHandle statement;
+    if (!statement.Allocate(info.Handle))
+        return true;
+    SchemaArg schemaArg = MakeSchemaArg(schema);
+    SQLRETURN rc = SQLColumns(statement.Get(), nullptr, 0, schemaArg.name, schemaArg.length,
+                              Chars(table), SQL_NTS, nullptr, 0);
+    if (Succeeded(rc))
+        rc = SQLFetch(statement.Get());
+    if (Succeeded(rc) || rc == SQL_NO_DATA)
+        return true;
+    error = GetErrorText(119, statement.Diagnostic());
+    return false;
+}
+
 // Runs SQLTables for the table (type "TABLE") under `schema` (none: no
 // schema argument). `found` tells whether any row came back; `schemas` collects the
 // schema of each row that names exactly this table (the table argument of
@@ -84,6 +105,8 @@ bool ListTables(const ConnectionInfo& info, const std::string* schema, const std
                 schemas.push_back(name);
         }
     }
+    if (!found)
+        return ProbeMissingTable(info, schema, table, error);
     return true;
 }
 
