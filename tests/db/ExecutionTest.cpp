@@ -284,6 +284,13 @@ TEST_P(ExecutionDbTest, ChangesCarryEveryCommonTypeAndNull) {
     readRow("2");
     EXPECT_EQ(Texts(read), filled);
 
+    // An UPDATE that finds its row but changes nothing in it is a success:
+    // 100 says that the row is not there.
+    EXPECT_EQ(ExecuteChange(m_context, m_info, updateSlot, kChangeUpdate, updateParameters, update,
+                            false, error),
+              SQL_SUCCESS)
+        << error;
+
     // An UPDATE or DELETE that finds no row gives 100 on every data source.
     ASSERT_TRUE(m_dest[0].Data.FromText("3"));
     EXPECT_EQ(ExecuteChange(m_context, m_info, updateSlot, kChangeUpdate, updateParameters, update,

@@ -172,6 +172,8 @@ class FaultFeedback final : public Feedback {
 public:
     std::function<void(int poll)> OnPoll;
     std::function<void()> OnJobStart;
+    // Asked before each traced statement runs (trace and ShowErr on).
+    std::function<void(const std::string& statement)> OnTrace;
     int Polls = 0;
     std::vector<std::string> Boxes;
 
@@ -202,7 +204,11 @@ public:
     Answer WarningYesNo(const std::string&, const std::string&) override { return Answer::No; }
     Answer ErrorPrompt(const std::string&, const std::string&) override { return Answer::Yes; }
     Answer ReversePrompt(const std::string&, const std::string&) override { return Answer::Yes; }
-    Answer TraceQuestion(const std::string&, const std::string&) override { return Answer::No; }
+    Answer TraceQuestion(const std::string&, const std::string& statement) override {
+        if (OnTrace)
+            OnTrace(statement);
+        return Answer::No;
+    }
     bool RunStartDialog(const std::string&, std::vector<_VSM_INFO>&,
                         std::vector<_FLD_INFO>&) override {
         return true;
@@ -220,6 +226,9 @@ struct FaultRun {
 struct ProtocolPlace {
     std::string DirLog;
     std::string FileLog = "protocol.txt";
+    // Where the messages file is copied; empty: DirLog.
+    std::string DirMsg;
+    int TraceOpr = 0;
 };
 
 // Runs a pipeline unattended (no prompts, no boxes unless `showErr`) with
@@ -240,7 +249,8 @@ FaultRun RunWithFaults(const TempDir& dir, const std::string& pipelineText, Faul
     Settings& settings = AppSettings();
     settings = Settings();
     settings.DirLog = place.DirLog;
-    settings.DirMsg = place.DirLog;
+    settings.DirMsg = place.DirMsg.empty() ? place.DirLog : place.DirMsg;
+    settings.TraceOpr = place.TraceOpr;
     settings.FileLog = place.FileLog;
     settings.FileMsg = "messages.txt";
     settings.WriteOpr = 1;
@@ -774,6 +784,116 @@ INSTANTIATE_TEST_SUITE_P(
                std::get<1>(info.param).Process;
     });
 
+// --- A row changes under the job ------------------------------------------
+
+class VanishedRowTest : public ::testing::TestWithParam<Dbms> {};
+
+// Someone else deletes a row after the job looked it up and before its
+// UPDATE runs: nothing changed, which is a warning, not an update done.
+TEST_P(VanishedRowTest, UpdateOfARowDeletedMeanwhileIsAWarning) {
+    TempDir dir;
+    const std::string source = FreshDatabase(Dbms::Sqlite, dir);
+    const std::string dest = FreshDatabase(GetParam(), dir);
+    ASSERT_FALSE(dest.empty());
+    ExecSql(source, RowTable(Dbms::Sqlite, "src", 3));
+    ExecSql(source, {"update src set name = 'Новое ' || id"});
+    ExecSql(dest, RowTable(GetParam(), "items", 3));
+
+    FaultFeedback feedback;
+    feedback.OnTrace = [&](const std::string& statement) {
+        if (statement.rfind("update items", 0) == 0 && statement.find("id=2") != std::string::npos)
+            ExecSql(dest, {"delete from items where id = 2"});
+    };
+    JobText job = CopyJob("Исчезнувшая", "src", "items", "REPLACE");
+    job.Message = "Строка $ID";
+    ProtocolPlace place;
+    place.DirLog = dir.File("log") + "/";
+    place.TraceOpr = 1;
+    std::filesystem::create_directories(place.DirLog);
+    const FaultRun run =
+        RunWithFaults(dir, PipelineText("", source, dest, {job}), feedback, place, kImport, 1);
+
+    EXPECT_EQ(run.Result, 1);
+    EXPECT_EQ(run.Outcome.Errors, 0) << run.Protocol;
+    EXPECT_EQ(run.Outcome.Warnings, 1) << run.Protocol;
+    EXPECT_NE(run.Protocol.find("Строка 2:\n" + LoadString(kTextNoRowChanged)), std::string::npos)
+        << run.Protocol;
+    EXPECT_EQ(QueryRows(dest, "select id, name from items order by id"),
+              (Rows{{"1", "Новое 1"}, {"3", "Новое 3"}}));
+    // The messages file names the two rows that changed, not the third.
+    std::string messages;
+    for (const auto& entry : std::filesystem::directory_iterator(place.DirLog)) {
+        if (entry.path().filename().string().find("_messages.txt") != std::string::npos)
+            messages = FileText(entry.path());
+    }
+    EXPECT_EQ(messages, "Изменен: Строка 1\nИзменен: Строка 3\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, VanishedRowTest, ::testing::ValuesIn(AllDbms()),
+                         [](const ::testing::TestParamInfo<Dbms>& info) {
+                             return std::string(DbmsName(info.param));
+                         });
+
+// --- A SQLite file locked by another program --------------------------------
+
+// Another connection holds the destination file locked while the run
+// prepares its job and while it runs: the job tells the driver's reason,
+// not a table that does not exist, and the run ends in its time-out.
+TEST(LockedSqliteTest, LockIsReportedAsTheDriverSaysIt) {
+    TempDir dir;
+    const std::string source = FreshDatabase(Dbms::Sqlite, dir);
+    const std::string dest = FreshDatabase(Dbms::Sqlite, dir);
+    ExecSql(source, RowTable(Dbms::Sqlite, "src", 5));
+    ExecSql(dest, RowTable(Dbms::Sqlite, "items", 0));
+    const std::string shortWait = WithAttribute(dest, "Timeout", "200");
+    const std::string pipeline =
+        PipelineText("", source, shortWait, {CopyJob("Занятая", "src", "items")});
+
+    ConnectionHandle holder;
+    std::string error;
+    ASSERT_TRUE(holder.Connect(SharedEnvironment(), dest, error)) << error;
+    auto lock = [&] {
+        StatementHandle statement;
+        char sql[] = "begin exclusive";
+        ASSERT_TRUE(statement.Allocate(holder.Get()));
+        ASSERT_TRUE(
+            Succeeded(SQLExecDirect(statement.Get(), reinterpret_cast<SQLCHAR*>(sql), SQL_NTS)))
+            << statement.Diagnostic();
+    };
+    auto unlock = [&] {
+        StatementHandle statement;
+        char sql[] = "rollback";
+        ASSERT_TRUE(statement.Allocate(holder.Get()));
+        SQLExecDirect(statement.Get(), reinterpret_cast<SQLCHAR*>(sql), SQL_NTS);
+    };
+
+    // Locked from the start: the preparation fails.
+    lock();
+    FaultFeedback feedback;
+    const FaultRun prepared = RunWithFaults(dir, pipeline, feedback);
+    unlock();
+    EXPECT_EQ(prepared.Outcome.FailedPreparations, 1) << prepared.Protocol;
+    EXPECT_NE(prepared.Protocol.find("database is locked"), std::string::npos) << prepared.Protocol;
+    EXPECT_EQ(prepared.Protocol.find(GetErrorText(109, "")), std::string::npos)
+        << prepared.Protocol;
+    EXPECT_LT(prepared.Seconds, 30);
+
+    // Locked once the job starts: its statements fail with the same reason.
+    FaultFeedback running;
+    running.OnJobStart = lock;
+    const FaultRun executed = RunWithFaults(dir, pipeline, running);
+    unlock();
+    EXPECT_EQ(executed.Outcome.FailedPreparations, 0) << executed.Protocol;
+    EXPECT_GT(executed.Outcome.Errors, 0) << executed.Protocol;
+    EXPECT_NE(executed.Protocol.find("database is locked"), std::string::npos)
+        << executed.Protocol;
+    EXPECT_EQ(executed.Protocol.find(GetErrorText(109, "")), std::string::npos)
+        << executed.Protocol;
+    EXPECT_EQ(RowCount(dest, "items"), 0);
+    EXPECT_LT(executed.Seconds, 30);
+    ExpectCompleteProtocol(executed.Protocol);
+}
+
 // --- The protocol cannot be written ----------------------------------------
 
 class ProtocolFaultTest : public ::testing::TestWithParam<Dbms> {
@@ -825,6 +945,29 @@ TEST_P(ProtocolFaultTest, UnwritableFolderIsReportedAndTheRunGoesOn) {
         EXPECT_EQ(feedback.Boxes[1].substr(feedback.Boxes[1].size() - 13), "_messages.txt");
         EXPECT_FALSE(std::filesystem::exists(folder + "protocol.txt"));
     }
+}
+
+// A messages folder (DirMsg) that cannot take the copy: reported once, in
+// the protocol and to the user, and counted as a warning.
+TEST_P(ProtocolFaultTest, UnwritableMessagesFolderIsReportedOnce) {
+    const std::string plainFile = m_dir.File("plain-msg");
+    std::ofstream(plainFile) << "not a folder";
+    FaultFeedback feedback;
+    ProtocolPlace place;
+    place.DirLog = m_dir.File("log") + "/";
+    place.DirMsg = plainFile + "/";
+    std::filesystem::create_directories(place.DirLog);
+    const FaultRun run = RunWithFaults(m_dir, Pipeline(), feedback, place, kImport, 1);
+
+    EXPECT_EQ(run.Result, 1);
+    EXPECT_EQ(run.Outcome.Errors, 0);
+    EXPECT_EQ(run.Outcome.Warnings, 1);
+    EXPECT_EQ(RowCount(m_dest, "items"), kRows);
+    const std::string opening = GetErrorText(23, place.DirMsg);
+    EXPECT_EQ(CountOf(run.Protocol, opening), 1) << run.Protocol;
+    ASSERT_EQ(feedback.Boxes.size(), 1u);
+    EXPECT_EQ(feedback.Boxes[0].rfind(opening, 0), 0u) << feedback.Boxes[0];
+    ExpectCompleteProtocol(run.Protocol);
 }
 
 // A protocol on a full disk: every write fails; the data still arrives, and

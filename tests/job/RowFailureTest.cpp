@@ -82,6 +82,54 @@ INSTANTIATE_TEST_SUITE_P(Destinations, OnInsertUndoTest, ::testing::ValuesIn(kUn
                              return std::string(DbmsName(info.param.Dest));
                          });
 
+// --- A row deleted for its re-insert ---------------------------------------
+
+// A T field that changes deletes the stored row and inserts the new one.
+// When the insert fails (row 1: the new kind breaks the table's check) or
+// the OnInsert after it fails (row 2: its log entry is taken), the row is
+// still there with its old values: put back without transactions, rolled
+// back with them. Row 3 changes as it should.
+TEST_P(OnInsertUndoTest, FailedReinsertKeepsTheOldRow) {
+    const UndoCase& c = GetParam();
+    TempDir dir;
+    const std::string source = FreshDatabase(Dbms::Sqlite, dir);
+    const std::string dest = FreshDatabase(c.Dest, dir);
+    ASSERT_FALSE(dest.empty());
+    ExecSql(source, {"create table src (id integer, kind varchar(10), name varchar(20))",
+                     "insert into src values (1, 'плохой', 'один новый')",
+                     "insert into src values (2, 'новый', 'два новый')",
+                     "insert into src values (3, 'новый', 'три новый')"});
+    ExecSql(dest, {"create table items (id integer not null, kind varchar(10), name varchar(20), "
+                   "check (kind <> 'плохой'))",
+                   "create unique index items_id on items (id)",
+                   "insert into items values (1, 'старый', 'один')",
+                   "insert into items values (2, 'старый', 'два')",
+                   "insert into items values (3, 'старый', 'три')",
+                   "create table evlog (id integer not null)",
+                   "create unique index evlog_id on evlog (id)", "insert into evlog values (2)"});
+
+    JobText job;
+    job.Name = "Замена";
+    job.Source = "select id, kind, name from src order by id";
+    job.Process = "REPLACE";
+    job.Table = "items";
+    job.Message = "Строка $ID";
+    job.Columns = "K:ID=$ID; T:KIND=$KIND; NAME=$NAME";
+    job.Commands = "OnInsert(insert into evlog (id) values (#ID))";
+    const RunResult run = RunPipelineText(dir, PipelineText("", source, dest, {job}));
+
+    EXPECT_EQ(run.Result, 1);
+    EXPECT_EQ(run.Outcome.Errors, 2) << run.Protocol;
+    EXPECT_EQ(run.Outcome.Warnings, 0) << run.Protocol;
+    EXPECT_EQ(QueryRows(dest, "select id, kind, name from items order by id"),
+              (Rows{{"1", "старый", "один"}, {"2", "старый", "два"}, {"3", "новый", "три новый"}}))
+        << run.Protocol;
+    EXPECT_EQ(run.Messages, (std::vector<std::string>{"Добавлен: Строка 3"}));
+    EXPECT_NE(run.Protocol.find("Строка 1:\n" + GetErrorText(26, "")), std::string::npos)
+        << run.Protocol;
+    EXPECT_NE(run.Protocol.find("Строка 2:\nOnInsert:"), std::string::npos) << run.Protocol;
+}
+
 // --- The error prompt and the abort button --------------------------------
 
 // Two jobs over one source of five rows: the first inserts into a table
