@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/JobRun.h"
+
 namespace vesmar {
 namespace {
 
@@ -53,6 +55,34 @@ TEST(ConsoleFeedbackTest, ProgressLineIsRewrittenInPlace) {
     EXPECT_NE(text.find("\r\033[KТовары: 3 / 3 rows, "), std::string::npos) << text;
     EXPECT_EQ(text.find("2 / 3"), std::string::npos) << text;
     EXPECT_EQ(text.back(), '\n');
+}
+
+// A whole job: the line ends at the last row, "250 / 250".
+TEST(ConsoleFeedbackTest, ProgressOfAJobEndsAtItsLastRow) {
+    test::TempDir dir;
+    const std::string connect = test::FreshDatabase(test::Dbms::Sqlite, dir);
+    test::ExecSql(connect,
+                  {"create table src (id integer)",
+                   "with recursive n(i) as (select 1 union all select i + 1 from n where i < 250) "
+                   "insert into src select i from n",
+                   "create table copy (id integer primary key)"});
+    test::JobText job;
+    job.Name = "Копия";
+    job.Source = "select id from src";
+    job.Table = "copy";
+    job.Columns = "K:ID=$ID";
+    ConsoleOutput out;
+    ConsoleFeedback console(out.File(), 1);
+    test::RunOptions options;
+    options.OtherFeedback = &console;
+    const test::RunResult run =
+        test::RunPipelineText(dir, test::PipelineText("", connect, connect, {job}), options);
+    ASSERT_EQ(run.Outcome.Errors + run.Outcome.FailedPreparations, 0) << run.Protocol;
+    const std::string text = out.Text();
+    const std::size_t last = text.rfind("\r\033[K");
+    ASSERT_NE(last, std::string::npos) << text;
+    EXPECT_EQ(text.substr(last, text.find(" rows", last) - last), "\r\033[KКопия: 250 / 250")
+        << text;
 }
 
 TEST(ConsoleFeedbackTest, NoProgressWhenNotATerminal) {

@@ -104,6 +104,31 @@ TEST_F(VesmarCommandTest, RunStoppedBeforeTheJobsExitsWithTwo) {
     EXPECT_NE(empty.Errors.find("Не указан файл профиля"), std::string::npos) << empty.Errors;
 }
 
+// A connection that fails shows its string without the password, whatever
+// key the password stands under: on standard error and in the protocol.
+TEST_F(VesmarCommandTest, FailedConnectionNeverShowsThePassword) {
+    for (const char* key : {"PWD", "PASSWORD", "Password"}) {
+        SCOPED_TRACE(key);
+        const std::string secret = "Ge4eim-" + std::string(key);
+        const std::string dest = "DRIVER=MariaDB Unicode;SERVER=127.0.0.1;PORT=1;DATABASE=x;UID=u;" +
+                                 std::string(key) + "=" + secret;
+        const std::string text = "// t\r\nPARAMETERS{\r\n}\r\nCONNECT{\r\nSource(" + m_connect +
+                                 ")\r\nDestination(" + dest + ")\r\n}\r\n";
+        const std::string path = m_dir.File("secret.ppl");
+        std::ofstream(path, std::ios::binary) << text;
+        std::remove(m_dir.File("protocol.txt").c_str());
+
+        const CommandResult result = Run("-f " + path);
+        EXPECT_EQ(result.Status, 2) << result.Errors;
+        const std::string protocol = test::ReadFileBytes(m_dir.File("protocol.txt"));
+        EXPECT_NE(result.Errors.find(std::string(key) + "=***"), std::string::npos)
+            << result.Errors;
+        EXPECT_NE(protocol.find(std::string(key) + "=***"), std::string::npos) << protocol;
+        EXPECT_EQ(result.Errors.find("Ge4eim"), std::string::npos) << result.Errors;
+        EXPECT_EQ(protocol.find("Ge4eim"), std::string::npos) << protocol;
+    }
+}
+
 // "-v" keeps standard error quiet; the protocol still has the failure.
 TEST_F(VesmarCommandTest, QuietRunShowsNothing) {
     const CommandResult result = Run("-f " + m_dir.File("absent.ppl") + " -v");

@@ -144,6 +144,8 @@ struct RunOptions {
     int TraceSel = 0;
     int Type = kImport;
     ScriptedFeedback* Feedback = nullptr;
+    // Any other feedback (the console's), used when `Feedback` is not given.
+    vesmar::Feedback* OtherFeedback = nullptr;
 };
 
 // What a run left behind. Protocol and messages are UTF-8 with "\n".
@@ -193,7 +195,11 @@ inline RunResult RunPipelineText(const TempDir& dir, const std::string& pipeline
     settings.TraceSel = options.TraceSel;
     settings.DefType = 1;
     SetAbortFlag(false);
-    SetCurrentFeedback(options.Feedback);
+    if (options.Feedback != nullptr) {
+        SetCurrentFeedback(options.Feedback);
+    } else {
+        SetCurrentFeedback(options.OtherFeedback);
+    }
 
     RunResult result;
     result.Result = RunPipeline(path, "Test", options.Type, false, nullptr, &result.Outcome);
