@@ -212,7 +212,10 @@ std::string UniqueName(const char* prefix) {
 // --- TempDir ---
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vesmar-test-XXXXXX").string();
+    // No "-" in the name: the program finds its switches anywhere in its
+    // command line, so a path with "-v" or "-p" in it (a random suffix
+    // starting with "v") would switch them on for the tests that run it.
+    std::string pattern = (std::filesystem::temp_directory_path() / "vesmar_test_XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         ADD_FAILURE() << "cannot create a temporary folder from " << pattern;
         return;
