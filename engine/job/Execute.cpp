@@ -14,6 +14,7 @@
 #include "engine/db/References.h"
 #include "engine/db/Reporting.h"
 #include "engine/db/Values.h"
+#include "engine/job/KeptValues.h"
 #include "engine/job/RowFetch.h"
 #include "engine/job/Vesmar.h"
 #include "engine/runtime/Feedback.h"
@@ -361,8 +362,7 @@ CVesmar::Flow CVesmar::ProcessRow(int& warnings, int& errors) {
                 if (undo) {
                     if (insert) {
                         if (UndoInsert(errors) && reinsert) {
-                            for (std::size_t i = 0; i < storedRow.size(); ++i)
-                                m_destFields[i].Data.Assign(storedRow[i].Data);
+                            RestoreValues(m_destFields, storedRow, true);
                             PutBackDeletedRow(warnings, errors);
                         }
                     } else {
@@ -491,11 +491,8 @@ CVesmar::Flow CVesmar::DeleteForReinsert(int& warnings, int& errors, bool& delet
 }
 
 void CVesmar::PutBackDeletedRow(int& warnings, int& errors) {
-    if (m_rowCommands) {
-        std::string reverse;
-        if (ExecuteCommand(m_context, m_dest, m_commands, kReDelete, std::string(), reverse) == -1)
-            ReverseFailure(127, reverse, errors);
-    }
+    if (m_rowCommands)
+        RunReverseCommand(m_commands, kReDelete, 127, errors);
     // The destination fields hold the row as it was read.
     std::string error;
     const int rc = ExecuteChange(m_context, m_dest, m_insertStatement, kChangeInsert,
