@@ -104,7 +104,9 @@ inline SqlitePipeline MakeSqlitePipeline(const TempDir& dir, const std::string& 
             {"create table src (code varchar(10), qty integer)", "insert into src values ('A', 1)",
              "insert into src values ('B', 4)", "insert into src values ('C', 8)",
              "create table first_items (code varchar(10), qty integer)",
-             "create table second_items (code varchar(10), qty integer)"});
+             "create table second_items (code varchar(10), qty integer)",
+             "create unique index first_code on first_items (code)",
+             "create unique index second_code on second_items (code)"});
     JobText first;
     first.Name = "Первый";
     first.Source = "select code, qty from src where qty < :LIMIT order by code";
