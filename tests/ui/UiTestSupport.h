@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -87,6 +88,23 @@ public:
     }
     void WarningBox(const std::string&, const std::string& text) override { Boxes.push_back(text); }
 };
+
+// Answers the next message box with its standard button `button`, keeping
+// its text in LastModalText().
+inline void AnswerBox(QMessageBox::StandardButton button) {
+    WhenModal([button](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box) {
+            modal->close();
+            return;
+        }
+        LastModalText() = box->text();
+        if (QAbstractButton* pressed = box->button(button))
+            pressed->click();
+        else
+            box->close();
+    });
+}
 
 // A registered SQLite pipeline with one integer parameter LIMIT (default 5)
 // and two ADD jobs, "Первый" into first_items and "Второй" into
