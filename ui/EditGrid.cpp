@@ -31,7 +31,10 @@ CEditGrid::CEditGrid(QWidget* parent) : QTableView(parent), m_model(new CEditGri
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
     setTabKeyNavigation(true);
-    setWordWrap(true);
+    // Texts too long for their cell are cut with "..." (FitRowHeights shows
+    // the lines of multi-line cells).
+    setWordWrap(false);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     SetColumns({});
 }
 
