@@ -306,6 +306,14 @@ bool CEditGrid::MayLeaveRow(int targetRow) {
     const QModelIndex current = currentIndex();
     if (!m_rowLeave || m_leaving || !current.isValid() || targetRow == current.row())
         return true;
+    // The open edit ends first, with its check, so that the owner judges the
+    // row as the user left it and nothing typed is lost.
+    if (QWidget* editor = OpenEditor()) {
+        if (!CommitEditor(editor)) {
+            KeepEditorOpen(editor);
+            return false;
+        }
+    }
     m_leaving = true;
     const bool allowed = m_rowLeave(current.row());
     m_leaving = false;

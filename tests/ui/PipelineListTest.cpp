@@ -281,6 +281,31 @@ private slots:
         QCOMPARE(list->FocusedRow(), 2);
     }
 
+    void enterAndDoubleClickEdit_data() {
+        QTest::addColumn<bool>("doubleClick");
+        QTest::newRow("Enter") << false;
+        QTest::newRow("double click") << true;
+    }
+    void enterAndDoubleClickEdit() {
+        QFETCH(bool, doubleClick);
+        Store({"0,a.ppl,А", "1,b.ppl,Б"});
+        CListPPLView::SetCardFactory([this](CListPPLView*) {
+            m_lastCard = new FakeCard;
+            return m_lastCard;
+        });
+        CListPPLView* list = OpenList();
+        QTableWidget* table = list->Table();
+        const QPoint second = table->visualItemRect(table->item(1, 1)).center();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, second);
+        if (doubleClick)
+            QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, second);
+        else
+            QTest::keyClick(table, Qt::Key_Return);
+        QVERIFY(m_lastCard);
+        QCOMPARE(int(m_lastCard->Loaded.size()), 1);
+        QCOMPARE(m_lastCard->Loaded[0].File, std::string("b.ppl"));
+    }
+
     void closeAsksTheCard() {
         Store({"0,a.ppl,А"});
         CListPPLView::SetCardFactory([this](CListPPLView*) {
