@@ -11,8 +11,8 @@
 #include "res/DialogTexts.h"
 #include "res/ErrorText.h"
 #include "ui/EditGrid.h"
-#include "ui/MessageBoxes.h"
 #include "ui/UiStrings.h"
+#include "ui/Warning.h"
 
 namespace vesmar {
 namespace {
@@ -103,13 +103,13 @@ CVsmParmDlg::CVsmParmDlg(const std::string& parameters, QWidget* parent)
 
 int CVsmParmDlg::exec() {
     if (m_unreadable)
-        ShowWarning(parentWidget(), windowTitle(), ErrorMessage(33));
+        ShowWarning(parentWidget(), ErrorMessage(33), windowTitle());
     return QDialog::exec();
 }
 
 bool CVsmParmDlg::CheckCell(int, int col, const QString& text) {
     if (text.contains(QLatin1Char(','))) {
-        ShowWarning(this, windowTitle(), ErrorMessage(92, QStringLiteral(",")));
+        ShowWarning(this, ErrorMessage(92, QStringLiteral(",")), windowTitle());
         return false;
     }
     static const QString kCodeForbidden = QStringLiteral(" \t~`!@#$%^&*()-+=|\\<>?/");
@@ -121,7 +121,7 @@ bool CVsmParmDlg::CheckCell(int, int col, const QString& text) {
         bad = text.contains(QLatin1Char('(')) || text.contains(QLatin1Char(')'));
     }
     if (bad) {
-        ShowWarning(this, windowTitle(), ErrorMessage(93, text));
+        ShowWarning(this, ErrorMessage(93, text), windowTitle());
         return false;
     }
     return true;
@@ -129,7 +129,7 @@ bool CVsmParmDlg::CheckCell(int, int col, const QString& text) {
 
 void CVsmParmDlg::Refuse(int row, int col, const QString& text) {
     // The box first: it takes the focus, which would end an edit opened before it.
-    ShowWarning(this, windowTitle(), text);
+    ShowWarning(this, text, windowTitle());
     FocusAndEdit(row, col);
 }
 

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -13,7 +14,6 @@
 #include "app/MainFrame.h"
 #include "app/SettingsStore.h"
 #include "res/DialogTexts.h"
-#include "ui/MessageBoxes.h"
 #include "ui/UiStrings.h"
 
 namespace vesmar {
@@ -256,7 +256,8 @@ void CListPPLView::DeletePipeline() {
         return;
     const int row = selected.front()->row();
     const QString caption = Frame() ? Frame()->windowTitle() : windowTitle();
-    if (!AskYesNo(this, caption, UiText(kListDeleteQuestion)))
+    if (QMessageBox::question(this, caption, UiText(kListDeleteQuestion),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     m_table->removeRow(row);
     std::vector<_PPL> rest;

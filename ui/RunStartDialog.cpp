@@ -14,8 +14,8 @@
 #include "res/DialogTexts.h"
 #include "res/ErrorText.h"
 #include "ui/EditGrid.h"
-#include "ui/MessageBoxes.h"
 #include "ui/UiStrings.h"
+#include "ui/Warning.h"
 
 namespace vesmar {
 namespace {
@@ -220,7 +220,7 @@ void CVsmStartDlg::ChooseInput(int row) {
 bool CVsmStartDlg::CheckValue(int row, const QString& text) {
     if (StartValueValid(m_parameters[row].SqlType, text))
         return true;
-    ShowWarning(this, windowTitle(), QString::fromStdString(GetErrorText(91, "")));
+    ShowWarning(this, QString::fromStdString(GetErrorText(91, "")), windowTitle());
     return false;
 }
 
@@ -240,7 +240,7 @@ void CVsmStartDlg::accept() {
     for (size_t row = 0; row < m_parameters.size(); ++row) {
         if (m_grid->CellText(int(row), kValueColumn).isEmpty() && m_parameters[row].SqlType != 0) {
             m_grid->FocusCell(int(row), kValueColumn);
-            ShowWarning(this, UiText(kStartValueCaption), UiText(kStartEnterValue));
+            ShowWarning(this, UiText(kStartEnterValue), UiText(kStartValueCaption));
             return;
         }
     }
