@@ -58,16 +58,20 @@ private slots:
         QString startTitle;
         QStringList boxes;
         bool started = false;
-        // Any box after the start dialog (the summary) is answered "No".
+        // Any box after the start dialog (the summary) is answered "No"; the
+        // last wait ends with the test.
+        QObject waits;
         std::function<void()> answerBoxes = [&] {
-            WhenModal([&](QWidget* modal) {
-                if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-                    boxes << box->text();
-                    QAbstractButton* no = box->button(QMessageBox::No);
-                    (no ? no : box->button(QMessageBox::Ok))->click();
-                    answerBoxes();
-                }
-            });
+            WhenModal(
+                [&](QWidget* modal) {
+                    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                        boxes << box->text();
+                        QAbstractButton* no = box->button(QMessageBox::No);
+                        (no ? no : box->button(QMessageBox::Ok))->click();
+                        answerBoxes();
+                    }
+                },
+                &waits);
         };
         WhenModal([&](QWidget* picker) {
             auto* list = picker->findChild<QListWidget*>();
@@ -112,7 +116,7 @@ private slots:
                  std::string("0"));
         QCOMPARE(QueryRows(first.Connect, "select count(*) from second_items")[0][0],
                  std::string("0"));
-        QVERIFY2(boxes.join(" ").contains("Успешно завершено") || boxes.isEmpty(),
+        QVERIFY2(boxes.join(" ").contains("Успешно завершено"),
                  qPrintable(boxes.join(" | ")));
         main.close();
     }

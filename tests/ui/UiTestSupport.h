@@ -35,8 +35,10 @@ inline QAbstractButton* FindButton(QWidget* window, const QString& text) {
 
 // Runs `act` on the first modal widget that becomes active (polling every
 // 20 ms, for at most 10 s), once. The caller then opens the modal window.
-inline void WhenModal(std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer;
+// With `owner`, the wait ends when the owner goes (a test that may leave a
+// wait unanswered passes an object that lives as long as it does).
+inline void WhenModal(std::function<void(QWidget*)> act, QObject* owner = nullptr) {
+    auto* timer = new QTimer(owner);
     auto tries = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, [timer, tries, act] {
         QWidget* modal = QApplication::activeModalWidget();
