@@ -14,7 +14,7 @@
 #include "app/MainFrame.h"
 #include "app/SettingsStore.h"
 #include "res/DialogTexts.h"
-#include "ui/UiStrings.h"
+#include "app/UiText.h"
 
 namespace vesmar {
 namespace {

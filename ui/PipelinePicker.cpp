@@ -8,7 +8,7 @@
 
 #include "engine/runtime/Settings.h"
 #include "res/DialogTexts.h"
-#include "ui/UiStrings.h"
+#include "app/UiText.h"
 
 namespace vesmar {
 

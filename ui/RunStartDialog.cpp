@@ -14,7 +14,7 @@
 #include "res/DialogTexts.h"
 #include "res/ErrorText.h"
 #include "ui/EditGrid.h"
-#include "ui/UiStrings.h"
+#include "app/UiText.h"
 #include "ui/Warning.h"
 
 namespace vesmar {
