@@ -237,6 +237,19 @@ std::string ToUtf8(std::string_view bytes, CodePage page) {
     return out;
 }
 
+std::string RereadText(std::string_view utf8, CodePage readAs, CodePage actual) {
+    const HighHalf& from = TableOf(readAs);
+    const HighHalf& to = TableOf(actual);
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const char32_t cp = NextCodePoint(utf8, pos);
+        const int b = cp < 0x80 ? -1 : ByteOf(cp, from);
+        AppendUtf8(out, b >= 0x80 && to[b - 0x80] != 0 ? to[b - 0x80] : cp);
+    }
+    return out;
+}
+
 std::array<std::uint8_t, 256> ByteMapBetween(CodePage from, CodePage to) {
     std::array<std::uint8_t, 256> map{};
     const HighHalf& source = TableOf(from);

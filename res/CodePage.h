@@ -26,6 +26,12 @@ std::string FromUtf8(std::string_view utf8, CodePage page);
 // Single-byte text to UTF-8; bytes without a character become "?".
 std::string ToUtf8(std::string_view bytes, CodePage page);
 
+// Re-reads a text as if its bytes in page `readAs` were bytes of page
+// `actual`: every character that `readAs` holds becomes the character its
+// byte stands for in `actual`; other characters (and those whose byte
+// `actual` leaves empty) stay. Valid UTF-8 stays valid.
+std::string RereadText(std::string_view utf8, CodePage readAs, CodePage actual);
+
 // A byte-for-byte table that maps the characters of page `from` onto the
 // same characters of page `to`; bytes without a counterpart stay unchanged.
 std::array<std::uint8_t, 256> ByteMapBetween(CodePage from, CodePage to);

@@ -19,6 +19,20 @@ SQLCHAR* Chars(const std::string& text) {
     return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str()));
 }
 
+bool IsTimestampSqlType(int sqlType) {
+    return sqlType == SQL_TIMESTAMP || sqlType == SQL_TYPE_TIMESTAMP;
+}
+
+// True when a type name says "unsigned" (MariaDB's "BIGINT UNSIGNED").
+bool ContainsUnsigned(std::string_view typeName) {
+    static constexpr std::string_view kWord = "unsigned";
+    for (std::size_t i = 0; i + kWord.size() <= typeName.size(); ++i) {
+        if (EqualsIgnoringCase(typeName.substr(i, kWord.size()), kWord))
+            return true;
+    }
+    return false;
+}
+
 // The text of a bound character column: empty for NULL.
 std::string ColumnText(const std::vector<char>& buffer, SQLLEN indicator) {
     if (indicator == SQL_NULL_DATA)
@@ -262,8 +276,13 @@ bool ReadColumns(const ConnectionInfo& info, FieldList& fields, const std::strin
         if (field.Length <= 0 && (field.SqlType == SQL_BINARY || field.SqlType == SQL_VARBINARY))
             field.SqlType = SQL_LONGVARBINARY;
         field.Precision = indicators[4] == SQL_NULL_DATA ? 0 : decimalDigits;
+        // A timestamp whose digits of the second the data source does not
+        // tell (MariaDB) may hold any fraction.
+        if (indicators[4] == SQL_NULL_DATA && IsTimestampSqlType(field.SqlType))
+            field.Precision = -1;
         field.Nullable = indicators[5] == SQL_NULL_DATA ? 0 : nullable;
-        field.Data.PrepareBuffer(field.SqlType, field.Length, true);
+        field.Unsigned = IsIntegerSqlType(field.SqlType) && ContainsUnsigned(field.TypeText);
+        PrepareFieldValue(field);
         fields.push_back(std::move(field));
     }
     return true;
@@ -378,7 +397,20 @@ bool DescribeQuery(const ConnectionInfo& info, const ReferenceLists& lists, Fiel
         field.Precision = decimalDigits;
         field.Nullable = nullable;
         field.TypeText = TypeInfoOf(info, field.SqlType).TypeName;
-        field.Data.PrepareBuffer(field.SqlType, field.Length, true);
+        std::vector<char> typeName(kTypeNameBufferSize, '\0');
+        SQLSMALLINT typeNameLength = 0;
+        if (Succeeded(SQLColAttribute(h, column, SQL_DESC_TYPE_NAME, typeName.data(),
+                                      kTypeNameBufferSize, &typeNameLength, nullptr))) {
+            field.ColumnType = typeName.data();
+        }
+        if (IsIntegerSqlType(field.SqlType)) {
+            SQLLEN isUnsigned = SQL_FALSE;
+            if (Succeeded(SQLColAttribute(h, column, SQL_DESC_UNSIGNED, nullptr, 0, nullptr,
+                                          &isUnsigned))) {
+                field.Unsigned = isUnsigned == SQL_TRUE ? 1 : 0;
+            }
+        }
+        PrepareFieldValue(field);
         fields.push_back(std::move(field));
     }
     return true;
@@ -491,7 +523,7 @@ bool DescribeTable(const ConnectionInfo& info, int scheme, FieldList& destinatio
 
 bool DescribeNewTable(const ConnectionInfo& info, int scheme, FieldList& destination,
                       const FieldList& fieldMap, const FieldList& source, const std::string& table,
-                      std::string& error) {
+                      std::string& error, const std::string& sourceDbms) {
     destination.clear();
     if (AsciiLower(table).empty()) {
         error = GetErrorText(4);
@@ -514,14 +546,29 @@ bool DescribeNewTable(const ConnectionInfo& info, int scheme, FieldList& destina
             field.ValueKind = column.ValueKind;
             field.ValueText = column.ValueText;
         }
-        int chosen = 0;
-        if (!SubstituteType(info.Types, column.SqlType, chosen)) {
+        // Among the types the data source offers, the one closest to the
+        // source column's; the same data source takes its own type name.
+        const std::string sourceName =
+            column.ColumnType.empty() ? column.TypeText : column.ColumnType;
+        const int chosen =
+            ChooseType(info.Types, column.SqlType, sourceName, column.Length, column.Unsigned != 0);
+        if (chosen < 0) {
             error = GetErrorText(99, column.FieldName);
             return false;
         }
-        field.SqlType = chosen;
-        field.TypeText = TypeInfoOf(info, chosen).TypeName;
-        field.Data.PrepareBuffer(field.SqlType, field.Length, true);
+        const _TYPE_INFO& type = info.Types[static_cast<std::size_t>(chosen)];
+        field.SqlType = NarrowSqlType(type.DataType);
+        field.Unsigned = column.Unsigned;
+        field.TypeText = type.TypeName;
+        if (fromSource && !sourceDbms.empty() && sourceDbms == info.DbmsName &&
+            !column.ColumnType.empty() && column.Unsigned == 0 &&
+            TypeMatches(type.DataType, column.SqlType)) {
+            field.TypeText = column.ColumnType;
+        }
+        // A GUID kept as text takes its 36 characters.
+        if (column.SqlType == SQL_GUID && field.SqlType != SQL_GUID)
+            field.Length = 36;
+        PrepareFieldValue(field);
         destination.push_back(std::move(field));
     }
 

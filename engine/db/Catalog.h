@@ -79,9 +79,11 @@ bool DescribeTable(const ConnectionInfo& info, int scheme, FieldList& destinatio
 // destination supports; with COPY and COMPLEX the map then renames and
 // overrides the copied columns. The table name is checked and used
 // lower-cased; the caller's text is not changed.
+// `sourceDbms` names the source's data source: where the new table lives on
+// the same kind, a column keeps its source column's own type name.
 bool DescribeNewTable(const ConnectionInfo& info, int scheme, FieldList& destination,
                       const FieldList& fieldMap, const FieldList& source, const std::string& table,
-                      std::string& error);
+                      std::string& error, const std::string& sourceDbms = {});
 
 // Index of the destination field whose value is taken from the source
 // field (subtable: source subtable field) `name`, ignoring case; -1 if none.

@@ -34,6 +34,7 @@ _FLD_INFO ParameterFor(const FieldList& destination, std::size_t index, Statemen
     parameter.Length = field.Length;
     parameter.Precision = field.Precision;
     parameter.Nullable = field.Nullable;
+    parameter.Unsigned = field.Unsigned;
     parameter.Flag = field.Flag;
     parameter.ValueKind = field.ValueKind;
     parameter.ValueIndex = field.ValueIndex;
@@ -41,7 +42,7 @@ _FLD_INFO ParameterFor(const FieldList& destination, std::size_t index, Statemen
     parameter.ValueText = statement == Statement::Delete ? field.FieldName : field.ValueText;
     parameter.LinkKind = subtable ? kDestSubField : kDestField;
     parameter.LinkIndex = static_cast<int>(index);
-    parameter.Data.PrepareBuffer(parameter.SqlType, parameter.Length, true);
+    PrepareFieldValue(parameter);
     return parameter;
 }
 
@@ -203,8 +204,8 @@ std::vector<std::string> CreateTableStatements(const ConnectionInfo& info,
 
 bool CreateTable(const ConnectionInfo& info, int scheme, FieldList& destination,
                  const FieldList& fieldMap, const FieldList& source, const std::string& table,
-                 std::string& error) {
-    if (!DescribeNewTable(info, scheme, destination, fieldMap, source, table, error))
+                 std::string& error, const std::string& sourceDbms) {
+    if (!DescribeNewTable(info, scheme, destination, fieldMap, source, table, error, sourceDbms))
         return false;
     const std::vector<std::string> texts = CreateTableStatements(info, destination, table);
 

@@ -53,6 +53,6 @@ std::vector<std::string> CreateTableStatements(const ConnectionInfo& info,
 // itself (autocommit off, or DDL inside transactions) it is committed.
 bool CreateTable(const ConnectionInfo& info, int scheme, FieldList& destination,
                  const FieldList& fieldMap, const FieldList& source, const std::string& table,
-                 std::string& error);
+                 std::string& error, const std::string& sourceDbms = {});
 
 }  // namespace vesmar

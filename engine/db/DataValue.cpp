@@ -807,6 +807,17 @@ void* CDataValue::PrepareBuffer(int sqlType, int size, bool allocate, int scale,
     return Buffer;
 }
 
+bool CDataValue::ResizeLong(int size) {
+    if ((CType != SQL_C_CHAR && CType != SQL_C_BINARY) || size < 0)
+        return false;
+    if (!Reserve(std::max(size, 1)))
+        return false;
+    BufferLength = size;
+    LongData = true;
+    m_charLimit = 0;
+    return true;
+}
+
 bool CDataValue::Reserve(int size) {
     if (size <= m_capacity)
         return true;

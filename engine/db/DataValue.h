@@ -71,6 +71,10 @@ public:
     bool CopyText(std::string_view text);
     bool SetBytes(const std::uint8_t* bytes, int length);
     bool SetBytesFromText(std::string_view text);
+    // Makes a text or byte-string value one that is read and sent in parts
+    // (LongData, no character limit) with a buffer of `size` bytes that
+    // starts with what it held; what the column gave it otherwise stays.
+    bool ResizeLong(int size);
 
     // Whole values.
     bool Assign(const CDataValue& other);

@@ -318,7 +318,13 @@ void SetDescribed(const ConnectionInfo& info, const ReferenceLists& lists, _FLD_
     parameter.Precision = std::max(precision, 0);
     parameter.Nullable = nullable;
     parameter.TypeText = TypeInfoOf(info, type).TypeName;
-    parameter.Data.PrepareBuffer(type, parameter.Length, true);
+    // An integer that takes an unsigned item's value needs that item's range.
+    if (IsIntegerSqlType(type) && item != nullptr && IsIntegerSqlType(NarrowSqlType(item->SqlType)))
+        parameter.Unsigned = item->Unsigned;
+    // A parameter's digits of the second are not its column's: any fraction goes.
+    const bool stamp = type == SQL_TIMESTAMP || type == SQL_TYPE_TIMESTAMP;
+    parameter.Data.PrepareBuffer(type, parameter.Length, true,
+                                 stamp ? -1 : parameter.Precision, parameter.Unsigned != 0);
 }
 
 // Prepares a parameter that the driver did not describe from its parsed type.

@@ -104,7 +104,7 @@ bool CVesmar::PrepareSubtable(std::string& error) {
 
     if (m_job.SubProcess == kCreate) {
         if (!CreateTable(m_dest, m_job.Schema, m_destSubFields, m_subFieldMap, m_sourceSubFields,
-                         m_job.SubTable, error)) {
+                         m_job.SubTable, error, m_source.DbmsName)) {
             return Nest(error, 43);
         }
     } else {

@@ -83,7 +83,7 @@ bool CVesmar::Prepare(std::string& error) {
     // The destination table.
     if (m_job.Process == kCreate) {
         if (!CreateTable(m_dest, m_job.Schema, m_destFields, m_fieldMap, m_sourceFields,
-                         m_job.Table, error)) {
+                         m_job.Table, error, m_source.DbmsName)) {
             return Nest(error, 42);
         }
     } else {
