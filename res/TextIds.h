@@ -95,8 +95,8 @@ enum TextId : unsigned {
     // field, %2 the value (%3, %4 lengths).
     kTextValueOutOfRange = 61500,    // "Поле %1: значение %2 не помещается в поле"
     kTextValueTooLong,               // "Поле %1: значение длиной %2 символов длиннее поля (%3 символов)"
-    kTextValueNotNumber,             // "Поле %1: значение \"%2\" не является числом"
-    kTextValueNotConverted,          // "Поле %1: значение \"%2\" не преобразуется к типу поля"
+    kTextValueNotNumber,             // "Поле %1: значение "%2" не является числом"
+    kTextValueNotConverted,          // "Поле %1: значение "%2" не преобразуется к типу поля"
 
     // Runs under faults: lost connections, signals, rows that vanished.
     kTextDestLost = 61700,           // "Соединение с БД приемника потеряно"

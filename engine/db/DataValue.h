@@ -40,7 +40,7 @@ public:
     // wider than a double's 15 digits, and a BIGINT UNSIGNED, is held as its
     // decimal text (IsDecimal); a TINYINT as a 16-bit integer, an unsigned
     // SMALLINT or INTEGER in the next wider one; a GUID as its 36-character text.
-    void* PrepareBuffer(int sqlType, int size, bool allocate, int scale = 0,
+    void* PrepareBuffer(int sqlType, int size, bool allocate, int scale = -1,
                         bool isUnsigned = false);
 
     // Typed access.

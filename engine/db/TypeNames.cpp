@@ -180,9 +180,14 @@ int ChooseType(const TypeList& types, int requested, std::string_view sourceName
         for (int candidate : substitution->Order) {
             if (candidate == 0)
                 break;
-            for (std::size_t i = 0; i < types.size(); ++i) {
-                if (TypeMatches(types[i].DataType, candidate) && accept(types[i]))
-                    return static_cast<int>(i);
+            // A type of the code itself before one that stands for it.
+            for (int exact = 1; exact >= 0; --exact) {
+                for (std::size_t i = 0; i < types.size(); ++i) {
+                    const bool match = exact != 0 ? types[i].DataType == candidate
+                                                  : TypeMatches(types[i].DataType, candidate);
+                    if (match && accept(types[i]))
+                        return static_cast<int>(i);
+                }
             }
         }
         return -1;

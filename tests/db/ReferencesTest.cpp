@@ -373,7 +373,10 @@ TEST_P(ProcedureCallTest, DescribeParametersTakesTheTypesOfTheProcedure) {
     EXPECT_EQ(parameters[0].Data.CType, SQL_C_SLONG);
     EXPECT_TRUE(parameters[1].SqlType == SQL_NUMERIC || parameters[1].SqlType == SQL_DECIMAL)
         << parameters[1].SqlType;
-    EXPECT_EQ(parameters[1].Data.CType, SQL_C_DOUBLE);
+    // A double, or the decimal text where the data source gives no
+    // precision that a double holds.
+    EXPECT_TRUE(parameters[1].Data.CType == SQL_C_DOUBLE || parameters[1].Data.IsDecimal())
+        << parameters[1].Length;
     EXPECT_FALSE(parameters[1].TypeText.empty());
 
     // Two parameters of the procedure, one marker of the call.
