@@ -795,6 +795,8 @@ void* CDataValue::PrepareBuffer(int sqlType, int size, bool allocate, int scale,
         m_digits = digits;
         m_scale = scale;
         m_unsigned = decimal && isUnsigned;
+        if (decimal)
+            Clear();  // a number starts as 0
         if (max != 0) {
             m_min = min;
             m_max = max;
@@ -1408,7 +1410,11 @@ bool CDataValue::Convert(const CDataValue& other) {
                 decimal = "0";
             std::int64_t integer = 0;
             const bool exact = DecimalToInt64(decimal, integer);
-            done = storeNumber(LeadingNumber(decimal), integer, exact, decimal);
+            const double number = LeadingNumber(decimal);
+            // A floating column that cannot hold every digit does not take it.
+            if (to == Kind::Floating && ShortestText(number, CType == SQL_C_FLOAT) != decimal)
+                return Failed(Fault::Range);
+            done = storeNumber(number, integer, exact, decimal);
             break;
         }
         case Kind::Floating: {

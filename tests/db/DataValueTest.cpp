@@ -80,6 +80,12 @@ Maker Char(int size, std::string text = "") {
         v.CopyText(text);
     };
 }
+Maker UnsignedBig() {
+    return [](CDataValue& v) { v.PrepareBuffer(SQL_BIGINT, 20, true, 0, true); };
+}
+Maker SignedTiny() {
+    return [](CDataValue& v) { v.PrepareBuffer(SQL_TINYINT, 3, true, 0, false); };
+}
 // A NUMERIC wider than a double, held as its decimal text.
 Maker Decimal(int digits, int scale, std::string text) {
     return [digits, scale, text](CDataValue& v) {
@@ -327,6 +333,31 @@ TEST(DataValueTest, ConvertFollowsTheTableOfTypePairs) {
         {"CHAR padding cut to the column", Text("ab    "), Char(3), true, "text:ab "},
         {"text to long, no number", Text("abc"), Long(5), false, "long:5"},
         {"text to double, no number", Text("12abc"), Double(5), false, "double:5"},
+        // Wide numerics as their decimal text: every digit, within the
+        // column's digits and scale; a double takes them only whole.
+        {"text to wide numeric", Text(" 0012.50 "), Decimal(18, 2, "0"), true, "text:12.5"},
+        {"wide numeric scale exceeded", Text("1.234"), Decimal(18, 2, "0"), false, "text:0"},
+        {"wide numeric digits exceeded", Text("12345678901234567"), Decimal(18, 2, "0"), false,
+         "text:0"},
+        {"no number to wide numeric", Text("abc"), Decimal(18, 2, "0"), false, "text:0"},
+        {"double to wide numeric", Double(0.1), Decimal(18, 2, "0"), true, "text:0.1"},
+        {"long to wide numeric", Long(-7), Decimal(19, 0, "0"), true, "text:-7"},
+        {"wide numeric to double", Decimal(18, 2, "12.50"), Double(0), true, "double:12.5"},
+        {"wide numeric a double cannot hold", Decimal(18, 2, "1234567890123456.78"), Double(0),
+         false, "double:0"},
+        {"wide numeric to text", Decimal(18, 4, "-0012.5000"), Varchar(20), true, "text:-12.5"},
+        {"wide numeric to bigint", Decimal(19, 0, "9007199254740993"), Prepared(SQL_BIGINT), true,
+         "big:9007199254740993"},
+        {"unsigned bigint maximum", Text("18446744073709551615"), UnsignedBig(), true,
+         "text:18446744073709551615"},
+        {"unsigned bigint beyond", Text("18446744073709551616"), UnsignedBig(), false, "text:0"},
+        {"unsigned bigint negative", Text("-1"), UnsignedBig(), false, "text:0"},
+        {"unsigned bigint to bigint beyond", Decimal(20, 0, "9223372036854775808"),
+         Prepared(SQL_BIGINT), false, "big:0"},
+        {"signed tinyint range", Long(-129), SignedTiny(), false, "short:0"},
+        {"signed tinyint", Long(-128), SignedTiny(), true, "short:-128"},
+        {"double beyond integer", Double(1e12), Long(0), false, "long:0"},
+        {"double beyond real", Double(1e300), Float(0), false, "float:0"},
         // From float and double.
         {"double to text", Double(2.5), Varchar(40), true, "text:2.5"},
         {"float to text", Float(0.25f), Varchar(40), true, "text:0.25"},

@@ -619,8 +619,9 @@ TEST_F(ConvertTextsTest, KeepsTextValidUtf8) {
         ConvertTexts(context, fields, 1, conversion);
         const std::string result = fields[0].Data.ToText();
         EXPECT_EQ(result.substr(0, foreign.size()), foreign) << conversion;
-        if (conversion == 1)
+        if (conversion == 1) {
             EXPECT_EQ(result, foreign + "Ж");
+        }
     }
 }
 

@@ -26,6 +26,7 @@ namespace vesmar::test {
 struct JobText {
     std::string Name;
     std::string Schema = "COLUMNS";
+    std::string ConvertText = "UNCHANGED";
     std::string Source;
     std::string Message;
     std::string Process = "ADD";
@@ -64,7 +65,7 @@ inline std::string PipelineText(const std::string& parameters, const std::string
         text += "VESMAR{" + crlf;
         text += "Name(" + job.Name + ")" + crlf;
         text += "Schema(" + job.Schema + ")" + crlf;
-        text += "ConvertText(UNCHANGED)" + crlf;
+        text += "ConvertText(" + job.ConvertText + ")" + crlf;
         text += "Source(" + job.Source + ")" + crlf;
         const bool complex = job.Schema == "COMPLEX";
         if (complex)
