@@ -8,6 +8,8 @@
 #include <string>
 
 #include "res/CodePage.h"
+#include "res/StringTable.h"
+#include "res/TextIds.h"
 #include "tests/support/TestSupport.h"
 
 namespace vesmar {
@@ -127,6 +129,32 @@ TEST_F(VesmarCommandTest, FailedConnectionNeverShowsThePassword) {
         EXPECT_EQ(result.Errors.find("Ge4eim"), std::string::npos) << result.Errors;
         EXPECT_EQ(protocol.find("Ge4eim"), std::string::npos) << protocol;
     }
+}
+
+// Values arrive exactly or their row fails: a fraction of a second goes
+// along, a text that is no number fails its row with the field and the value
+// named on standard error, and the exit status says the run had errors.
+TEST_F(VesmarCommandTest, AValueThatDoesNotFitFailsItsRow) {
+    test::ExecSql(m_connect,
+                  {"create table vals (id integer primary key, t varchar(40), ts timestamp)",
+                   "insert into vals values (1, ' 12 ', '2024-05-06 07:08:09.123')",
+                   "insert into vals values (2, 'abc', '2024-05-06 07:08:10.5')",
+                   "create table nums (id integer primary key, n integer, ts timestamp)"});
+    const std::string text =
+        "// t\r\nPARAMETERS{\r\n}\r\nCONNECT{\r\nSource(" + m_connect + ")\r\nDestination(" +
+        m_connect +
+        ")\r\n}\r\nVESMAR{\r\nName(Числа)\r\nSchema(COLUMNS)\r\nConvertText(UNCHANGED)\r\n"
+        "Source(select id, t, ts from vals order by id)\r\nMessage()\r\n"
+        "Destination(process=ADD owner= table=nums\r\ncolumns(K:ID=$ID;N=$T;TS=$TS))\r\n}\r\n";
+    const std::string path = m_dir.File("values.ppl");
+    std::ofstream(path, std::ios::binary) << FromUtf8(text, CodePage::Cp1251);
+    const CommandResult result = Run("-f " + path);
+    EXPECT_EQ(result.Status, 1) << result.Errors;
+    EXPECT_NE(result.Errors.find(FormatString(kTextValueNotNumber, {"n", "abc"})),
+              std::string::npos)
+        << result.Errors;
+    EXPECT_EQ(test::QueryRows(m_connect, "select id, n, ts from nums"),
+              (std::vector<std::vector<std::string>>{{"1", "12", "2024-05-06 07:08:09.123"}}));
 }
 
 // "-v" keeps standard error quiet; the protocol still has the failure.
