@@ -301,10 +301,10 @@ bool BindParameters(const ConnectionInfo& info, SQLHSTMT statement, FieldList& p
                 parameter.Precision < 0 || parameter.Precision > 9 ? 9 : parameter.Precision);
             columnSize = digits > 0 ? 20 + static_cast<SQLULEN>(digits) : 19;
         }
-        SQLRETURN rc = SQLBindParameter(statement, static_cast<SQLUSMALLINT>(i + 1),
-                                        SQL_PARAM_INPUT, static_cast<SQLSMALLINT>(value.CType),
-                                        odbcType, columnSize, digits, pointer, value.BufferLength,
-                                        &value.Indicator);
+        SQLRETURN rc =
+            SQLBindParameter(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT,
+                             static_cast<SQLSMALLINT>(value.CType), odbcType, columnSize, digits,
+                             pointer, value.BufferLength, &value.Indicator);
         if (!Succeeded(rc)) {
             error = GetErrorText(121, parameter.FieldName + "\n" + Diagnostic(statement));
             return false;

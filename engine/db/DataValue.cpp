@@ -107,8 +107,6 @@ std::int32_t ParseLeadingInteger(std::string_view text) {
     return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }
 
-
-
 // Exponents beyond this make no number a column holds.
 constexpr int kMaxExponent = 400;
 
@@ -224,9 +222,9 @@ bool DecimalToInt64(std::string_view normalised, std::int64_t& out) {
 // The shortest decimal text that reads back as the same double (or float).
 std::string ShortestText(double value, bool asFloat) {
     char buffer[64];
-    const auto [end, ec] = asFloat ? std::to_chars(buffer, buffer + sizeof buffer,
-                                                   static_cast<float>(value))
-                                   : std::to_chars(buffer, buffer + sizeof buffer, value);
+    const auto [end, ec] =
+        asFloat ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value))
+                : std::to_chars(buffer, buffer + sizeof buffer, value);
     if (ec != std::errc())
         return {};
     std::string out;
@@ -659,8 +657,7 @@ void* CDataValue::Allocate(int cType, int size) {
     return Buffer;
 }
 
-void* CDataValue::PrepareBuffer(int sqlType, int size, bool allocate, int scale,
-                                bool isUnsigned) {
+void* CDataValue::PrepareBuffer(int sqlType, int size, bool allocate, int scale, bool isUnsigned) {
     int cType = 0;
     std::int64_t bytes = 0;
     int charLimit = 0;
@@ -1187,8 +1184,8 @@ std::string NumberText(double value, bool asFloat) {
     std::string text = FormatNumber(value);
     if (!text.empty() && std::isfinite(value)) {
         const double back = LeadingNumber(text);
-        const bool same = asFloat ? static_cast<float>(back) == static_cast<float>(value)
-                                  : back == value;
+        const bool same =
+            asFloat ? static_cast<float>(back) == static_cast<float>(value) : back == value;
         if (same)
             return text;
         std::string shortest = ShortestText(value, asFloat);
@@ -1422,10 +1419,10 @@ bool CDataValue::Convert(const CDataValue& other) {
             const bool asFloat = other.CType == SQL_C_FLOAT;
             const bool exact = std::isfinite(number) && number < 9223372036854775808.0 &&
                                number >= -9223372036854775808.0;
-            const std::string decimal =
-                to == Kind::Text ? NumberText(number, asFloat)
-                : to == Kind::Decimal && std::isfinite(number) ? ShortestText(number, asFloat)
-                                                                : std::string();
+            const std::string decimal = to == Kind::Text ? NumberText(number, asFloat)
+                                        : to == Kind::Decimal && std::isfinite(number)
+                                            ? ShortestText(number, asFloat)
+                                            : std::string();
             done = storeNumber(number, exact ? TruncateToInt64(number) : 0, exact, decimal);
             break;
         }
@@ -1511,9 +1508,8 @@ bool CDataValue::Convert(const CDataValue& other) {
         return false;
     }
     m_null = other.m_null;
-    m_sourceDigits = from == Kind::Floating
-                         ? EffectiveDigits(other, other.m_digits, other.m_sourceDigits)
-                         : 0;
+    m_sourceDigits =
+        from == Kind::Floating ? EffectiveDigits(other, other.m_digits, other.m_sourceDigits) : 0;
     return true;
 }
 
@@ -1717,8 +1713,9 @@ bool CDataValue::IsEqual(const CDataValue& other) const {
             const double b = CType == SQL_C_FLOAT ? other.FloatValue : other.DoubleValue;
             if (a == b)
                 return true;
-            const int digits = std::min(EffectiveDigits(*this, m_digits, m_sourceDigits),
-                                        EffectiveDigits(other, other.m_digits, other.m_sourceDigits));
+            const int digits =
+                std::min(EffectiveDigits(*this, m_digits, m_sourceDigits),
+                         EffectiveDigits(other, other.m_digits, other.m_sourceDigits));
             return SameAtDigits(a, b, digits);
         }
         case SQL_C_DATE:
@@ -1747,9 +1744,8 @@ bool CDataValue::IsEqual(const CDataValue& other) const {
             return BitValue == other.BitValue;
         case SQL_C_BINARY:
             return BufferLength == other.BufferLength &&
-                   (BufferLength <= 0 ||
-                    std::memcmp(ByteBuffer, other.ByteBuffer,
-                                static_cast<std::size_t>(BufferLength)) == 0);
+                   (BufferLength <= 0 || std::memcmp(ByteBuffer, other.ByteBuffer,
+                                                     static_cast<std::size_t>(BufferLength)) == 0);
         default:
             return false;
     }

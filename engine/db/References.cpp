@@ -323,8 +323,8 @@ void SetDescribed(const ConnectionInfo& info, const ReferenceLists& lists, _FLD_
         parameter.Unsigned = item->Unsigned;
     // A parameter's digits of the second are not its column's: any fraction goes.
     const bool stamp = type == SQL_TIMESTAMP || type == SQL_TYPE_TIMESTAMP;
-    parameter.Data.PrepareBuffer(type, parameter.Length, true,
-                                 stamp ? -1 : parameter.Precision, parameter.Unsigned != 0);
+    parameter.Data.PrepareBuffer(type, parameter.Length, true, stamp ? -1 : parameter.Precision,
+                                 parameter.Unsigned != 0);
 }
 
 // Prepares a parameter that the driver did not describe from its parsed type.

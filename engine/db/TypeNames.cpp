@@ -1,7 +1,8 @@
 #include "engine/db/TypeNames.h"
 
-#include <array>
 #include <strings.h>
+
+#include <array>
 
 #include "engine/runtime/LocalTime.h"
 #include "res/AsciiText.h"
@@ -193,14 +194,13 @@ int ChooseType(const TypeList& types, int requested, std::string_view sourceName
         return -1;
     };
     const auto sign = [&](const _TYPE_INFO& type) { return (type.IsUnsigned != 0) == isUnsigned; };
-    int index = find([&](const _TYPE_INFO& type) {
-        return sign(type) && SameName(type.TypeName, sourceName);
-    });
+    int index = find(
+        [&](const _TYPE_INFO& type) { return sign(type) && SameName(type.TypeName, sourceName); });
     // Sizes tell numbers and texts apart; integer and date codes say all.
     const int wanted = Canonical(requested);
-    const bool sized = wanted == 1 || wanted == 12 || wanted == -1 || wanted == 2 ||
-                       wanted == 3 || wanted == 6 || wanted == 7 || wanted == 8 ||
-                       wanted == -2 || wanted == -3 || wanted == -4;
+    const bool sized = wanted == 1 || wanted == 12 || wanted == -1 || wanted == 2 || wanted == 3 ||
+                       wanted == 6 || wanted == 7 || wanted == 8 || wanted == -2 || wanted == -3 ||
+                       wanted == -4;
     if (index < 0 && sized && sourceSize > 0) {
         index = find([&](const _TYPE_INFO& type) {
             return sign(type) && (type.ColumnSize <= 0 || type.ColumnSize >= sourceSize);

@@ -88,9 +88,9 @@ std::string ConversionMessage(const _FLD_INFO& field, const std::string& offered
             return FormatString(kTextValueOutOfRange, {field.FieldName, Shown(offered)});
         case CDataValue::Fault::Length: {
             const int limit = value.CharLimit() > 0 ? value.CharLimit() : value.BufferLength - 1;
-            return FormatString(kTextValueTooLong, {field.FieldName,
-                                                    std::to_string(CharCount(offered)),
-                                                    std::to_string(limit)});
+            return FormatString(
+                kTextValueTooLong,
+                {field.FieldName, std::to_string(CharCount(offered)), std::to_string(limit)});
         }
         case CDataValue::Fault::NotNumber:
             return FormatString(kTextValueNotNumber, {field.FieldName, Shown(offered)});

@@ -284,8 +284,8 @@ TEST_F(ValuesTest, EvaluateValuesAfterAFailureHoldsThisRowsValues) {
     m_source[3].Data.SetText("abc");
     m_source[1].Data.SetText("Bolt");
     EXPECT_FALSE(EvaluateValues(m_context, fields, kModeUpdate, error));
-    EXPECT_EQ(error, GetErrorText(102, "WORD\n" + FormatString(kTextValueNotConverted,
-                                                               {"B", "abc"})));
+    EXPECT_EQ(error,
+              GetErrorText(102, "WORD\n" + FormatString(kTextValueNotConverted, {"B", "abc"})));
     EXPECT_EQ(fields[0].Data.ToText(), "5");
     EXPECT_TRUE(fields[1].Data.IsNull()) << "the failing value is no previous row's";
     EXPECT_EQ(fields[2].Data.ToText(), "Bolt");

@@ -717,14 +717,16 @@ TEST_P(FidelityTest, WideNumericsArriveExactly) {
 // hold them, milliseconds with SQLite), and REPLACE compares it.
 TEST_P(FidelityTest, TimestampsKeepTheirFraction) {
     const bool sqlite = m_sourceDbms == Dbms::Sqlite || m_destDbms == Dbms::Sqlite;
-    const auto type = [](Dbms dbms) { return On(dbms, "timestamp", "timestamp(6)", "datetime(6)"); };
+    const auto type = [](Dbms dbms) {
+        return On(dbms, "timestamp", "timestamp(6)", "datetime(6)");
+    };
     const std::vector<std::string> stamps =
         sqlite ? std::vector<std::string>{"2024-05-06 07:08:09.123", "9999-12-31 23:59:59.999",
                                           "2024-05-06 07:08:09"}
                : std::vector<std::string>{"2024-05-06 07:08:09.123456",
                                           "9999-12-31 23:59:59.999999", "2024-05-06 07:08:09"};
-    std::vector<std::string> sql = {
-        std::string("create table stamps (id integer not null, t ") + type(m_sourceDbms) + ")"};
+    std::vector<std::string> sql = {std::string("create table stamps (id integer not null, t ") +
+                                    type(m_sourceDbms) + ")"};
     for (std::size_t i = 0; i < stamps.size(); ++i)
         sql.push_back("insert into stamps values (" + std::to_string(i + 1) + ", '" + stamps[i] +
                       "')");
@@ -779,15 +781,15 @@ TEST_P(FidelityTest, TimestampsKeepTheirFraction) {
 // field and the value named; the other rows arrive and the run reports the
 // errors.
 TEST_P(FidelityTest, ValuesOutOfRangeFailTheirRow) {
-    ExecSql(m_source,
-            {std::string("create table r (id integer not null, big bigint, n integer, d ") +
-                 On(m_sourceDbms, "double", "double precision", "double") + ", t varchar(20))",
-             "insert into r values (1, 2147483647, 32767, 1e9, '-12')",
-             "insert into r values (2, 3000000000, 1, 1, '1')",
-             "insert into r values (3, 1, 40000, 1, '1')",
-             "insert into r values (4, 1, 1, 1e12, '1')",
-             "insert into r values (5, 1, 1, 1, 'abc')",
-             "insert into r values (6, -2147483648, -32768, -1e9, ' 7 ')"});
+    ExecSql(
+        m_source,
+        {std::string("create table r (id integer not null, big bigint, n integer, d ") +
+             On(m_sourceDbms, "double", "double precision", "double") + ", t varchar(20))",
+         "insert into r values (1, 2147483647, 32767, 1e9, '-12')",
+         "insert into r values (2, 3000000000, 1, 1, '1')",
+         "insert into r values (3, 1, 40000, 1, '1')", "insert into r values (4, 1, 1, 1e12, '1')",
+         "insert into r values (5, 1, 1, 1, 'abc')",
+         "insert into r values (6, -2147483648, -32768, -1e9, ' 7 ')"});
     ExecSql(m_dest, {"create table rd (id integer not null, i integer, s smallint, d integer, "
                      "t integer)",
                      "create unique index rd_id on rd (id)"});
@@ -799,11 +801,10 @@ TEST_P(FidelityTest, ValuesOutOfRangeFailTheirRow) {
               (Rows{{"1", "2147483647", "32767", "1000000000", "-12"},
                     {"6", "-2147483648", "-32768", "-1000000000", "7"}}))
         << run.Protocol;
-    for (const std::string& expected :
-         {FormatString(kTextValueOutOfRange, {"i", "3000000000"}),
-          FormatString(kTextValueOutOfRange, {"s", "40000"}),
-          FormatString(kTextValueOutOfRange, {"d", "1000000000000"}),
-          FormatString(kTextValueNotNumber, {"t", "abc"})}) {
+    for (const std::string& expected : {FormatString(kTextValueOutOfRange, {"i", "3000000000"}),
+                                        FormatString(kTextValueOutOfRange, {"s", "40000"}),
+                                        FormatString(kTextValueOutOfRange, {"d", "1000000000000"}),
+                                        FormatString(kTextValueNotNumber, {"t", "abc"})}) {
         EXPECT_NE(run.Protocol.find(expected), std::string::npos) << expected << "\n"
                                                                   << run.Protocol;
     }
@@ -815,10 +816,10 @@ TEST_P(FidelityTest, ValuesOutOfRangeFailTheirRow) {
 // naming the field and both lengths.
 TEST_P(FidelityTest, TextsArriveWholeOrTheirRowFails) {
     const std::string longText = Repeat("Ab€я中 ", 1000);  // 6000 characters
-    ExecSql(m_source, {std::string("create table t (id integer not null, v ") +
-                           On(m_sourceDbms, "varchar", "varchar", "text") + ")",
-                       "insert into t values (1, '" + longText + "')",
-                       "insert into t values (2, 'short')"});
+    ExecSql(m_source,
+            {std::string("create table t (id integer not null, v ") +
+                 On(m_sourceDbms, "varchar", "varchar", "text") + ")",
+             "insert into t values (1, '" + longText + "')", "insert into t values (2, 'short')"});
     ExecSql(m_dest, {std::string("create table tw (id integer not null, v ") +
                          On(m_destDbms, "text", "text", "longtext") + ")",
                      "create unique index tw_id on tw (id)",
@@ -846,8 +847,8 @@ TEST_P(FidelityTest, TextsArriveWholeOrTheirRowFails) {
 // real copied into a double column is not rewritten on every run.
 TEST_P(FidelityTest, ReplaceComparesRealsAtTheirPrecision) {
     const auto types = [](Dbms dbms) {
-        return std::string("id integer not null, r ") + On(dbms, "real", "real", "float") +
-               ", d " + On(dbms, "double", "double precision", "double") + ", rd " +
+        return std::string("id integer not null, r ") + On(dbms, "real", "real", "float") + ", d " +
+               On(dbms, "double", "double precision", "double") + ", rd " +
                On(dbms, "double", "double precision", "double");
     };
     ExecSql(m_source, {"create table f (" + types(m_sourceDbms) + ")",
@@ -876,11 +877,11 @@ TEST_P(FidelityTest, ReplaceComparesRealsAtTheirPrecision) {
 TEST_P(FidelityTest, ReplaceComparesLiteralsAndFunctionsOfTheMap) {
     ExecSql(m_source, {"create table m (id integer not null, amount integer)",
                        "insert into m values (1, 10)", "insert into m values (2, 20)"});
-    ExecSql(m_dest, {"create table md (id integer not null, name varchar(20), qty integer, "
-                     "day date, cnt integer, amount integer)",
-                     "create unique index md_id on md (id)",
-                     "create table consts (id integer, v integer)",
-                     "insert into consts values (1, 7)"});
+    ExecSql(m_dest,
+            {"create table md (id integer not null, name varchar(20), qty integer, "
+             "day date, cnt integer, amount integer)",
+             "create unique index md_id on md (id)", "create table consts (id integer, v integer)",
+             "insert into consts values (1, 7)"});
     const JobText add =
         Job("Литералы", "select id, amount from m order by id", "ADD", "md",
             "K:ID=$ID; NAME=^Гайка М6; QTY=^5; DAY=^01.02.2024; CNT=%SQLGetVal(v, consts, id = 1); "
@@ -914,8 +915,7 @@ TEST_P(FidelityTest, TextConversionRereadsTheCodePages) {
                        "insert into c values (2, '" + ansiForm + " 中文')"});
     ExecSql(m_dest, {"create table cd (id integer not null, v varchar(40))",
                      "create unique index cd_id on cd (id)"});
-    for (const auto& [id, conversion] :
-         {std::pair{1, "OEMTOANSI"}, std::pair{2, "ANSITOOEM"}}) {
+    for (const auto& [id, conversion] : {std::pair{1, "OEMTOANSI"}, std::pair{2, "ANSITOOEM"}}) {
         JobText job = Job("Перекодировка", "select id, v from c where id = " + std::to_string(id),
                           "ADD", "cd", "K:ID=$ID; V=$V");
         job.ConvertText = conversion;
@@ -951,21 +951,41 @@ TEST_P(FidelityTest, AFailedRowShowsItsOwnValues) {
     EXPECT_EQ(message.find("01.02.2024"), std::string::npos) << message;
 }
 
+std::string DestinationName(const ::testing::TestParamInfo<Dbms>& info) {
+    return DbmsName(info.param);
+}
+
+// A source of one kind (the test's) and a destination of the parameter's.
+class OneSourceTest : public ::testing::TestWithParam<Dbms> {
+protected:
+    void Open(Dbms source) {
+        m_source = FreshDatabase(source, m_dir);
+        m_destDbms = GetParam();
+        m_dest = FreshDatabase(m_destDbms, m_dir);
+        ASSERT_FALSE(m_source.empty());
+        ASSERT_FALSE(m_dest.empty());
+    }
+
+    TempDir m_dir;
+    Dbms m_destDbms = Dbms::Sqlite;
+    std::string m_source;
+    std::string m_dest;
+};
+
 // UUIDs travel as their 36-character text, and CREATE gives them the data
 // source's own type or a character column of 36.
-class UuidTest : public ::testing::TestWithParam<Dbms> {};
+class UuidTest : public OneSourceTest {};
 
 TEST_P(UuidTest, UuidsArriveAsTheirText) {
-    TempDir dir;
-    const Dbms destDbms = GetParam();
-    const std::string source = FreshDatabase(Dbms::Postgres, dir);
-    const std::string dest = FreshDatabase(destDbms, dir);
-    ASSERT_FALSE(source.empty());
-    ASSERT_FALSE(dest.empty());
-    ExecSql(source, {"create table u (id integer not null, g uuid)",
-                     "create unique index u_id on u (id)",
-                     "insert into u values (1, 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11')",
-                     "insert into u values (2, NULL)"});
+    Open(Dbms::Postgres);
+    const TempDir& dir = m_dir;
+    const Dbms destDbms = m_destDbms;
+    const std::string& source = m_source;
+    const std::string& dest = m_dest;
+    ExecSql(source,
+            {"create table u (id integer not null, g uuid)", "create unique index u_id on u (id)",
+             "insert into u values (1, 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11')",
+             "insert into u values (2, NULL)"});
     ExecSql(dest, {std::string("create table ud (id integer not null, g ") +
                        On(destDbms, "varchar(36)", "uuid", "char(36)") + ")",
                    "create unique index ud_id on ud (id)"});
@@ -997,23 +1017,19 @@ TEST_P(UuidTest, UuidsArriveAsTheirText) {
     EXPECT_EQ(lower(QueryRows(dest, "select id, g from uc order by id")), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Destinations, UuidTest, ::testing::ValuesIn(AllDbms()),
-                         [](const ::testing::TestParamInfo<Dbms>& info) {
-                             return std::string(DbmsName(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Destinations, UuidTest, ::testing::ValuesIn(AllDbms()), DestinationName);
 
 // MariaDB's signed TINYINT and its UNSIGNED integers keep their values, also
 // a BIGINT UNSIGNED beyond the signed 64-bit range; where the destination
 // cannot hold one, its row fails.
-class UnsignedTest : public ::testing::TestWithParam<Dbms> {};
+class UnsignedTest : public OneSourceTest {};
 
 TEST_P(UnsignedTest, MariaDbIntegersKeepTheirRange) {
-    TempDir dir;
-    const Dbms destDbms = GetParam();
-    const std::string source = FreshDatabase(Dbms::MariaDb, dir);
-    const std::string dest = FreshDatabase(destDbms, dir);
-    ASSERT_FALSE(source.empty());
-    ASSERT_FALSE(dest.empty());
+    Open(Dbms::MariaDb);
+    const TempDir& dir = m_dir;
+    const Dbms destDbms = m_destDbms;
+    const std::string& source = m_source;
+    const std::string& dest = m_dest;
     ExecSql(source, {"create table n (id int not null, t tinyint, tu tinyint unsigned, "
                      "iu int unsigned, bu bigint unsigned)",
                      "create unique index n_id on n (id)",
@@ -1023,9 +1039,8 @@ TEST_P(UnsignedTest, MariaDbIntegersKeepTheirRange) {
     const std::string columns =
         destDbms == Dbms::MariaDb
             ? "t tinyint, tu tinyint unsigned, iu int unsigned, bu bigint unsigned"
-            : destDbms == Dbms::Postgres
-                  ? "t smallint, tu smallint, iu bigint, bu numeric(20,0)"
-                  : "t smallint, tu smallint, iu bigint, bu varchar(20)";
+        : destDbms == Dbms::Postgres ? "t smallint, tu smallint, iu bigint, bu numeric(20,0)"
+                                     : "t smallint, tu smallint, iu bigint, bu varchar(20)";
     ExecSql(dest, {"create table nd (id integer not null, " + columns + ")",
                    "create unique index nd_id on nd (id)"});
     JobText add = Job("Без знака", "select id, t, tu, iu, bu from n order by id", "ADD", "nd",
@@ -1054,22 +1069,19 @@ TEST_P(UnsignedTest, MariaDbIntegersKeepTheirRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, UnsignedTest, ::testing::ValuesIn(AllDbms()),
-                         [](const ::testing::TestParamInfo<Dbms>& info) {
-                             return std::string(DbmsName(info.param));
-                         });
+                         DestinationName);
 
 // CREATE gives a column the closest type the destination offers: a
 // PostgreSQL double precision stays a double (not MariaDB's 4-byte FLOAT),
 // a timestamp stays without time zone.
-class CreateTypeTest : public ::testing::TestWithParam<Dbms> {};
+class CreateTypeTest : public OneSourceTest {};
 
 TEST_P(CreateTypeTest, NewColumnsKeepTheirSourceTypes) {
-    TempDir dir;
-    const Dbms destDbms = GetParam();
-    const std::string source = FreshDatabase(Dbms::Postgres, dir);
-    const std::string dest = FreshDatabase(destDbms, dir);
-    ASSERT_FALSE(source.empty());
-    ASSERT_FALSE(dest.empty());
+    Open(Dbms::Postgres);
+    const TempDir& dir = m_dir;
+    const Dbms destDbms = m_destDbms;
+    const std::string& source = m_source;
+    const std::string& dest = m_dest;
     ExecSql(source, {"create table k (id integer not null, d double precision, t timestamp)",
                      "create unique index k_id on k (id)",
                      "insert into k values (1, 3.141592653589793, '2024-05-06 07:08:09.5')"});
@@ -1082,21 +1094,21 @@ TEST_P(CreateTypeTest, NewColumnsKeepTheirSourceTypes) {
     ASSERT_EQ(got.size(), 1u) << run.Protocol;
     EXPECT_EQ(DoubleText(std::strtod(got[0][0].c_str(), nullptr)), "3.14159265358979");
     if (destDbms == Dbms::Postgres) {
-        EXPECT_EQ(QueryRows(dest, "select data_type from information_schema.columns where "
-                                  "table_name = 'kc' and column_name = 't'"),
+        EXPECT_EQ(QueryRows(dest,
+                            "select data_type from information_schema.columns where "
+                            "table_name = 'kc' and column_name = 't'"),
                   (Rows{{"timestamp without time zone"}}));
     }
     if (destDbms == Dbms::MariaDb) {
-        EXPECT_EQ(QueryRows(dest, "select data_type from information_schema.columns where "
-                                  "table_name = 'kc' and column_name = 'd'"),
+        EXPECT_EQ(QueryRows(dest,
+                            "select data_type from information_schema.columns where "
+                            "table_name = 'kc' and column_name = 'd'"),
                   (Rows{{"double"}}));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, CreateTypeTest, ::testing::ValuesIn(AllDbms()),
-                         [](const ::testing::TestParamInfo<Dbms>& info) {
-                             return std::string(DbmsName(info.param));
-                         });
+                         DestinationName);
 
 // SQLite's VARCHAR and BLOB columns without a size hold values of any length:
 // as a destination they take texts and byte strings whole.
@@ -1160,9 +1172,7 @@ TEST_P(UnsizedColumnTest, SqliteDestinationTakesWholeValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, UnsizedColumnTest, ::testing::ValuesIn(AllDbms()),
-                         [](const ::testing::TestParamInfo<Dbms>& info) {
-                             return std::string(DbmsName(info.param));
-                         });
+                         DestinationName);
 
 std::vector<std::pair<Dbms, Dbms>> AllPairs() {
     std::vector<std::pair<Dbms, Dbms>> pairs;
