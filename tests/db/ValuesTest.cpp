@@ -709,6 +709,19 @@ TEST_P(ValuesDbTest, NextValuesCountOnFromTheColumnsMaximum) {
     EXPECT_EQ(bad[1].Data.GetLong(), 1);
 }
 
+// Next values of integer columns count in 64-bit integers, beyond the 15
+// digits a double carries.
+TEST_P(ValuesDbTest, NextValuesOfBigIntegersKeepEveryDigit) {
+    test::ExecSql(m_connect, {"create table big (id bigint)",
+                              "insert into big values (9007199254740993)"});
+    m_context.Table = "big";
+    FieldList fields = {Value("id", SQL_BIGINT, 19, kNextValue, "1")};
+    std::string error;
+    ASSERT_TRUE(ResolveValues(m_context, fields, false, error)) << error;
+    ASSERT_TRUE(EvaluateValues(m_context, fields, kModeInsert, error)) << error;
+    EXPECT_EQ(fields[0].Data.ToText(), "9007199254740994");
+}
+
 TEST_P(ValuesDbTest, FunctionValuesRunTheirSelectPerRow) {
     test::ExecSql(m_connect, {"insert into goods values (1, 1, 10.5, 'Nut')",
                               "insert into goods values (2, 1, 12.25, 'Bolt')",
