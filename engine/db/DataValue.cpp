@@ -1350,16 +1350,20 @@ bool CDataValue::StoreDecimal(const std::string& normalised) {
 }
 
 bool CDataValue::StoreText(std::string_view text, bool padded) {
-    if (!LongData) {
-        const std::size_t maxBytes = BufferLength > 0 ? BufferLength - 1 : 0;
-        const std::size_t fits = CutLength(text, maxBytes, m_charLimit);
-        // Blanks that pad a CHAR value may go; any other character may not.
-        if (fits < text.size() &&
-            !((padded || m_padded) && WithoutTrailingBlanks(text).size() <= fits)) {
-            return Failed(Fault::Length);
-        }
+    if (LongData || CType != SQL_C_CHAR)
+        return CopyText(text);
+    const std::size_t maxBytes = BufferLength > 0 ? BufferLength - 1 : 0;
+    const std::size_t fits = CutLength(text, maxBytes, m_charLimit);
+    // Blanks that pad a CHAR value may go; any other character may not.
+    if (fits < text.size() &&
+        !((padded || m_padded) && WithoutTrailingBlanks(text).size() <= fits)) {
+        return Failed(Fault::Length);
     }
-    return CopyText(text);
+    // What fits is known: copied at once, without measuring it again.
+    std::memmove(TextBuffer, text.data(), fits);
+    TextBuffer[fits] = '\0';
+    m_null = false;
+    return true;
 }
 
 bool CDataValue::Convert(const CDataValue& other) {
