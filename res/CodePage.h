@@ -16,6 +16,10 @@ enum class CodePage { Cp1251, Cp866, Koi8r, Iso8859_5, Cp1252 };
 // Looks up a code page by a name such as "CP866", "cp1251", "windows-1251".
 bool CodePageByName(std::string_view name, CodePage& page);
 
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates
+// or code points above U+10FFFF).
+bool IsUtf8(std::string_view bytes);
+
 // True when every character of the UTF-8 text has a byte in the code page.
 bool FitsCodePage(std::string_view utf8, CodePage page);
 

@@ -234,6 +234,10 @@ constexpr TextEntry kTexts[] = {
     {kTextJobNotStarted, "Весмар не запущен, соединение с БД потеряно: %1"},
     {kTextRunAborted, "Выполнение прервано"},
     {kTextNoRowChanged, "Ни одна строка не изменена: строки с этим ключом в приемнике уже нет"},
+    {kTextUnknownWord, "Недопустимое значение в описании задания: %1"},
+    {kTextJobNotRead, "Задание не прочитано: %1"},
+    {kTextJobBlockOpen, "Описание задания не закрыто: %1"},
+    {kTextNoJobLeft, "В файле не осталось ни одного задания"},
 };
 
 using Table = std::unordered_map<unsigned, std::string>;

@@ -104,6 +104,11 @@ enum TextId : unsigned {
     kTextJobNotStarted,              // "Весмар не запущен, соединение с БД потеряно: %1"
     kTextRunAborted,                 // "Выполнение прервано"
     kTextNoRowChanged,               // "Ни одна строка не изменена: строки с этим ключом в приемнике уже нет"
+    // Pipeline files that cannot be taken as they are written.
+    kTextUnknownWord = 61600,        // "Недопустимое значение в описании задания: %1"
+    kTextJobNotRead,                 // "Задание не прочитано: %1"
+    kTextJobBlockOpen,               // "Описание задания не закрыто: %1"
+    kTextNoJobLeft,                  // "В файле не осталось ни одного задания"
 };
 
 }  // namespace vesmar

@@ -30,6 +30,7 @@ struct JobText {
     std::string Source;
     std::string Message;
     std::string Process = "ADD";
+    std::string Owner;
     std::string Table;
     std::string Condition;
     std::string Columns;
@@ -71,7 +72,8 @@ inline std::string PipelineText(const std::string& parameters, const std::string
         if (complex)
             text += "SubSQL(" + job.SubSql + ")" + crlf;
         text += "Message(" + job.Message + ")" + crlf;
-        text += "Destination(process=" + job.Process + " owner= table=" + job.Table;
+        text += "Destination(process=" + job.Process + " owner=" + job.Owner +
+                " table=" + job.Table;
         if (!job.Condition.empty())
             text += crlf + "condition(" + job.Condition + ")";
         if (!job.Columns.empty())
