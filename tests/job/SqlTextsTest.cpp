@@ -73,6 +73,44 @@ TEST_P(SqlTextsTest, FullKeepsLiteralsAndTheCaseOfNames) {
     }
 }
 
+// Source columns named with a blank, a reserved word and SQL of their own
+// become columns of a created table, quoted in every statement; a second job
+// replaces rows by them.
+TEST_P(SqlTextsTest, OddColumnNamesAreQuotedNeverRun) {
+    const Dbms dbms = GetParam();
+    TempDir dir;
+    const std::string source = FreshDatabase(Dbms::Sqlite, dir);
+    const std::string dest = FreshDatabase(dbms, dir);
+    ASSERT_FALSE(dest.empty());
+    const std::string crafted = "x) ; drop table t; --";
+    ExecSql(source, {"create table src (id integer not null, \"Order Date\" varchar(10), "
+                     "\"by\" varchar(10), \"" + crafted + "\" varchar(10))",
+                     "create unique index src_id on src (id)",
+                     "insert into src values (1, '2024-01-01', 'me', 'a')",
+                     "insert into src values (2, '2024-02-02', 'you', 'b')",
+                     "create view src2 as select id, \"Order Date\", 'us' as \"by\", \"" +
+                         crafted + "\" from src where id = 2"});
+    ExecSql(dest, {"create table t (a integer)", "insert into t values (1)"});
+    JobText create;
+    create.Name = "Копия";
+    create.Schema = "COPY";
+    create.Process = "CREATE";
+    // The names come from the tables: a pipeline's query cannot hold an
+    // unbalanced parenthesis.
+    create.Source = "select * from src";
+    create.Table = "odd";
+    JobText replace = create;
+    replace.Name = "Замена";
+    replace.Process = "REPLACE";
+    replace.Source = "select * from src2";
+    const RunResult run = RunPipelineText(dir, PipelineText("", source, dest, {create, replace}));
+    ExpectClean(run);
+    EXPECT_EQ(QueryRows(dest, "select a from t"), (Rows{{"1"}})) << "no statement ran as SQL";
+    EXPECT_EQ(QueryRows(dest, "select id, " + Q(dbms, "Order Date") + ", " + Q(dbms, "by") +
+                                  ", " + Q(dbms, crafted) + " from odd order by id"),
+              (Rows{{"1", "2024-01-01", "me", "a"}, {"2", "2024-02-02", "us", "b"}}));
+}
+
 // Every form of source query copies exactly its rows.
 TEST_P(SqlTextsTest, EveryFormOfSourceQueryCopiesItsRows) {
     const Dbms dbms = GetParam();
