@@ -202,6 +202,22 @@ std::size_t SkipText(std::string_view text, std::size_t pos) {
     return pos;
 }
 
+// True when the quoted name opening at `open` has its closing quote.
+bool QuotedNameCloses(std::string_view text, std::size_t open) {
+    std::size_t at = open + 1;
+    while (at < text.size()) {
+        if (text[at] == '"') {
+            if (at + 1 < text.size() && text[at + 1] == '"') {
+                at += 2;
+                continue;
+            }
+            return true;
+        }
+        ++at;
+    }
+    return false;
+}
+
 // The position of the next reference marker from `from` on, or npos. A
 // marker inside a literal, a quoted name or a comment is text; a marker
 // followed by a character that cannot start a name is part of an operator
@@ -219,8 +235,11 @@ std::size_t NextReference(std::string_view text, std::size_t from) {
             ++pos;
             continue;
         }
-        if (pos + 1 < text.size() && StartsName(text[pos + 1]))
+        // A quoted name counts only with its closing quote.
+        if (pos + 1 < text.size() && StartsName(text[pos + 1]) &&
+            (text[pos + 1] != '"' || QuotedNameCloses(text, pos + 1))) {
             return pos;
+        }
         pos += pos + 1 < text.size() && kMarkers.find(text[pos + 1]) != std::string_view::npos
                    ? 2
                    : 1;
@@ -270,8 +289,12 @@ std::string ReadReferenceName(std::string_view text, std::size_t marker, std::si
         end = at;
         return name;
     }
+    // A quote ends a plain name as well: it opens a literal or a quoted name.
     end = at;
-    while (end < text.size() && kNameEnd.find(text[end]) == std::string_view::npos) ++end;
+    while (end < text.size() && kNameEnd.find(text[end]) == std::string_view::npos &&
+           text[end] != '\'' && text[end] != '"' && text[end] != '`') {
+        ++end;
+    }
     return std::string(text.substr(at, end - at));
 }
 

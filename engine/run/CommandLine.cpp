@@ -42,7 +42,7 @@ std::string JoinArguments(int argc, const char* const* argv) {
         // they go back so that the line reads it as one again.
         const std::string argument = argv[i];
         const bool quote = argument.find_first_of(" \t") != std::string::npos &&
-                           argument.find('"') == std::string::npos &&
+                           argument.front() != '-' && argument.find('"') == std::string::npos &&
                            argument.find('[') == std::string::npos &&
                            argument.find(']') == std::string::npos;
         line += quote ? "\"" + argument + "\"" : argument;

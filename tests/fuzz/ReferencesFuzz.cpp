@@ -90,6 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string statement(input.Rest());
     // The names are read from the text without its "?" characters.
+    // (A "?" inside a literal, a quoted name or a comment stays.)
+    const std::string given = statement;
     std::string original = statement;
     std::erase(original, '?');
     std::string out = "stale";
@@ -100,8 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     // Every reference became a "?": read again, the text has none left (the
-    // markers still in it are text or operators).
-    {
+    // markers still in it are text or operators). A "?" removed on the
+    // second reading may join "-" or "/" into a comment that was none, so
+    // texts with those are left out.
+    if (statement.find_first_of("-/") == std::string::npos) {
         std::string again = statement;
         std::string againOut;
         FieldList none;
@@ -120,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         VESMAR_FUZZ_CHECK(p.FieldName == p.ValueText);
         // A quoted name has its inner quotes doubled in the text.
         VESMAR_FUZZ_CHECK(p.FieldName.find('"') != std::string::npos ||
-                          original.find(p.FieldName) != std::string::npos);
+                          original.find(p.FieldName) != std::string::npos ||
+                          given.find(p.FieldName) != std::string::npos);
         // The name written as a reference reads back as itself.
         std::string written = "$" + ReferenceName(p.FieldName) + "(i)";
         std::string writtenOut;
