@@ -105,7 +105,8 @@ std::size_t BlockEnd(std::string_view text, std::size_t start) {
             if (parentheses > 0)
                 --parentheses;
         } else if (c == '{') {
-            if (pos >= start + kHead && text.substr(pos - kHead, kHead) == kJobKeyword.substr(0, kHead))
+            if (pos >= start + kHead &&
+                text.substr(pos - kHead, kHead) == kJobKeyword.substr(0, kHead))
                 break;  // the next job block: this one never ended
             if (parentheses == 0)
                 ++braces;

@@ -1,6 +1,5 @@
 #include "engine/db/Catalog.h"
 
-
 #include <algorithm>
 #include <vector>
 
@@ -538,8 +537,8 @@ void ReadTableName(std::string_view query, std::size_t& pos, MainTable& table) {
 }
 
 bool IsWordCharacter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '_' || static_cast<unsigned char>(c) >= 0x80;
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           static_cast<unsigned char>(c) >= 0x80;
 }
 
 // The first "from" of the query that stands as a word outside brackets,

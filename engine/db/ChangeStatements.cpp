@@ -57,8 +57,7 @@ bool Fail(std::string& error, unsigned code, FieldList& parameters, std::string&
 // The key list of UPDATE and DELETE: "name=?" per key field, parameters
 // added; a key that may be NULL takes its value twice (KeyCondition).
 std::vector<std::string> KeyConditions(const ConnectionInfo& info, const FieldList& destination,
-                                       FieldList& parameters, Statement statement,
-                                       bool subtable) {
+                                       FieldList& parameters, Statement statement, bool subtable) {
     std::vector<std::string> keys;
     for (std::size_t i = 0; i < destination.size(); ++i) {
         if (destination[i].Flag != kFlagKey)
@@ -107,8 +106,9 @@ bool AutocommitOff(SQLHDBC connection) {
 
 }  // namespace
 
-bool BuildInsert(const ConnectionInfo& info, const FieldList& destination, FieldList& parameters, const std::string& table,
-                 std::string& statement, bool subtable, std::string& error) {
+bool BuildInsert(const ConnectionInfo& info, const FieldList& destination, FieldList& parameters,
+                 const std::string& table, std::string& statement, bool subtable,
+                 std::string& error) {
     parameters.clear();
     statement.clear();
     if (table.empty())
@@ -125,8 +125,9 @@ bool BuildInsert(const ConnectionInfo& info, const FieldList& destination, Field
     return true;
 }
 
-bool BuildUpdate(const ConnectionInfo& info, const FieldList& destination, FieldList& parameters, const std::string& table,
-                 std::string& statement, bool subtable, std::string& error) {
+bool BuildUpdate(const ConnectionInfo& info, const FieldList& destination, FieldList& parameters,
+                 const std::string& table, std::string& statement, bool subtable,
+                 std::string& error) {
     parameters.clear();
     statement.clear();
     if (table.empty())
@@ -149,8 +150,9 @@ bool BuildUpdate(const ConnectionInfo& info, const FieldList& destination, Field
     return true;
 }
 
-bool BuildDelete(const ConnectionInfo& info, const FieldList& destination, FieldList& parameters, const std::string& table,
-                 std::string& statement, bool subtable, std::string& error) {
+bool BuildDelete(const ConnectionInfo& info, const FieldList& destination, FieldList& parameters,
+                 const std::string& table, std::string& statement, bool subtable,
+                 std::string& error) {
     parameters.clear();
     statement.clear();
     if (table.empty())
@@ -189,8 +191,7 @@ bool CopyLinkedValues(ExecutionContext& context, FieldList& parameters, std::str
 
 std::vector<std::string> CreateTableStatements(const ConnectionInfo& info,
                                                const FieldList& destination,
-                                               const std::string& owner,
-                                               const std::string& table) {
+                                               const std::string& owner, const std::string& table) {
     const std::string name = CreatedTableName(info, table);
     const std::string written = SqlTableName(info, owner, name);
     std::vector<std::string> columns;

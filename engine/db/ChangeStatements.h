@@ -23,18 +23,21 @@ namespace vesmar {
 // parameter per field. `subtable` links the parameters to the destination
 // subtable (LinkKind 7) instead of the table (6). Code 4 for an empty table
 // name. The text and the list are emptied first, and stay empty on failure.
-bool BuildInsert(const ConnectionInfo& info, const FieldList& destination, FieldList& parameters, const std::string& table,
-                 std::string& statement, bool subtable, std::string& error);
+bool BuildInsert(const ConnectionInfo& info, const FieldList& destination, FieldList& parameters,
+                 const std::string& table, std::string& statement, bool subtable,
+                 std::string& error);
 
 // "update <table> set <f>=?,... where <key>=? and ...": the fields
 // flagged neither key nor N are set, the key fields select; parameters in that
 // order. Codes 4, 7 (nothing to set), 5 (no key).
-bool BuildUpdate(const ConnectionInfo& info, const FieldList& destination, FieldList& parameters, const std::string& table,
-                 std::string& statement, bool subtable, std::string& error);
+bool BuildUpdate(const ConnectionInfo& info, const FieldList& destination, FieldList& parameters,
+                 const std::string& table, std::string& statement, bool subtable,
+                 std::string& error);
 
 // "delete from <table> where <key>=? and ...". Codes 4, 5.
-bool BuildDelete(const ConnectionInfo& info, const FieldList& destination, FieldList& parameters, const std::string& table,
-                 std::string& statement, bool subtable, std::string& error);
+bool BuildDelete(const ConnectionInfo& info, const FieldList& destination, FieldList& parameters,
+                 const std::string& table, std::string& statement, bool subtable,
+                 std::string& error);
 
 // Gives each parameter linked to the table (subtable) the value of its
 // destination (destination subtable) field, converted to the parameter's
@@ -49,8 +52,7 @@ bool CopyLinkedValues(ExecutionContext& context, FieldList& parameters, std::str
 // as CreatedTableName gives it, qualified by the owner when one is given.
 std::vector<std::string> CreateTableStatements(const ConnectionInfo& info,
                                                const FieldList& destination,
-                                               const std::string& owner,
-                                               const std::string& table);
+                                               const std::string& owner, const std::string& table);
 
 // Describes the new table (DescribeNewTable) into `destination` and creates
 // it on the destination connection, replacing a table of that name (a failed

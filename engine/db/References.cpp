@@ -240,9 +240,8 @@ std::size_t NextReference(std::string_view text, std::size_t from) {
             (text[pos + 1] != '"' || QuotedNameCloses(text, pos + 1))) {
             return pos;
         }
-        pos += pos + 1 < text.size() && kMarkers.find(text[pos + 1]) != std::string_view::npos
-                   ? 2
-                   : 1;
+        pos +=
+            pos + 1 < text.size() && kMarkers.find(text[pos + 1]) != std::string_view::npos ? 2 : 1;
     }
     return std::string::npos;
 }

@@ -15,7 +15,9 @@
 namespace vesmar {
 
 // True for a key field whose column may hold NULL (nullable or unknown).
-inline bool KeyMayBeNull(const _FLD_INFO& field) { return field.Nullable != 0; }
+inline bool KeyMayBeNull(const _FLD_INFO& field) {
+    return field.Nullable != 0;
+}
 
 // The condition that a key column equals `value` (a reference or "?"):
 // "name=value", or for a key that may be NULL one that NULL equals too, so
@@ -33,7 +35,6 @@ int KeyValueCount(const ConnectionInfo& info, const _FLD_INFO& field);
 // comes from), otherwise " where condition" when the condition is not empty.
 // Codes 4 (no table), 108 (no fields) and 5 (by key without key fields).
 bool BuildSelect(const ConnectionInfo& info, const FieldList& fields, const std::string& table,
-                 const std::string& condition, bool byKey, std::string& select,
-                 std::string& error);
+                 const std::string& condition, bool byKey, std::string& select, std::string& error);
 
 }  // namespace vesmar

@@ -122,10 +122,9 @@ bool CVesmar::PrepareSubtable(std::string& error) {
         const bool ownerGiven = !m_job.SubOwner.empty();
         const std::string owner = ownerGiven ? m_job.SubOwner : m_dest.UserName;
         std::string catalogTable;
-        if (!DescribeTable(m_dest, m_job.Schema, m_destSubFields, m_subFieldMap, owner,
-                           m_job.SubTable, error,
-                           ownerGiven ? OwnerOrigin::Given : OwnerOrigin::UserName,
-                           &catalogTable)) {
+        if (!DescribeTable(
+                m_dest, m_job.Schema, m_destSubFields, m_subFieldMap, owner, m_job.SubTable, error,
+                ownerGiven ? OwnerOrigin::Given : OwnerOrigin::UserName, &catalogTable)) {
             return Nest(error, 47);
         }
         m_destSubTable = SqlTableName(m_dest, m_job.SubOwner, catalogTable);

@@ -137,8 +137,8 @@ bool CVesmar::Prepare(std::string& error) {
                          m_sourceKeySelect, error)) {
             return Nest(error, 59);
         }
-        if (!BuildSelect(m_dest, m_destFields, m_destTable, m_job.Condition, false,
-                         m_destAllSelect, error)) {
+        if (!BuildSelect(m_dest, m_destFields, m_destTable, m_job.Condition, false, m_destAllSelect,
+                         error)) {
             return Nest(error, 64);
         }
     }

@@ -55,10 +55,9 @@ TEST(ChangeStatementsTest, BuildersWriteNamesAsTheyStandWithOneParameterPerMarke
     goods[0].ValueIndex = 3;
     FieldList nullableKey = goods;
     nullableKey[0].Nullable = 1;
-    const FieldList odd = {Field("by", SQL_INTEGER, 0, 0, kFlagKey),
-                           Field("Order Date", SQL_TYPE_DATE),
-                           Field("x\") ; drop table t; --", SQL_VARCHAR, 5),
-                           Field("Price", SQL_DOUBLE)};
+    const FieldList odd = {
+        Field("by", SQL_INTEGER, 0, 0, kFlagKey), Field("Order Date", SQL_TYPE_DATE),
+        Field("x\") ; drop table t; --", SQL_VARCHAR, 5), Field("Price", SQL_DOUBLE)};
 
     const struct {
         const char* name;
@@ -144,8 +143,8 @@ TEST(ChangeStatementsTest, ParametersAreCopiesLinkedToTheirDestinationField) {
         std::string text;
         std::string error;
 
-        ASSERT_TRUE(BuildUpdate(ConnectionInfo{}, goods, parameters, "goods", text, subtable,
-                                error))
+        ASSERT_TRUE(
+            BuildUpdate(ConnectionInfo{}, goods, parameters, "goods", text, subtable, error))
             << error;
         ASSERT_EQ(parameters.size(), 4u);
         const int order[] = {0, 2, 1, 1};  // set fields first, then the key (may be NULL: twice)
@@ -167,16 +166,16 @@ TEST(ChangeStatementsTest, ParametersAreCopiesLinkedToTheirDestinationField) {
             EXPECT_NE(parameter.Data.Buffer, field.Data.Buffer) << "a buffer of its own";
         }
 
-        ASSERT_TRUE(BuildDelete(ConnectionInfo{}, goods, parameters, "goods", text, subtable,
-                                error))
+        ASSERT_TRUE(
+            BuildDelete(ConnectionInfo{}, goods, parameters, "goods", text, subtable, error))
             << error;
         ASSERT_EQ(parameters.size(), 2u);
         EXPECT_EQ(parameters[0].ValueText, "ID") << "DELETE names the field";
         EXPECT_EQ(parameters[0].LinkIndex, 1);
         EXPECT_EQ(parameters[0].LinkKind, link);
 
-        ASSERT_TRUE(BuildInsert(ConnectionInfo{}, goods, parameters, "goods", text, subtable,
-                                error))
+        ASSERT_TRUE(
+            BuildInsert(ConnectionInfo{}, goods, parameters, "goods", text, subtable, error))
             << error;
         ASSERT_EQ(parameters.size(), 3u);
         EXPECT_EQ(parameters[0].ValueText, "src_Name");
@@ -433,7 +432,8 @@ protected:
 TEST_P(CreateTableDbTest, CreatesTheTableWithItsUniqueIndexAndReplacesIt) {
     FieldList destination;
     std::string error;
-    ASSERT_TRUE(CreateTable(m_info, 1, destination, FieldList{}, ExampleSource(), "", "Goods", error))
+    ASSERT_TRUE(
+        CreateTable(m_info, 1, destination, FieldList{}, ExampleSource(), "", "Goods", error))
         << error;
     // Plain names take the case the data source keeps unquoted names in.
     std::vector<std::string> names = Names(destination);
@@ -454,7 +454,8 @@ TEST_P(CreateTableDbTest, CreatesTheTableWithItsUniqueIndexAndReplacesIt) {
               (std::vector<std::vector<std::string>>{{"1", "Nut"}}));
 
     // Created again, the table is new and empty.
-    ASSERT_TRUE(CreateTable(m_info, 1, destination, FieldList{}, ExampleSource(), "", "goods", error))
+    ASSERT_TRUE(
+        CreateTable(m_info, 1, destination, FieldList{}, ExampleSource(), "", "goods", error))
         << error;
     EXPECT_TRUE(test::QueryRows(m_connect, "select id from goods").empty());
     EXPECT_EQ(UniqueIndexes(m_connection.Get(), "goods"),
@@ -483,8 +484,7 @@ TEST_P(CreateTableDbTest, ATableWithoutKeysIsCreatedWithoutIndexAndNoNameFailsFi
     EXPECT_EQ(Columns(m_connection.Get(), "goods"),
               (std::vector<std::string>{"id", "name", "price"}));
     EXPECT_TRUE(UniqueIndexes(m_connection.Get(), "goods").empty());
-    EXPECT_FALSE(
-        CreateTable(m_info, 1, destination, FieldList{}, ExampleSource(), "", "", error));
+    EXPECT_FALSE(CreateTable(m_info, 1, destination, FieldList{}, ExampleSource(), "", "", error));
     EXPECT_EQ(error, GetErrorText(4));
 }
 

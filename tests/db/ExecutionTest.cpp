@@ -230,7 +230,9 @@ TEST_P(ExecutionDbTest, ChangesCarryEveryCommonTypeAndNull) {
 
     FieldList insertParameters;
     std::string insert;
-    ASSERT_TRUE(BuildInsert(ConnectionInfo{}, m_dest, insertParameters, "kinds", insert, false, error)) << error;
+    ASSERT_TRUE(
+        BuildInsert(ConnectionInfo{}, m_dest, insertParameters, "kinds", insert, false, error))
+        << error;
     StatementHandle insertSlot;
 
     fill({"1", "-7", "9007199254740993", "1234.5", "0.25", "Гайка M8", "ABCDE", "31.12.2003",
@@ -261,7 +263,9 @@ TEST_P(ExecutionDbTest, ChangesCarryEveryCommonTypeAndNull) {
     // Row 1 gets new values and some NULLs, row 2 values for its NULLs.
     FieldList updateParameters;
     std::string update;
-    ASSERT_TRUE(BuildUpdate(ConnectionInfo{}, m_dest, updateParameters, "kinds", update, false, error)) << error;
+    ASSERT_TRUE(
+        BuildUpdate(ConnectionInfo{}, m_dest, updateParameters, "kinds", update, false, error))
+        << error;
     StatementHandle updateSlot;
     fill({"1", "32000", nullptr, "-0.5", "1e+20", nullptr, "ZYXWV", "01.01.1999", nullptr,
           "29.02.2004 00:01", "short"});
@@ -300,7 +304,9 @@ TEST_P(ExecutionDbTest, ChangesCarryEveryCommonTypeAndNull) {
 
     FieldList deleteParameters;
     std::string remove;
-    ASSERT_TRUE(BuildDelete(ConnectionInfo{}, m_dest, deleteParameters, "kinds", remove, false, error)) << error;
+    ASSERT_TRUE(
+        BuildDelete(ConnectionInfo{}, m_dest, deleteParameters, "kinds", remove, false, error))
+        << error;
     StatementHandle deleteSlot;
     ASSERT_TRUE(m_dest[0].Data.FromText("1"));
     EXPECT_EQ(ExecuteChange(m_context, m_info, deleteSlot, kChangeDelete, deleteParameters, remove,

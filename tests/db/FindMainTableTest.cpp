@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
+#include <sqlext.h>
 
 #include <string>
 #include <vector>
-
-#include <sqlext.h>
 
 #include "engine/db/Catalog.h"
 #include "res/ErrorText.h"

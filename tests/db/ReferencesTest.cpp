@@ -221,23 +221,27 @@ TEST_P(ReferencesTest, LiteralsQuotedNamesCommentsAndOperatorsKeepTheirText) {
         const char* rewritten;
         std::vector<std::string> names;
     } cases[] = {
-        {"select 'ratio a:b' from t where id = $ID", "select 'ratio a:b' from t where id = ?",
+        {"select 'ratio a:b' from t where id = $ID",
+         "select 'ratio a:b' from t where id = ?",
          {"ID"}},
         {"select 'it''s :CODE' from t", "select 'it''s :CODE' from t", {}},
         {"select \"a:b\", `#c` from t", "select \"a:b\", `#c` from t", {}},
-        {"select 1 from t where a != 1 and b = :CODE", "select 1 from t where a != 1 and b = ?",
+        {"select 1 from t where a != 1 and b = :CODE",
+         "select 1 from t where a != 1 and b = ?",
          {"CODE"}},
-        {"select x::text from t where y = $ID::int", "select x::text from t where y = ?::int",
+        {"select x::text from t where y = $ID::int",
+         "select x::text from t where y = ?::int",
          {"ID"}},
         {"select a from t -- don't :CODE\nwhere b = :CODE",
-         "select a from t -- don't :CODE\nwhere b = ?", {"CODE"}},
+         "select a from t -- don't :CODE\nwhere b = ?",
+         {"CODE"}},
         {"select a /* #ID */ from t", "select a /* #ID */ from t", {}},
-        {"select 2 ^ 3, a # 1, j @> k, ~ b from t", "select 2 ^ 3, a # 1, j @> k, ~ b from t",
-         {}},
+        {"select 2 ^ 3, a # 1, j @> k, ~ b from t", "select 2 ^ 3, a # 1, j @> k, ~ b from t", {}},
         {"select 'what?' from t where a = ?", "select 'what?' from t where a = ", {}},
         // A quoted name, as the program writes names of other characters.
         {"select 1 from t where d = $\"Order Date\"(d) and e = $\"a \"\"b\"\"\"",
-         "select 1 from t where d = ? and e = ?", {"Order Date", "a \"b\""}},
+         "select 1 from t where d = ? and e = ?",
+         {"Order Date", "a \"b\""}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

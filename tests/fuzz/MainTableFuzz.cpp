@@ -1,13 +1,13 @@
 // Fuzzes FindMainTable and the SQL token reader under it on the input as a
 // query text.
+#include <sqlext.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "FuzzSupport.h"
-#include <sqlext.h>
-
 #include "engine/db/Catalog.h"
 #include "engine/db/ConnectionInfo.h"
 

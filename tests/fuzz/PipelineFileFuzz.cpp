@@ -107,15 +107,14 @@ void CheckWrittenFileReadsBack(fuzz::InputCursor& input) {
     for (std::size_t i = 0; i < read.Jobs.size(); ++i) {
         const _VSM_INFO& a = read.Jobs[i];
         const _VSM_INFO& b = written.Jobs[i];
-        VESMAR_FUZZ_CHECK(a.Name == b.Name && a.Schema == b.Schema &&
-                          a.ConvertText == b.ConvertText && a.Source == b.Source &&
-                          a.Message == b.Message && a.Process == b.Process && a.Owner == b.Owner &&
-                          a.Table == b.Table && a.Condition == b.Condition &&
-                          a.Columns == b.Columns && a.TabCommands == b.TabCommands &&
-                          a.SubSQL == b.SubSQL && a.SubProcess == b.SubProcess &&
-                          a.SubOwner == b.SubOwner && a.SubTable == b.SubTable &&
-                          a.SubCondition == b.SubCondition && a.SubColumns == b.SubColumns &&
-                          a.SubCommands == b.SubCommands && a.UnknownWord.empty());
+        VESMAR_FUZZ_CHECK(
+            a.Name == b.Name && a.Schema == b.Schema && a.ConvertText == b.ConvertText &&
+            a.Source == b.Source && a.Message == b.Message && a.Process == b.Process &&
+            a.Owner == b.Owner && a.Table == b.Table && a.Condition == b.Condition &&
+            a.Columns == b.Columns && a.TabCommands == b.TabCommands && a.SubSQL == b.SubSQL &&
+            a.SubProcess == b.SubProcess && a.SubOwner == b.SubOwner && a.SubTable == b.SubTable &&
+            a.SubCondition == b.SubCondition && a.SubColumns == b.SubColumns &&
+            a.SubCommands == b.SubCommands && a.UnknownWord.empty());
     }
 }
 

@@ -38,11 +38,11 @@ TEST_P(SqlTextsTest, FullKeepsLiteralsAndTheCaseOfNames) {
     const std::string source = FreshDatabase(Dbms::Sqlite, dir);
     const std::string dest = FreshDatabase(dbms, dir);
     ASSERT_FALSE(dest.empty());
-    ExecSql(source, {"create table src (id integer not null, \"by\" varchar(10), region "
-                     "varchar(5))",
-                     "create unique index src_id on src (id)",
-                     "insert into src values (1, 'new', 'N')",
-                     "insert into src values (4, 'add', 'N')"});
+    ExecSql(source,
+            {"create table src (id integer not null, \"by\" varchar(10), region "
+             "varchar(5))",
+             "create unique index src_id on src (id)", "insert into src values (1, 'new', 'N')",
+             "insert into src values (4, 'add', 'N')"});
     const std::string invoice = Q(dbms, "Invoice");
     ExecSql(dest, {"create table " + invoice + " (id integer not null, " + Q(dbms, "by") + " " +
                        Text(dbms, 10) + ", region " + Text(dbms, 5) + ")",
@@ -84,12 +84,13 @@ TEST_P(SqlTextsTest, OddColumnNamesAreQuotedNeverRun) {
     ASSERT_FALSE(dest.empty());
     const std::string crafted = "x) ; drop table t; --";
     ExecSql(source, {"create table src (id integer not null, \"Order Date\" varchar(10), "
-                     "\"by\" varchar(10), \"" + crafted + "\" varchar(10))",
+                     "\"by\" varchar(10), \"" +
+                         crafted + "\" varchar(10))",
                      "create unique index src_id on src (id)",
                      "insert into src values (1, '2024-01-01', 'me', 'a')",
                      "insert into src values (2, '2024-02-02', 'you', 'b')",
-                     "create view src2 as select id, \"Order Date\", 'us' as \"by\", \"" +
-                         crafted + "\" from src where id = 2"});
+                     "create view src2 as select id, \"Order Date\", 'us' as \"by\", \"" + crafted +
+                         "\" from src where id = 2"});
     ExecSql(dest, {"create table t (a integer)", "insert into t values (1)"});
     JobText create;
     create.Name = "Копия";
@@ -106,8 +107,8 @@ TEST_P(SqlTextsTest, OddColumnNamesAreQuotedNeverRun) {
     const RunResult run = RunPipelineText(dir, PipelineText("", source, dest, {create, replace}));
     ExpectClean(run);
     EXPECT_EQ(QueryRows(dest, "select a from t"), (Rows{{"1"}})) << "no statement ran as SQL";
-    EXPECT_EQ(QueryRows(dest, "select id, " + Q(dbms, "Order Date") + ", " + Q(dbms, "by") +
-                                  ", " + Q(dbms, crafted) + " from odd order by id"),
+    EXPECT_EQ(QueryRows(dest, "select id, " + Q(dbms, "Order Date") + ", " + Q(dbms, "by") + ", " +
+                                  Q(dbms, crafted) + " from odd order by id"),
               (Rows{{"1", "2024-01-01", "me", "a"}, {"2", "2024-02-02", "us", "b"}}));
 }
 
@@ -139,9 +140,10 @@ TEST_P(SqlTextsTest, EveryFormOfSourceQueryCopiesItsRows) {
         {"select a, b from qsrc where b = 'Five' or b = 'five'", {{"5", "five"}}},
     };
     if (dbms != Dbms::Sqlite) {
-        forms.push_back({"select a, substring(b from 1 for 2) as b from qsrc where "
-                         "extract(year from current_date) > 2000 and a = 5",
-                         {{"5", "fi"}}});
+        forms.push_back(
+            {"select a, substring(b from 1 for 2) as b from qsrc where "
+             "extract(year from current_date) > 2000 and a = 5",
+             {{"5", "fi"}}});
     }
     if (dbms == Dbms::Postgres)
         forms.push_back({"select a, b::text as b from qsrc where a::text = '3'", {{"3", "three"}}});
@@ -174,15 +176,17 @@ TEST_P(SqlTextsTest, NullKeyPartsMatchUnderReplaceAndFull) {
     const std::string source = FreshDatabase(Dbms::Sqlite, dir);
     const std::string dest = FreshDatabase(dbms, dir);
     ASSERT_FALSE(dest.empty());
-    ExecSql(source, {"create table nsrc (id integer not null, dept varchar(5), name varchar(10))",
-                     "create unique index nsrc_k on nsrc (id, dept)",
-                     "insert into nsrc values (1, NULL, 'a')", "insert into nsrc values (1, 'x', 'b')",
-                     "insert into nsrc values (2, NULL, 'c')"});
+    ExecSql(
+        source,
+        {"create table nsrc (id integer not null, dept varchar(5), name varchar(10))",
+         "create unique index nsrc_k on nsrc (id, dept)", "insert into nsrc values (1, NULL, 'a')",
+         "insert into nsrc values (1, 'x', 'b')", "insert into nsrc values (2, NULL, 'c')"});
     std::vector<JobText> jobs;
     for (const char* process : {"REPLACE", "FULL"}) {
         const std::string table = std::string("nk_") + process;
-        ExecSql(dest, {"create table " + table + " (id integer not null, dept varchar(5), name "
-                       "varchar(10))",
+        ExecSql(dest, {"create table " + table +
+                           " (id integer not null, dept varchar(5), name "
+                           "varchar(10))",
                        "create unique index " + table + "_k on " + table + " (id, dept)",
                        "insert into " + table + " values (1, NULL, 'old')",
                        "insert into " + table + " values (3, NULL, 'gone')"});
@@ -263,18 +267,18 @@ TEST(SqlTextsOwnerTest, TheOwnersTableIsChangedAndTheOtherStays) {
     TempDir dir;
     const std::string db = FreshDatabase(Dbms::Postgres, dir);
     ASSERT_FALSE(db.empty());
-    ExecSql(db, {"create schema sales",
-                 "create table sales.src (id integer primary key, name varchar(20))",
-                 "create table public.src (code integer primary key, name varchar(20))",
-                 "insert into sales.src values (1, 'Гайка')",
-                 "insert into sales.src values (2, 'Болт')",
-                 "create table sales.goods (id integer primary key, name varchar(20))",
-                 "insert into sales.goods values (1, 'старое')",
-                 "insert into sales.goods values (9, 'лишнее')",
-                 "create table public.goods (id integer primary key, name varchar(20))",
-                 "insert into public.goods values (1, 'чужое')",
-                 "insert into public.goods values (9, 'чужое')",
-                 "create table sales.\"Mixed Goods\" (id integer primary key, name varchar(20))"});
+    ExecSql(
+        db,
+        {"create schema sales", "create table sales.src (id integer primary key, name varchar(20))",
+         "create table public.src (code integer primary key, name varchar(20))",
+         "insert into sales.src values (1, 'Гайка')", "insert into sales.src values (2, 'Болт')",
+         "create table sales.goods (id integer primary key, name varchar(20))",
+         "insert into sales.goods values (1, 'старое')",
+         "insert into sales.goods values (9, 'лишнее')",
+         "create table public.goods (id integer primary key, name varchar(20))",
+         "insert into public.goods values (1, 'чужое')",
+         "insert into public.goods values (9, 'чужое')",
+         "create table sales.\"Mixed Goods\" (id integer primary key, name varchar(20))"});
     JobText full;
     full.Name = "Склад";
     full.Schema = "COPY";

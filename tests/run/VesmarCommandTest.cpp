@@ -218,9 +218,8 @@ TEST_F(PipelineFileCommandTest, AProcessSlipFailsTheJobAndTheTableStays) {
                               "create index copy_name on copy (name)"});
     for (const char* slip : {"process=REPLAC", "process=UPDATE", "process=", "Schema(COPI)"}) {
         SCOPED_TRACE(slip);
-        std::string block = JobBlock("Сбой", std::string(slip).rfind("process", 0) == 0
-                                                 ? slip
-                                                 : "process=ADD");
+        std::string block =
+            JobBlock("Сбой", std::string(slip).rfind("process", 0) == 0 ? slip : "process=ADD");
         if (std::string(slip).rfind("Schema", 0) == 0)
             block.replace(block.find("Schema(COLUMNS)"), 15, slip);
         const CommandResult result = Run("-f " + WriteRaw("slip.ppl", block));
@@ -234,9 +233,11 @@ TEST_F(PipelineFileCommandTest, AProcessSlipFailsTheJobAndTheTableStays) {
                                   "select count(*) from sqlite_master where name = 'copy_name'"),
                   (std::vector<std::vector<std::string>>{{"1"}}));
     }
-    const CommandResult spaced = Run("-f " + WriteRaw("spaced.ppl", JobBlock("A", "process = ADD")));
+    const CommandResult spaced =
+        Run("-f " + WriteRaw("spaced.ppl", JobBlock("A", "process = ADD")));
     EXPECT_EQ(spaced.Status, 0) << spaced.Errors;
-    EXPECT_EQ(Copied(), (std::vector<std::vector<std::string>>{{"1", "Гайка"}, {"7", "только здесь"}}));
+    EXPECT_EQ(Copied(),
+              (std::vector<std::vector<std::string>>{{"1", "Гайка"}, {"7", "только здесь"}}));
 }
 
 TEST_F(PipelineFileCommandTest, DamagedJobsAreReportedWithTheirNames) {
@@ -263,11 +264,10 @@ TEST_F(PipelineFileCommandTest, DamagedJobsAreReportedWithTheirNames) {
 TEST_F(PipelineFileCommandTest, BracesInsideValuesBelongToThem) {
     test::ExecSql(m_connect, {"create table log (ev varchar(20))"});
     const std::string connect = "DRIVER={SQLite3};Database=" + m_dir.File("data.db");
-    const std::string block =
-        JobBlock("Скобки", "process=ADD", "K:ID(I)=$ID;NAME(VA,20)=$NAME",
-                 "OnInsert(insert into log (ev) values ('{x}'))\r\n"
-                 "OnEnd(insert into log (ev) values ('конец }'))",
-                 "select id, name from goods where {fn lower('A')} = 'a'");
+    const std::string block = JobBlock("Скобки", "process=ADD", "K:ID(I)=$ID;NAME(VA,20)=$NAME",
+                                       "OnInsert(insert into log (ev) values ('{x}'))\r\n"
+                                       "OnEnd(insert into log (ev) values ('конец }'))",
+                                       "select id, name from goods where {fn lower('A')} = 'a'");
     const CommandResult result = Run("-f " + WriteRaw("braces.ppl", block, connect) + " -v");
     EXPECT_EQ(result.Status, 0) << result.Errors;
     EXPECT_EQ(Copied(), (std::vector<std::vector<std::string>>{{"1", "Гайка"}}));
@@ -278,8 +278,8 @@ TEST_F(PipelineFileCommandTest, BracesInsideValuesBelongToThem) {
 // A file saved as UTF-8 without a byte-order mark reads as UTF-8.
 TEST_F(PipelineFileCommandTest, AnUnmarkedUtf8FileIsReadAsUtf8) {
     test::ExecSql(m_connect, {"insert into goods values (2, 'Шайба')"});
-    const std::string block = JobBlock("Фильтр", "process=ADD", "K:ID(I)=$ID;NAME(VA,20)=$NAME",
-                                       "", "select id, name from goods where name = 'Шайба'");
+    const std::string block = JobBlock("Фильтр", "process=ADD", "K:ID(I)=$ID;NAME(VA,20)=$NAME", "",
+                                       "select id, name from goods where name = 'Шайба'");
     const CommandResult result =
         Run("-f " + WriteRaw("utf8.ppl", block, "", /*cp1251=*/false) + " -v");
     EXPECT_EQ(result.Status, 0) << result.Errors;

@@ -72,8 +72,8 @@ inline std::string PipelineText(const std::string& parameters, const std::string
         if (complex)
             text += "SubSQL(" + job.SubSql + ")" + crlf;
         text += "Message(" + job.Message + ")" + crlf;
-        text += "Destination(process=" + job.Process + " owner=" + job.Owner +
-                " table=" + job.Table;
+        text +=
+            "Destination(process=" + job.Process + " owner=" + job.Owner + " table=" + job.Table;
         if (!job.Condition.empty())
             text += crlf + "condition(" + job.Condition + ")";
         if (!job.Columns.empty())
