@@ -79,8 +79,9 @@ bool FindMainTable(const std::string& query, MainTable& table, std::string& erro
 bool FindMainTable(const std::string& query, std::string& table, std::string& error);
 
 // Sets Flag 1 on the fields that form a unique index of the table (every
-// unique index contributes). Code 81 for an index column not in the list,
-// code 5 when nothing was marked.
+// unique index contributes), and gives them the nullability of the table's
+// columns where the catalog tells it. Code 81 for an index column not in the
+// list, code 5 when nothing was marked.
 bool FindKeys(const ConnectionInfo& info, FieldList& fields, const std::string& owner,
               const std::string& table, std::string& error,
               OwnerOrigin origin = OwnerOrigin::Given);

@@ -55,7 +55,7 @@ bool Fail(std::string& error, unsigned code, FieldList& parameters, std::string&
 }
 
 // The key list of UPDATE and DELETE: "name=?" per key field, parameters
-// added; a key that may be NULL takes its value twice (KeyCondition).
+// added, as many for a key as KeyCondition writes its value.
 std::vector<std::string> KeyConditions(const ConnectionInfo& info, const FieldList& destination,
                                        FieldList& parameters, Statement statement, bool subtable) {
     std::vector<std::string> keys;
