@@ -69,10 +69,12 @@ std::string KeyCondition(const ConnectionInfo& info, const _FLD_INFO& field,
     const std::string_view nullSafe = NullSafeEquals(info);
     if (!nullSafe.empty())
         return name + std::string(nullSafe) + value;
-    // "coalesce(name,value) is null" holds exactly when both are NULL, and
-    // lets the data source take the value's type from the column (PostgreSQL
-    // cannot type a bare "? is null").
-    return "(" + name + "=" + value + " or coalesce(" + name + "," + value + ") is null)";
+    // "name is null" keeps the second arm to the index; "coalesce(value,name)
+    // is null" then holds exactly when the value is NULL too, and lets the
+    // data source take the value's type from the column (PostgreSQL cannot
+    // type a bare "? is null").
+    return "(" + name + "=" + value + " or (" + name + " is null and coalesce(" + value + "," +
+           name + ") is null))";
 }
 
 bool BuildSelect(const ConnectionInfo& info, const FieldList& fields, const std::string& table,

@@ -23,7 +23,8 @@ inline bool KeyMayBeNull(const _FLD_INFO& field) {
 // "name=value", or for a key that may be NULL one that NULL equals too, so
 // that one prepared statement finds a NULL key part: the data source's own
 // operator where it has one that keeps to the index (SQLite "is", MariaDB
-// "<=>"), otherwise "(name=value or coalesce(name,value) is null)".
+// "<=>"), otherwise "(name=value or (name is null and coalesce(value,name)
+// is null))", which keeps to the index as well.
 std::string KeyCondition(const ConnectionInfo& info, const _FLD_INFO& field,
                          const std::string& value);
 
