@@ -218,12 +218,13 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     CreateTray();
     resize(600, 400);
 
-    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
-        setWindowTitle(window ? AppTitle() + QStringLiteral(" - ") + window->windowTitle()
-                              : AppTitle());
-        UpdateCommands();
-    });
-    connect(qApp, &QApplication::focusChanged, this, [this] { UpdateCommands(); });
+    m_connections << connect(
+        m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
+            setWindowTitle(window ? AppTitle() + QStringLiteral(" - ") + window->windowTitle()
+                                  : AppTitle());
+            UpdateCommands();
+        });
+    m_connections << connect(qApp, &QApplication::focusChanged, this, [this] { UpdateCommands(); });
     // Child windows change what they can do (a selection, an edit) without
     // telling the frame; the commands follow a few times a second.
     m_updateTimer = new QTimer(this);
@@ -234,10 +235,16 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
 }
 
 CMainFrame::~CMainFrame() {
-    if (m_tray)
-        m_tray->hide();
+    // The child windows would otherwise go in QWidget's destructor, when
+    // nothing they signal may reach this frame any more.
     if (g_instance == this)
         g_instance = nullptr;
+    m_updateTimer->stop();
+    for (const QMetaObject::Connection& connection : m_connections) disconnect(connection);
+    if (m_tray)
+        m_tray->hide();
+    delete m_mdi;
+    m_mdi = nullptr;
 }
 
 CMainFrame* CMainFrame::Instance() {
@@ -337,8 +344,10 @@ void CMainFrame::CreateToolBars() {
     ApplyToolbarLayout(m_profilesBar, stored(kProfilesBarStore, kProfilesBarButtons));
     m_profilesBar->hide();
 
-    connect(m_mainBar, &QToolBar::visibilityChanged, this, [this](bool) { UpdateCommands(); });
-    connect(m_profilesBar, &QToolBar::visibilityChanged, this, [this](bool) { UpdateCommands(); });
+    m_connections << connect(m_mainBar, &QToolBar::visibilityChanged, this,
+                             [this](bool) { UpdateCommands(); });
+    m_connections << connect(m_profilesBar, &QToolBar::visibilityChanged, this,
+                             [this](bool) { UpdateCommands(); });
 }
 
 void CMainFrame::ApplyToolbarLayout(QToolBar* bar, const std::vector<unsigned>& layout) {
@@ -541,6 +550,8 @@ bool CMainFrame::FrameHandles(unsigned command) const {
 }
 
 void CMainFrame::UpdateCommands() {
+    if (!m_mdi)
+        return;
     CommandTarget* target = ActiveTarget();
     for (const auto& [command, action] : m_actions) {
         bool enabled = false;

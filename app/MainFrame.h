@@ -130,6 +130,7 @@ private:
     std::map<unsigned, std::function<void()>> m_handlers;
     std::map<unsigned, std::function<bool()>> m_enablers;
     int m_newDocuments = 0;
+    QList<QMetaObject::Connection> m_connections;
 };
 
 }  // namespace vesmar
