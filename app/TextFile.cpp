@@ -10,9 +10,11 @@ namespace vesmar {
 namespace {
 
 bool IsValidUtf8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)decoder.decode(bytes);
-    return !decoder.hasError();
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    const QString text = decoder.decode(bytes);
+    // A sequence cut off at the end is no error to the decoder; it is lost
+    // on the way back.
+    return !decoder.hasError() && text.toUtf8() == bytes;
 }
 
 }  // namespace

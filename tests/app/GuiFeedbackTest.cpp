@@ -1,0 +1,312 @@
+// Runs through the desktop program's feedback: real pipelines on SQLite,
+// started through the run driver with the main window up. The user's part
+// (pressing "Прервать", closing the progress window, answering boxes) is
+// played by timers that act on the windows as they appear.
+
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <fstream>
+
+#include "GuiTestSupport.h"
+#include "app/GuiFeedback.h"
+#include "app/Language.h"
+#include "app/MainFrame.h"
+#include "app/RunWindows.h"
+#include "app/TextViewer.h"
+#include "engine/run/RunPipeline.h"
+#include "engine/runtime/Feedback.h"
+#include "engine/runtime/Settings.h"
+#include "res/CodePage.h"
+#include "tests/support/TestSupport.h"
+
+using namespace vesmar;
+using vesmar::test::ModalAnswerer;
+using vesmar::test::OwnSettingsFile;
+
+namespace {
+
+constexpr int kRows = 8000;
+
+// Writes a pipeline file as the program does: Windows-1251, CR LF.
+void WritePipeline(const QString& path, const std::string& text) {
+    std::string crlf;
+    for (char c : text) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    std::ofstream(path.toStdString(), std::ios::binary) << FromUtf8(crlf, CodePage::Cp1251);
+}
+
+std::string Connect(const QString& file) {
+    return "DRIVER=SQLite3;Database=" + file.toStdString() + ";SyncPragma=OFF";
+}
+
+std::string CopyJob(const std::string& name, const std::string& table) {
+    return "VESMAR{\nName(" + name + ")\nSchema(COPY)\nConvertText(UNCHANGED)\n"
+           "Source(select id, name from src order by id)\nMessage(Строка $ID)\n"
+           "Destination(process=CREATE owner= table=" + table + ")\n}\n";
+}
+
+long Count(const std::string& connect, const std::string& table) {
+    const auto exists = test::QueryRows(connect, "select count(*) from sqlite_master where name = '" + table + "'");
+    if (exists.empty() || exists[0][0] != "1") return -1;
+    return std::stol(test::QueryRows(connect, "select count(*) from " + table)[0][0]);
+}
+
+// Calls `act` every few milliseconds while the run handles events, until it
+// returns true.
+class Probe : public QObject {
+public:
+    explicit Probe(std::function<bool()> act) : m_act(std::move(act)) {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (!m_done && m_act()) m_done = true;
+        });
+        m_timer.start(5);
+    }
+    bool Done() const { return m_done; }
+
+private:
+    std::function<bool()> m_act;
+    QTimer m_timer;
+    bool m_done = false;
+};
+
+}  // namespace
+
+class GuiFeedbackTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { SelectQtTranslation(); }
+
+    void init() {
+        m_file = std::make_unique<OwnSettingsFile>();
+        m_dir = std::make_unique<QTemporaryDir>();
+        Settings& settings = AppSettings();
+        settings = Settings();
+        settings.DirLog = m_dir->path().toStdString() + "/";
+        settings.FileLog = "protocol.txt";
+        settings.WriteOpr = 1;
+        SetAbortFlag(false);
+        m_source = Connect(m_dir->filePath("src.db"));
+        m_dest = Connect(m_dir->filePath("dst.db"));
+        test::ExecSql(m_source, {"create table src (id integer primary key, name varchar(40))",
+                                 "insert into src with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
+                                     std::to_string(kRows) + ") select i, 'имя ' || i from n"});
+        m_pipeline = m_dir->filePath("two.ppl");
+        WritePipeline(m_pipeline, "PARAMETERS{\n}\nCONNECT{\nSource(" + test::WithAttribute(m_source, "DRIVER", "SQLite3") +
+                                      ")\nDestination(" + m_dest + ")\n}\n" + CopyJob("Первое", "first") +
+                                      CopyJob("Второе", "second"));
+        m_frame = std::make_unique<CMainFrame>();
+        m_feedback = std::make_unique<GuiFeedback>();
+        SetCurrentFeedback(m_feedback.get());
+    }
+    void cleanup() {
+        SetCurrentFeedback(nullptr);
+        m_feedback.reset();
+        m_frame.reset();
+        m_dir.reset();
+        m_file.reset();
+    }
+
+    void AbortYesStopsTheJobAndTheRun() {
+        m_frame->show();
+        ModalAnswerer answerer({QMessageBox::Yes});
+        QString question;
+        Probe user([&] {
+            CProgressDlg* progress = m_feedback->ProgressWindow();
+            if (!progress || !progress->AbortButton()->isEnabled() || progress->Bar()->value() < 1) return false;
+            QTest::mouseClick(progress->AbortButton(), Qt::LeftButton);
+            return true;
+        });
+        RunOutcome outcome;
+        RunPipeline(m_pipeline.toStdString(), "Тест", kTransfer, true, nullptr, &outcome);
+        QVERIFY(user.Done());
+        QVERIFY(!answerer.Seen().empty());
+        const auto& box = answerer.Seen().front();
+        QCOMPARE(box.Text, QStringLiteral("Прервать процесс?"));
+        QCOMPARE(box.Title, QStringLiteral("Первое"));
+        QCOMPARE(box.Icon, QMessageBox::Question);
+        const long copied = Count(m_dest, "first");
+        QVERIFY2(copied > 0 && copied < kRows, qPrintable(QString::number(copied)));
+        // The second job's table was made at preparation; no row reached it.
+        QCOMPARE(Count(m_dest, "second"), 0L);
+        QVERIFY(AbortFlag());
+        QVERIFY(!m_feedback->ProgressWindow());
+    }
+
+    void AbortNoChangesNothing() {
+        m_frame->show();
+        ModalAnswerer answerer({QMessageBox::No});
+        Probe user([&] {
+            CProgressDlg* progress = m_feedback->ProgressWindow();
+            if (!progress || !progress->AbortButton()->isEnabled() || progress->Bar()->value() < 1) return false;
+            progress->AbortButton()->click();
+            return true;
+        });
+        RunOutcome outcome;
+        RunPipeline(m_pipeline.toStdString(), "Тест", kTransfer, true, nullptr, &outcome);
+        QVERIFY(user.Done());
+        QCOMPARE(Count(m_dest, "first"), long(kRows));
+        QCOMPARE(Count(m_dest, "second"), long(kRows));
+        QVERIFY(!AbortFlag());
+        // The question, then the end box.
+        QCOMPARE(answerer.Seen().size(), 2u);
+        QCOMPARE(answerer.Seen()[1].Text, QStringLiteral("Успешно завершено"));
+        QCOMPARE(answerer.Seen()[1].Title, QStringLiteral("Тест"));
+    }
+
+    void SystemCloseStopsWithoutAQuestion() {
+        m_frame->show();
+        ModalAnswerer answerer;
+        Probe user([&] {
+            CProgressDlg* progress = m_feedback->ProgressWindow();
+            if (!progress || !progress->AbortButton()->isEnabled() || progress->Bar()->value() < 1) return false;
+            progress->close();
+            return true;
+        });
+        RunPipeline(m_pipeline.toStdString(), "Тест", kTransfer, true, nullptr);
+        QVERIFY(user.Done());
+        for (const auto& box : answerer.Seen()) QVERIFY(box.Text != QStringLiteral("Прервать процесс?"));
+        const long copied = Count(m_dest, "first");
+        QVERIFY2(copied > 0 && copied < kRows, qPrintable(QString::number(copied)));
+        QCOMPARE(Count(m_dest, "second"), 0L);
+    }
+
+    void MinimisedMainWindowShowsProgressInItsTitle() {
+        m_frame->show();
+        m_frame->showMinimized();
+        QTRY_VERIFY(m_frame->isMinimized());
+        const QString title = m_frame->windowTitle();
+        ModalAnswerer answerer;
+        QStringList titles;
+        bool progressShown = false;
+        Probe watcher([&] {
+            if (m_feedback->ProgressWindow() && m_feedback->ProgressWindow()->isVisible()) progressShown = true;
+            if (m_feedback->MessageWindow()) progressShown = true;
+            if (titles.isEmpty() || titles.back() != m_frame->windowTitle()) titles << m_frame->windowTitle();
+            return false;
+        });
+        RunPipeline(m_pipeline.toStdString(), "Тест", kTransfer, true, nullptr);
+        QVERIFY(!progressShown);
+        const QRegularExpression progress(QStringLiteral("^\\d+ % - Первое$"));
+        QVERIFY2(titles.filter(progress).size() > 0, qPrintable(titles.join(" | ")));
+        QVERIFY2(titles.filter(QRegularExpression(QStringLiteral("^\\d+ % - Второе$"))).size() > 0,
+                 qPrintable(titles.join(" | ")));
+        QCOMPARE(m_frame->windowTitle(), title);
+        // A minimised run ending well shows no box.
+        QVERIFY(answerer.Seen().empty());
+        QCOMPARE(Count(m_dest, "second"), long(kRows));
+    }
+
+    void RowErrorsPromptAndOfferTheProtocol() {
+        // A destination whose key refuses every second row.
+        test::ExecSql(m_dest, {"create table keyed (id integer primary key, name varchar(40))",
+                               "insert into keyed select id, name from (select 2 as id, 'x' as name union all select 4, 'y')"});
+        const QString pipeline = m_dir->filePath("keyed.ppl");
+        WritePipeline(pipeline, "PARAMETERS{\n}\nCONNECT{\nSource(" + m_source + ")\nDestination(" + m_dest +
+                                    ")\n}\nVESMAR{\nName(Ключи)\nSchema(COLUMNS)\nConvertText(UNCHANGED)\n"
+                                    "Source(select id, name from src where id <= 5 order by id)\nMessage(Строка $ID)\n"
+                                    "Destination(process=ADD owner= table=keyed\ncolumns(K:ID(I)=$ID;NAME(VA,40)=$NAME))\n}\n");
+        m_frame->show();
+        // The first error: "No" (no further prompts); the end: "Yes" (open the protocol).
+        ModalAnswerer answerer({QMessageBox::No, QMessageBox::Yes});
+        RunOutcome outcome;
+        RunPipeline(pipeline.toStdString(), "Ключи", kTransfer, true, nullptr, &outcome);
+        QCOMPARE(outcome.Errors, 2);
+        QCOMPARE(answerer.Seen().size(), 2u);
+        const auto& prompt = answerer.Seen()[0];
+        QVERIFY2(prompt.Text.endsWith(QStringLiteral("\n\nВыдавать сообщение: <Да>,<Нет>,\nили прервать выполнение: <Отмена> ?")),
+                 qPrintable(prompt.Text));
+        QCOMPARE(prompt.Buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        QCOMPARE(prompt.Default, QMessageBox::Cancel);
+        QStringList buttons = prompt.ButtonTexts;
+        buttons.sort();
+        QCOMPARE(buttons, QStringList({"&Да", "&Нет", "Отмена"}));
+        const auto& end = answerer.Seen()[1];
+        QCOMPARE(end.Text, QStringLiteral("Завершено с ошибками!\n\nПредупреждений: 0\nОшибок: 2\n\nПоказать файл протокола ошибок?"));
+        QCOMPARE(end.Icon, QMessageBox::Warning);
+        QCOMPARE(Count(m_dest, "keyed"), 5L);
+        // The protocol opened in the viewer, read as Windows-1251.
+        QMdiSubWindow* window = m_frame->MdiArea()->activeSubWindow();
+        QVERIFY(window);
+        auto* frame = qobject_cast<CPadFrame*>(window);
+        QVERIFY(frame);
+        QCOMPARE(frame->windowTitle(), QStringLiteral("protocol.txt"));
+        QVERIFY(!frame->View()->Encoding().Utf8);
+        QVERIFY(frame->View()->toPlainText().contains(QStringLiteral("Старт передачи данных")));
+        QVERIFY(!m_frame->ProfilesBar()->isHidden());
+    }
+
+    // The demo pipeline of the repository, as a user runs it from the menu.
+    void DemoPipelineRunsThroughTheWindows() {
+        const QString out = m_dir->filePath("demo");
+        QDir().mkpath(out);
+        QProcess sqlite;
+        sqlite.setStandardInputFile(QStringLiteral(VESMAR_SOURCE_DIR "/demo/shop.sql"));
+        sqlite.start(QStringLiteral("sqlite3"), {out + "/shop.db"});
+        QVERIFY(sqlite.waitForFinished(30000) && sqlite.exitCode() == 0);
+        const QString start = QDir::currentPath();
+        QDir::setCurrent(out);
+        AppSettings().TraceOpr = 1;
+        m_frame->show();
+        ModalAnswerer answerer;
+        QStringList steps;
+        QStringList progressCaptions;
+        Probe watcher([&] {
+            if (CMessageDlg* message = m_feedback->MessageWindow()) {
+                if (message->isVisible() && (steps.isEmpty() || steps.back() != message->Text()->text()))
+                    steps << message->Text()->text();
+            }
+            if (CProgressDlg* progress = m_feedback->ProgressWindow()) {
+                if (progress->isVisible() && !progressCaptions.contains(progress->windowTitle()))
+                    progressCaptions << progress->windowTitle();
+            }
+            return false;
+        });
+        RunOutcome outcome;
+        const int result = RunPipeline(VESMAR_SOURCE_DIR "/demo/demo.ppl", "Демо", kTransfer, true, nullptr, &outcome);
+        QDir::setCurrent(start);
+        QCOMPARE(result, 1);
+        QCOMPARE(outcome.Errors, 0);
+        QCOMPARE(outcome.Warnings, 0);
+        QVERIFY2(!steps.isEmpty(), "the message window showed no step");
+        QCOMPARE(progressCaptions, QStringList({"Копия товаров", "Новые цены"}));
+        // With the trace on, each change statement asks whether to stop
+        // (No, the default, goes on); the end box comes last.
+        const auto& seen = answerer.Seen();
+        QVERIFY(seen.size() >= 2);
+        for (std::size_t i = 0; i + 1 < seen.size(); ++i) {
+            QVERIFY2(seen[i].Text.endsWith(QStringLiteral("\n\nПрервать процесс?")), qPrintable(seen[i].Text));
+            QCOMPARE(seen[i].Default, QMessageBox::No);
+        }
+        QVERIFY(seen[0].Text.startsWith(QStringLiteral("insert into goods")));
+        QCOMPARE(seen.back().Text, QStringLiteral("Успешно завершено"));
+        QCOMPARE(seen.back().Title, QStringLiteral("Демо"));
+        const auto rows = test::QueryRows("DRIVER=SQLite3;Database=" + (out + "/warehouse.db").toStdString(),
+                                          "select id, name, price from goods order by id");
+        const std::vector<std::vector<std::string>> expected = {
+            {"1", "Гайка М6", "1.5"}, {"2", "Болт М6х30", "4.5"}, {"3", "Шайба 6", "0.35"}, {"4", "Винт М4х12", "1.95"}};
+        QCOMPARE(rows, expected);
+    }
+
+private:
+    std::unique_ptr<OwnSettingsFile> m_file;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<GuiFeedback> m_feedback;
+    std::string m_source;
+    std::string m_dest;
+    QString m_pipeline;
+};
+
+QTEST_MAIN(GuiFeedbackTest)
+#include "GuiFeedbackTest.moc"
