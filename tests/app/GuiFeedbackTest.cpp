@@ -39,7 +39,8 @@ constexpr int kRows = 8000;
 void WritePipeline(const QString& path, const std::string& text) {
     std::string crlf;
     for (char c : text) {
-        if (c == '\n') crlf += '\r';
+        if (c == '\n')
+            crlf += '\r';
         crlf += c;
     }
     std::ofstream(path.toStdString(), std::ios::binary) << FromUtf8(crlf, CodePage::Cp1251);
@@ -50,14 +51,18 @@ std::string Connect(const QString& file) {
 }
 
 std::string CopyJob(const std::string& name, const std::string& table) {
-    return "VESMAR{\nName(" + name + ")\nSchema(COPY)\nConvertText(UNCHANGED)\n"
+    return "VESMAR{\nName(" + name +
+           ")\nSchema(COPY)\nConvertText(UNCHANGED)\n"
            "Source(select id, name from src order by id)\nMessage(Строка $ID)\n"
-           "Destination(process=CREATE owner= table=" + table + ")\n}\n";
+           "Destination(process=CREATE owner= table=" +
+           table + ")\n}\n";
 }
 
 long Count(const std::string& connect, const std::string& table) {
-    const auto exists = test::QueryRows(connect, "select count(*) from sqlite_master where name = '" + table + "'");
-    if (exists.empty() || exists[0][0] != "1") return -1;
+    const auto exists =
+        test::QueryRows(connect, "select count(*) from sqlite_master where name = '" + table + "'");
+    if (exists.empty() || exists[0][0] != "1")
+        return -1;
     return std::stol(test::QueryRows(connect, "select count(*) from " + table)[0][0]);
 }
 
@@ -67,7 +72,8 @@ class Probe : public QObject {
 public:
     explicit Probe(std::function<bool()> act) : m_act(std::move(act)) {
         connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (!m_done && m_act()) m_done = true;
+            if (!m_done && m_act())
+                m_done = true;
         });
         m_timer.start(5);
     }
@@ -99,12 +105,14 @@ private slots:
         m_source = Connect(m_dir->filePath("src.db"));
         m_dest = Connect(m_dir->filePath("dst.db"));
         test::ExecSql(m_source, {"create table src (id integer primary key, name varchar(40))",
-                                 "insert into src with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
+                                 "insert into src with recursive n(i) as (select 1 union all "
+                                 "select i + 1 from n where i < " +
                                      std::to_string(kRows) + ") select i, 'имя ' || i from n"});
         m_pipeline = m_dir->filePath("two.ppl");
-        WritePipeline(m_pipeline, "PARAMETERS{\n}\nCONNECT{\nSource(" + test::WithAttribute(m_source, "DRIVER", "SQLite3") +
-                                      ")\nDestination(" + m_dest + ")\n}\n" + CopyJob("Первое", "first") +
-                                      CopyJob("Второе", "second"));
+        WritePipeline(m_pipeline, "PARAMETERS{\n}\nCONNECT{\nSource(" +
+                                      test::WithAttribute(m_source, "DRIVER", "SQLite3") +
+                                      ")\nDestination(" + m_dest + ")\n}\n" +
+                                      CopyJob("Первое", "first") + CopyJob("Второе", "second"));
         m_frame = std::make_unique<CMainFrame>();
         m_feedback = std::make_unique<GuiFeedback>();
         SetCurrentFeedback(m_feedback.get());
@@ -123,7 +131,8 @@ private slots:
         QString question;
         Probe user([&] {
             CProgressDlg* progress = m_feedback->ProgressWindow();
-            if (!progress || !progress->AbortButton()->isEnabled() || progress->Bar()->value() < 1) return false;
+            if (!progress || !progress->AbortButton()->isEnabled() || progress->Bar()->value() < 1)
+                return false;
             QTest::mouseClick(progress->AbortButton(), Qt::LeftButton);
             return true;
         });
@@ -148,7 +157,8 @@ private slots:
         ModalAnswerer answerer({QMessageBox::No});
         Probe user([&] {
             CProgressDlg* progress = m_feedback->ProgressWindow();
-            if (!progress || !progress->AbortButton()->isEnabled() || progress->Bar()->value() < 1) return false;
+            if (!progress || !progress->AbortButton()->isEnabled() || progress->Bar()->value() < 1)
+                return false;
             progress->AbortButton()->click();
             return true;
         });
@@ -169,13 +179,15 @@ private slots:
         ModalAnswerer answerer;
         Probe user([&] {
             CProgressDlg* progress = m_feedback->ProgressWindow();
-            if (!progress || !progress->AbortButton()->isEnabled() || progress->Bar()->value() < 1) return false;
+            if (!progress || !progress->AbortButton()->isEnabled() || progress->Bar()->value() < 1)
+                return false;
             progress->close();
             return true;
         });
         RunPipeline(m_pipeline.toStdString(), "Тест", kTransfer, true, nullptr);
         QVERIFY(user.Done());
-        for (const auto& box : answerer.Seen()) QVERIFY(box.Text != QStringLiteral("Прервать процесс?"));
+        for (const auto& box : answerer.Seen())
+            QVERIFY(box.Text != QStringLiteral("Прервать процесс?"));
         const long copied = Count(m_dest, "first");
         QVERIFY2(copied > 0 && copied < kRows, qPrintable(QString::number(copied)));
         QCOMPARE(Count(m_dest, "second"), 0L);
@@ -190,9 +202,12 @@ private slots:
         QStringList titles;
         bool progressShown = false;
         Probe watcher([&] {
-            if (m_feedback->ProgressWindow() && m_feedback->ProgressWindow()->isVisible()) progressShown = true;
-            if (m_feedback->MessageWindow()) progressShown = true;
-            if (titles.isEmpty() || titles.back() != m_frame->windowTitle()) titles << m_frame->windowTitle();
+            if (m_feedback->ProgressWindow() && m_feedback->ProgressWindow()->isVisible())
+                progressShown = true;
+            if (m_feedback->MessageWindow())
+                progressShown = true;
+            if (titles.isEmpty() || titles.back() != m_frame->windowTitle())
+                titles << m_frame->windowTitle();
             return false;
         });
         RunPipeline(m_pipeline.toStdString(), "Тест", kTransfer, true, nullptr);
@@ -210,12 +225,16 @@ private slots:
     void RowErrorsPromptAndOfferTheProtocol() {
         // A destination whose key refuses every second row.
         test::ExecSql(m_dest, {"create table keyed (id integer primary key, name varchar(40))",
-                               "insert into keyed select id, name from (select 2 as id, 'x' as name union all select 4, 'y')"});
+                               "insert into keyed select id, name from (select 2 as id, 'x' as "
+                               "name union all select 4, 'y')"});
         const QString pipeline = m_dir->filePath("keyed.ppl");
-        WritePipeline(pipeline, "PARAMETERS{\n}\nCONNECT{\nSource(" + m_source + ")\nDestination(" + m_dest +
-                                    ")\n}\nVESMAR{\nName(Ключи)\nSchema(COLUMNS)\nConvertText(UNCHANGED)\n"
-                                    "Source(select id, name from src where id <= 5 order by id)\nMessage(Строка $ID)\n"
-                                    "Destination(process=ADD owner= table=keyed\ncolumns(K:ID(I)=$ID;NAME(VA,40)=$NAME))\n}\n");
+        WritePipeline(
+            pipeline,
+            "PARAMETERS{\n}\nCONNECT{\nSource(" + m_source + ")\nDestination(" + m_dest +
+                ")\n}\nVESMAR{\nName(Ключи)\nSchema(COLUMNS)\nConvertText(UNCHANGED)\n"
+                "Source(select id, name from src where id <= 5 order by id)\nMessage(Строка $ID)\n"
+                "Destination(process=ADD owner= "
+                "table=keyed\ncolumns(K:ID(I)=$ID;NAME(VA,40)=$NAME))\n}\n");
         m_frame->show();
         // The first error: "No" (no further prompts); the end: "Yes" (open the protocol).
         ModalAnswerer answerer({QMessageBox::No, QMessageBox::Yes});
@@ -224,7 +243,8 @@ private slots:
         QCOMPARE(outcome.Errors, 2);
         QCOMPARE(answerer.Seen().size(), 2u);
         const auto& prompt = answerer.Seen()[0];
-        QVERIFY2(prompt.Text.endsWith(QStringLiteral("\n\nВыдавать сообщение: <Да>,<Нет>,\nили прервать выполнение: <Отмена> ?")),
+        QVERIFY2(prompt.Text.endsWith(QStringLiteral(
+                     "\n\nВыдавать сообщение: <Да>,<Нет>,\nили прервать выполнение: <Отмена> ?")),
                  qPrintable(prompt.Text));
         QCOMPARE(prompt.Buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         QCOMPARE(prompt.Default, QMessageBox::Cancel);
@@ -232,7 +252,8 @@ private slots:
         buttons.sort();
         QCOMPARE(buttons, QStringList({"&Да", "&Нет", "Отмена"}));
         const auto& end = answerer.Seen()[1];
-        QCOMPARE(end.Text, QStringLiteral("Завершено с ошибками!\n\nПредупреждений: 0\nОшибок: 2\n\nПоказать файл протокола ошибок?"));
+        QCOMPARE(end.Text, QStringLiteral("Завершено с ошибками!\n\nПредупреждений: 0\nОшибок: "
+                                          "2\n\nПоказать файл протокола ошибок?"));
         QCOMPARE(end.Icon, QMessageBox::Warning);
         QCOMPARE(Count(m_dest, "keyed"), 5L);
         // The protocol opened in the viewer, read as Windows-1251.
@@ -263,7 +284,8 @@ private slots:
         QStringList progressCaptions;
         Probe watcher([&] {
             if (CMessageDlg* message = m_feedback->MessageWindow()) {
-                if (message->isVisible() && (steps.isEmpty() || steps.back() != message->Text()->text()))
+                if (message->isVisible() &&
+                    (steps.isEmpty() || steps.back() != message->Text()->text()))
                     steps << message->Text()->text();
             }
             if (CProgressDlg* progress = m_feedback->ProgressWindow()) {
@@ -273,7 +295,8 @@ private slots:
             return false;
         });
         RunOutcome outcome;
-        const int result = RunPipeline(VESMAR_SOURCE_DIR "/demo/demo.ppl", "Демо", kTransfer, true, nullptr, &outcome);
+        const int result = RunPipeline(VESMAR_SOURCE_DIR "/demo/demo.ppl", "Демо", kTransfer, true,
+                                       nullptr, &outcome);
         QDir::setCurrent(start);
         QCOMPARE(result, 1);
         QCOMPARE(outcome.Errors, 0);
@@ -285,16 +308,20 @@ private slots:
         const auto& seen = answerer.Seen();
         QVERIFY(seen.size() >= 2);
         for (std::size_t i = 0; i + 1 < seen.size(); ++i) {
-            QVERIFY2(seen[i].Text.endsWith(QStringLiteral("\n\nПрервать процесс?")), qPrintable(seen[i].Text));
+            QVERIFY2(seen[i].Text.endsWith(QStringLiteral("\n\nПрервать процесс?")),
+                     qPrintable(seen[i].Text));
             QCOMPARE(seen[i].Default, QMessageBox::No);
         }
         QVERIFY(seen[0].Text.startsWith(QStringLiteral("insert into goods")));
         QCOMPARE(seen.back().Text, QStringLiteral("Успешно завершено"));
         QCOMPARE(seen.back().Title, QStringLiteral("Демо"));
-        const auto rows = test::QueryRows("DRIVER=SQLite3;Database=" + (out + "/warehouse.db").toStdString(),
-                                          "select id, name, price from goods order by id");
-        const std::vector<std::vector<std::string>> expected = {
-            {"1", "Гайка М6", "1.5"}, {"2", "Болт М6х30", "4.5"}, {"3", "Шайба 6", "0.35"}, {"4", "Винт М4х12", "1.95"}};
+        const auto rows =
+            test::QueryRows("DRIVER=SQLite3;Database=" + (out + "/warehouse.db").toStdString(),
+                            "select id, name, price from goods order by id");
+        const std::vector<std::vector<std::string>> expected = {{"1", "Гайка М6", "1.5"},
+                                                                {"2", "Болт М6х30", "4.5"},
+                                                                {"3", "Шайба 6", "0.35"},
+                                                                {"4", "Винт М4х12", "1.95"}};
         QCOMPARE(rows, expected);
     }
 
