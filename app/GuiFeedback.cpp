@@ -17,9 +17,20 @@ QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// While a box waits for the user the pointer is the usual arrow, even
+// inside a job that shows the wait cursor.
+class ArrowWhileAsking {
+public:
+    ArrowWhileAsking() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
+    ~ArrowWhileAsking() { QApplication::restoreOverrideCursor(); }
+    ArrowWhileAsking(const ArrowWhileAsking&) = delete;
+    ArrowWhileAsking& operator=(const ArrowWhileAsking&) = delete;
+};
+
 // A modal box with the given buttons and default; the user's answer.
 Answer Ask(QWidget* parent, QMessageBox::Icon icon, const std::string& caption, const QString& text,
            QMessageBox::StandardButtons buttons, QMessageBox::StandardButton byDefault) {
+    const ArrowWhileAsking arrow;
     QMessageBox box(icon, Q(caption), text, buttons, parent);
     box.setDefaultButton(byDefault);
     const int answer = box.exec();
@@ -39,10 +50,8 @@ GuiFeedback::GuiFeedback() {
 GuiFeedback::~GuiFeedback() {
     delete m_progress;
     delete m_message;
-    while (m_waitCursors > 0) {
+    if (m_waitCursors > 0)
         QApplication::restoreOverrideCursor();
-        --m_waitCursors;
-    }
 }
 
 QWidget* GuiFeedback::Owner() const {
@@ -86,13 +95,16 @@ void GuiFeedback::CloseMessageWindow() {
     delete m_message;
 }
 
+// The engine nests wait cursors (the job, each statement inside it); only
+// the outermost one changes the cursor, since every change of the
+// application's cursor visits every window.
 void GuiFeedback::SetWaitCursor(bool on) {
     if (on) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        ++m_waitCursors;
+        if (m_waitCursors++ == 0)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
     } else if (m_waitCursors > 0) {
-        QApplication::restoreOverrideCursor();
-        --m_waitCursors;
+        if (--m_waitCursors == 0)
+            QApplication::restoreOverrideCursor();
     }
 }
 
@@ -155,7 +167,9 @@ void GuiFeedback::FlushWhenDue() {
     if (now - m_lastFlush < kEventInterval.count())
         return;
     Flush();
-    if (m_progress && m_progress->isVisible())
+    // Between rows the next event round paints the window; a step that
+    // handles no events (reading the source) is painted now.
+    if (m_progress && m_progress->isVisible() && now - m_lastEvents > 2 * kEventInterval.count())
         m_progress->repaint();
 }
 
@@ -193,11 +207,13 @@ void GuiFeedback::CloseProgress() {
 void GuiFeedback::WarningBox(const std::string& caption, const std::string& text) {
     Flush();
     QApplication::beep();
+    const ArrowWhileAsking arrow;
     QMessageBox::warning(Owner(), Q(caption), Q(text));
 }
 
 void GuiFeedback::InformationBox(const std::string& caption, const std::string& text) {
     Flush();
+    const ArrowWhileAsking arrow;
     QMessageBox::information(Owner(), Q(caption), Q(text));
 }
 

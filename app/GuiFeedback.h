@@ -25,7 +25,7 @@ namespace vesmar {
 class GuiFeedback : public Feedback {
 public:
     // How often pending events are handled during a job.
-    static constexpr std::chrono::milliseconds kEventInterval{40};
+    static constexpr std::chrono::milliseconds kEventInterval{50};
 
     // The run start dialog comes from the editors' layer.
     using StartDialog = std::function<bool(const std::string& title, std::vector<_VSM_INFO>& jobs,

@@ -191,15 +191,19 @@ bool IsChildCommand(unsigned command) {
     }
 }
 
-// The help behind F1: the README installed with the program, if any.
+// The help behind F1: the README installed with the program, if any
+// (looked up once).
 QString HelpFilePath() {
-    const QString folder = QCoreApplication::applicationDirPath();
-    for (const QString& candidate : {folder + QStringLiteral("/../share/doc/vesmar/README.md"),
-                                     QStringLiteral(VESMAR_SOURCE_README)}) {
-        if (QFileInfo::exists(candidate))
-            return QFileInfo(candidate).canonicalFilePath();
-    }
-    return {};
+    static const QString path = [] {
+        const QString folder = QCoreApplication::applicationDirPath();
+        for (const QString& candidate : {folder + QStringLiteral("/../share/doc/vesmar/README.md"),
+                                         QStringLiteral(VESMAR_SOURCE_README)}) {
+            if (QFileInfo::exists(candidate))
+                return QFileInfo(candidate).canonicalFilePath();
+        }
+        return QString();
+    }();
+    return path;
 }
 
 }  // namespace

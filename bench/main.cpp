@@ -4,7 +4,8 @@
 //
 //   vesmar_bench [--dbms sqlite|postgres] [--rows N] [--json FILE]
 //                [--modes add,replace-same,replace-changed,full]
-//                [--sqlite-options TEXT] [--raw-child] [--no-baseline] [--keep]
+//                [--sqlite-options TEXT] [--raw-child] [--no-baseline] [--gui [--repeat N]]
+//                [--keep]
 //                [--child-wrapper "valgrind --tool=callgrind --callgrind-out-file=cg.%r"]
 //
 // Each engine run happens in a fresh child process (the program re-executes
@@ -15,7 +16,10 @@
 // rebuilt to the mode's starting state before each of the two runs and
 // compared with the source after each. SQLite runs in WAL mode with NORMAL
 // sync unless --sqlite-options says otherwise ("" for the driver's defaults,
-// where every autocommitted row waits for the disk).
+// where every autocommitted row waits for the disk). --gui runs the engine
+// once more through the desktop program's feedback (main window, message and
+// progress windows, offscreen) and compares its rows/s with the headless run;
+// the two take turns --repeat times (default 3) and the fastest of each counts.
 #include <limits.h>
 #include <sched.h>
 #include <stdlib.h>
@@ -35,6 +39,9 @@
 #include "bench/ChildRun.h"
 #include "bench/DataSources.h"
 #include "bench/OdbcKit.h"
+#ifdef VESMAR_BENCH_GUI
+#include "bench/GuiRun.h"
+#endif
 
 namespace vesmar::bench {
 namespace {
@@ -52,6 +59,10 @@ struct Options {
     bool baseline = true;
     bool rawChild = false;
     bool keep = false;
+    bool gui = false;
+    int repeat = 3;
+    // Child side: the engine run through the GUI feedback.
+    bool guiChild = false;
     // Child side: --child MODE (engine) or --raw-child-run MODE.
     std::string engineChildMode;
     std::string rawChildMode;
@@ -70,6 +81,9 @@ struct Measurement {
     LoopCounts baselineCounts;
     long baselinePeakRssKb = 0;  // only when the raw loop ran in a child
     std::string baselineCheck;
+    bool guiRan = false;
+    ChildResult gui;
+    std::string guiCheck;
 };
 
 [[noreturn]] void Usage(const std::string& problem) {
@@ -77,6 +91,7 @@ struct Measurement {
               << "usage: vesmar_bench [--dbms sqlite|postgres] [--rows N] [--json FILE]\n"
               << "                    [--modes add,replace-same,replace-changed,full]\n"
               << "                    [--sqlite-options TEXT] [--raw-child] [--no-baseline]\n"
+              << "                    [--gui [--repeat N]]\n"
               << "                    [--keep] [--child-wrapper COMMAND]\n";
     std::exit(2);
 }
@@ -138,6 +153,17 @@ Options ParseOptions(int argc, char** argv) {
             options.baseline = false;
         } else if (argument == "--keep") {
             options.keep = true;
+        } else if (argument == "--gui") {
+#ifndef VESMAR_BENCH_GUI
+            Usage("--gui needs the benchmark built with the desktop program");
+#endif
+            options.gui = true;
+        } else if (argument == "--repeat") {
+            options.repeat = std::atoi(value().c_str());
+            if (options.repeat < 1)
+                Usage("--repeat must be at least 1");
+        } else if (argument == "--gui-child") {
+            options.guiChild = true;
         } else if (argument == "--child") {
             options.engineChildMode = value();
         } else if (argument == "--raw-child-run") {
@@ -236,6 +262,17 @@ void PrintTable(const Options& options, const std::vector<Measurement>& results)
         "ratio = engine rows/s / raw rows/s; peak RSS = VmHWM of the run's own process "
         "(raw: only with --raw-child)\n");
     for (const Measurement& m : results) {
+        if (!m.guiRan)
+            continue;
+        const double headless = options.rows / m.engine.Seconds;
+        const double gui = options.rows / m.gui.Seconds;
+        std::printf("  %-16s GUI feedback: %.0f rows/s, %.2f of headless, %.2f s, %s\n",
+                    ModeName(m.mode), gui, gui / headless, m.gui.Seconds,
+                    m.guiCheck.empty() ? "ok" : "WRONG");
+        if (!m.guiCheck.empty())
+            std::printf("    GUI result: %s\n", m.guiCheck.c_str());
+    }
+    for (const Measurement& m : results) {
         std::printf(
             "  %-16s engine: RSS before run %s, warnings %ld, errors %ld, failed preparations "
             "%ld, RunPipeline %ld",
@@ -273,6 +310,13 @@ void WriteJson(const Options& options, const std::vector<Measurement>& results) 
              << ", \"engine_errors\": " << m.engine.Value("errors")
              << ", \"engine_failed_preparations\": " << m.engine.Value("failed_preparations")
              << ", \"engine_ok\": " << (m.engineCheck.empty() ? "true" : "false");
+        if (m.guiRan) {
+            const double guiRate = options.rows / m.gui.Seconds;
+            file << ", \"gui_seconds\": " << Fixed(m.gui.Seconds, 4)
+                 << ", \"gui_rows_per_s\": " << Fixed(guiRate, 1)
+                 << ", \"gui_to_headless\": " << Fixed(guiRate / engineRate, 3)
+                 << ", \"gui_ok\": " << (m.guiCheck.empty() ? "true" : "false");
+        }
         if (m.baselineRan) {
             const double rawRate = options.rows / m.baselineSeconds;
             file << ", \"baseline_seconds\": " << Fixed(m.baselineSeconds, 4)
@@ -354,12 +398,41 @@ int RunBenchmark(const Options& options) {
             const std::string pipeline = workDir + "/" + name + ".ppl";
             const std::string resultPath = workDir + "/engine-" + name + ".result";
             WritePipelineFile(pipeline, mode, sources.Source(), sources.Dest());
-            Note(name, "engine run");
-            m.engine = RunChild(self, options.childWrapper, std::string("engine-") + name,
-                                {"--child", name, "--pipeline", pipeline, "--workdir", workDir,
-                                 "--result", resultPath},
-                                resultPath);
-            m.engineCheck = sources.CompareDestination(options.rows);
+            // With --gui the headless and the GUI runs take turns, --repeat
+            // times, and the fastest of each counts: the two see the same
+            // machine load.
+            for (int round = 0; round < (options.gui ? options.repeat : 1); ++round) {
+                if (round > 0)
+                    sources.ResetDestination();
+                Note(name, "engine run");
+                const ChildResult engine =
+                    RunChild(self, options.childWrapper, std::string("engine-") + name,
+                             {"--child", name, "--pipeline", pipeline, "--workdir", workDir,
+                              "--result", resultPath},
+                             resultPath);
+                const std::string engineCheck = sources.CompareDestination(options.rows);
+                if (round == 0 || !engineCheck.empty() || engine.Seconds < m.engine.Seconds) {
+                    if (m.engineCheck.empty())
+                        m.engineCheck = engineCheck;
+                    m.engine = engine;
+                }
+                if (!options.gui)
+                    continue;
+                sources.ResetDestination();
+                Note(name, "engine run through the GUI feedback");
+                const std::string guiResult = workDir + "/gui-" + name + ".result";
+                const ChildResult gui =
+                    RunChild(self, options.childWrapper, std::string("gui-") + name,
+                             {"--child", name, "--gui-child", "--pipeline", pipeline, "--workdir",
+                              workDir, "--result", guiResult},
+                             guiResult);
+                const std::string guiCheck = sources.CompareDestination(options.rows);
+                if (!m.guiRan || gui.Seconds < m.gui.Seconds)
+                    m.gui = gui;
+                if (m.guiCheck.empty())
+                    m.guiCheck = guiCheck;
+                m.guiRan = true;
+            }
             if (options.baseline) {
                 sources.ResetDestination();
                 Note(name, "raw ODBC loop");
@@ -377,7 +450,8 @@ int RunBenchmark(const Options& options) {
     bool failed = false;
     for (const Measurement& m : results) {
         failed = failed || !m.engineCheck.empty() || !m.baselineCheck.empty() ||
-                 m.engine.Value("errors") != 0 || m.engine.Value("failed_preparations") != 0;
+                 !m.guiCheck.empty() || m.engine.Value("errors") != 0 ||
+                 m.engine.Value("failed_preparations") != 0;
     }
     if (options.keep || failed) {
         // The engine runs' protocol files are there.
@@ -397,6 +471,12 @@ int main(int argc, char** argv) {
     using namespace vesmar::bench;
     const Options options = ParseOptions(argc, argv);
     try {
+#ifdef VESMAR_BENCH_GUI
+        if (!options.engineChildMode.empty() && options.guiChild) {
+            return GuiEngineChildMain(argc, argv, options.pipeline, options.workDir, options.result,
+                                      options.engineChildMode);
+        }
+#endif
         if (!options.engineChildMode.empty()) {
             return EngineChildMain(options.pipeline, options.workDir, options.result,
                                    options.engineChildMode);
