@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -81,8 +82,15 @@ void CPropDlg::accept() {
     QDialog::accept();
 }
 
-// The size at which the sheet first opens is its smallest.
+// The sheet opens wide enough for every tab; that size is its smallest.
 void CPropDlg::showEvent(QShowEvent* event) {
+    if (!m_sized) {
+        // The tab bar's own wish is the width of all its tabs side by side.
+        const int tabs = m_tabs->tabBar()->sizeHint().width();
+        const int frame = width() - m_tabs->width() + 2 * style()->pixelMetric(QStyle::PM_TabBarBaseOverlap) + 16;
+        if (width() < tabs + frame)
+            resize(tabs + frame, height());
+    }
     QDialog::showEvent(event);
     if (!m_sized) {
         m_sized = true;
