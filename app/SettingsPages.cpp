@@ -96,7 +96,7 @@ CVsmOptPage::CVsmOptPage(Settings& settings, QWidget* parent)
         combo = new QComboBox(this);
         combo->setAccessibleName(UiText(list));
         name = new QLabel(this);
-        name->setAccessibleName(UiText(nameText));
+        name->setAccessibleDescription(UiText(nameText));
         name->setMinimumWidth(40);
         grid->addWidget(box, row, 0);
         grid->addWidget(combo, row, 1, 1, 2);

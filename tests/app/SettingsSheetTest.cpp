@@ -273,7 +273,7 @@ private slots:
                          QStringLiteral("exp1.ppl"));
                 bool named = false;
                 for (QLabel* label : sheet->findChildren<QLabel*>()) {
-                    if (label->accessibleName() == QStringLiteral("Имя профиля экспорта"))
+                    if (label->accessibleDescription() == QStringLiteral("Имя профиля экспорта"))
                         named = label->text() == QStringLiteral("Экспорт один");
                 }
                 QVERIFY(named);
