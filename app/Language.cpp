@@ -22,8 +22,15 @@ std::filesystem::path ExecutableFolder() {
 
 }  // namespace
 
+// Beside the program (the build), else in the installed data folder.
 std::string LanguageFilePath() {
-    return (ExecutableFolder() / kLanguageFileName).string();
+    const std::filesystem::path folder = ExecutableFolder();
+    const std::filesystem::path beside = folder / kLanguageFileName;
+    const std::filesystem::path installed = folder / ".." / "share" / "vesmar" / kLanguageFileName;
+    std::error_code error;
+    if (!std::filesystem::exists(beside, error) && std::filesystem::exists(installed, error))
+        return installed.lexically_normal().string();
+    return beside.string();
 }
 
 bool IsEnglish(const std::string& langId) {

@@ -7,7 +7,8 @@
 
 namespace vesmar {
 
-// The English language file beside the running executable.
+// The English language file: beside the running executable, or where it is
+// installed (../share/vesmar/ from the executable's folder).
 std::string LanguageFilePath();
 
 // True when `langId` asks for the English texts.
