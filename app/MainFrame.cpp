@@ -25,6 +25,7 @@
 #include "app/AboutDlg.h"
 #include "app/CommandTarget.h"
 #include "app/Commands.h"
+#include "app/GuiFeedback.h"
 #include "app/Icons.h"
 #include "app/Language.h"
 #include "app/PropDlg.h"
@@ -751,6 +752,16 @@ void CMainFrame::resizeEvent(QResizeEvent* event) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    // A run goes on inside this window's event handling: closing asks it to
+    // stop at its next step or row, and the window stays until it has.
+    auto* feedback = dynamic_cast<GuiFeedback*>(&CurrentFeedback());
+    if (feedback && (feedback->ProgressWindow() || feedback->MessageWindow())) {
+        if (CProgressDlg* progress = feedback->ProgressWindow())
+            progress->RequestAbort();
+        SetAbortFlag(true);
+        event->ignore();
+        return;
+    }
     m_mdi->closeAllSubWindows();
     if (!m_mdi->subWindowList().isEmpty()) {
         event->ignore();

@@ -87,7 +87,8 @@ void CPropDlg::showEvent(QShowEvent* event) {
     if (!m_sized) {
         // The tab bar's own wish is the width of all its tabs side by side.
         const int tabs = m_tabs->tabBar()->sizeHint().width();
-        const int frame = width() - m_tabs->width() + 2 * style()->pixelMetric(QStyle::PM_TabBarBaseOverlap) + 16;
+        const int frame =
+            width() - m_tabs->width() + 2 * style()->pixelMetric(QStyle::PM_TabBarBaseOverlap) + 16;
         if (width() < tabs + frame)
             resize(tabs + frame, height());
     }

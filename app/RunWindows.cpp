@@ -204,18 +204,21 @@ void CProgressDlg::AskAbort() {
     }
 }
 
-// The system close box stops the job without a question.
-void CProgressDlg::closeEvent(QCloseEvent* event) {
+void CProgressDlg::RequestAbort() {
     m_abortRequested = true;
     m_abort->setEnabled(false);
+}
+
+// The system close box stops the job without a question.
+void CProgressDlg::closeEvent(QCloseEvent* event) {
+    RequestAbort();
     event->ignore();
 }
 
 // Escape is the close box's key; it stops the job the same way.
 void CProgressDlg::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
-        m_abortRequested = true;
-        m_abort->setEnabled(false);
+        RequestAbort();
         event->accept();
         return;
     }

@@ -55,6 +55,8 @@ public:
     void SetSecondLine(const QString& text);
 
     bool AbortRequested() const { return m_abortRequested; }
+    // Stops the job at its next row without a question (the close box).
+    void RequestAbort();
     bool TitleMode() const { return m_titleMode; }
 
     QLabel* StepLabel() const { return m_step; }

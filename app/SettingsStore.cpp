@@ -354,11 +354,11 @@ void SavePipelines(const std::vector<_PPL>& pipelines) {
         store.setValue(QStringLiteral("Count"), int(pipelines.size()));
         for (size_t i = 0; i < pipelines.size(); ++i) {
             const _PPL& entry = pipelines[i];
-            store.setValue(QStringLiteral("PPL%1").arg(i),
-                           QStringLiteral("%1,%2,%3")
-                               .arg(entry.Type)
-                               .arg(QString::fromStdString(entry.File),
-                                    QString::fromStdString(entry.Name)));
+            store.setValue(
+                QStringLiteral("PPL%1").arg(i),
+                QStringLiteral("%1,%2,%3")
+                    .arg(entry.Type)
+                    .arg(QString::fromStdString(entry.File), QString::fromStdString(entry.Name)));
         }
     });
 }

@@ -51,7 +51,8 @@ private slots:
         QCOMPARE(CyrillicTexts(&frame), QStringList());
         QStringList menus;
         for (QAction* top : frame.menuBar()->actions()) {
-            if (!top->isVisible()) continue;
+            if (!top->isVisible())
+                continue;
             menus << top->text();
             QCOMPARE(CyrillicTexts(top->menu()), QStringList());
         }
@@ -68,7 +69,8 @@ private slots:
         QStringList buttons;
         ModalAnswerer answerer({}, [&](QDialog* dialog) {
             auto* sheet = qobject_cast<CPropDlg*>(dialog);
-            if (!sheet) return false;
+            if (!sheet)
+                return false;
             found = CyrillicTexts(sheet);
             for (QAbstractButton* button : sheet->Buttons()->buttons()) buttons << button->text();
             QMetaObject::invokeMethod(sheet, &QDialog::reject, Qt::QueuedConnection);
@@ -86,8 +88,9 @@ private slots:
         frame.show();
         CAboutDlg about(false, &frame);
         QCOMPARE(CyrillicTexts(&about), QStringList());
-        CToolbarCustomizeDlg customize(frame.MainBar()->windowTitle(), {{kCmdFileNew, frame.Action(kCmdFileNew)}},
-                                       {kCmdFileNew, 0}, {kCmdFileNew}, &frame);
+        CToolbarCustomizeDlg customize(frame.MainBar()->windowTitle(),
+                                       {{kCmdFileNew, frame.Action(kCmdFileNew)}}, {kCmdFileNew, 0},
+                                       {kCmdFileNew}, &frame);
         QCOMPARE(CyrillicTexts(&customize), QStringList());
         CPadView* view = frame.NewDocument();
         view->setFocus();

@@ -193,6 +193,26 @@ private slots:
         QCOMPARE(Count(m_dest, "second"), 0L);
     }
 
+    void ClosingTheMainWindowStopsTheRunAndKeepsTheWindow() {
+        m_frame->show();
+        ModalAnswerer answerer;
+        Probe user([&] {
+            CProgressDlg* progress = m_feedback->ProgressWindow();
+            if (!progress || progress->Bar()->value() < 1)
+                return false;
+            m_frame->close();
+            return true;
+        });
+        RunPipeline(m_pipeline.toStdString(), "Тест", kTransfer, true, nullptr);
+        QVERIFY(user.Done());
+        QVERIFY(m_frame->isVisible());
+        const long copied = Count(m_dest, "first");
+        QVERIFY2(copied > 0 && copied < kRows, qPrintable(QString::number(copied)));
+        QCOMPARE(Count(m_dest, "second"), 0L);
+        // Once the run is over the window closes as usual.
+        QVERIFY(m_frame->close());
+    }
+
     void MinimisedMainWindowShowsProgressInItsTitle() {
         m_frame->show();
         m_frame->showMinimized();
