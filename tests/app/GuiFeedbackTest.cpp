@@ -242,6 +242,33 @@ private slots:
         QCOMPARE(Count(m_dest, "second"), long(kRows));
     }
 
+    void MinimisingTheProgressWindowMinimisesTheMainWindow() {
+        m_frame->show();
+        const QString title = m_frame->windowTitle();
+        ModalAnswerer answerer;
+        bool minimised = false;
+        QStringList titles;
+        Probe user([&] {
+            CProgressDlg* progress = m_feedback->ProgressWindow();
+            if (!progress)
+                return false;
+            if (!minimised && progress->isVisible() && progress->Bar()->value() >= 1) {
+                progress->showMinimized();
+                minimised = true;
+            }
+            if (minimised)
+                titles << m_frame->windowTitle();
+            return false;
+        });
+        RunPipeline(m_pipeline.toStdString(), "Тест", kTransfer, true, nullptr);
+        QVERIFY(minimised);
+        QVERIFY(m_frame->isMinimized());
+        QVERIFY2(!titles.filter(QRegularExpression(QStringLiteral("^\\d+ % - Первое$"))).isEmpty(),
+                 qPrintable(titles.join(" | ")));
+        QCOMPARE(m_frame->windowTitle(), title);
+        QCOMPARE(Count(m_dest, "second"), long(kRows));
+    }
+
     void RowErrorsPromptAndOfferTheProtocol() {
         // A destination whose key refuses every second row.
         test::ExecSql(m_dest, {"create table keyed (id integer primary key, name varchar(40))",

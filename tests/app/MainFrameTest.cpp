@@ -401,6 +401,24 @@ private slots:
         QCOMPARE(frame.TrayIcon()->toolTip(), QStringLiteral("Весмар"));
     }
 
+    void DoubleClickOnTheTrayIconBringsTheWindowBack() {
+        AppSettings().SysTray = 1;
+        CMainFrame frame;
+        frame.show();
+        frame.TrayIcon()->show();
+        frame.hide();
+        emit frame.TrayIcon()->activated(QSystemTrayIcon::DoubleClick);
+        QVERIFY(frame.isVisible());
+        QVERIFY(!frame.isMinimized());
+        QVERIFY(!frame.TrayIcon()->isVisible());
+        // Without a notification area, minimising keeps the window reachable.
+        if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+            frame.showMinimized();
+            QTest::qWait(20);
+            QVERIFY(frame.isVisible());
+        }
+    }
+
     void ImportWithUnregisteredPipelineDoesNothing() {
         GuiFeedback feedback;
         SetCurrentFeedback(&feedback);
