@@ -367,6 +367,38 @@ _PPL ParsePipelineEntry(int index, const QString& text) {
     return entry;
 }
 
+bool StorePipelineEntry(_PPL& entry, bool isNew) {
+    if (!PrepareSettingsFile()) {
+        return false;
+    }
+    const QString path = SettingsFilePath();
+    int index = entry.Index;
+    {
+        QSettings store(path, QSettings::IniFormat);
+        store.beginGroup(QString::fromLatin1(kPipelineGroup));
+        if (isNew) {
+            int count = 0;
+            if (!ReadNumber(store.value(QStringLiteral("Count")), count) || count < 0) {
+                count = 0;
+            }
+            index = std::max(count, static_cast<int>(AppSettings().Pipelines.size()));
+            store.setValue(QStringLiteral("Count"), index + 1);
+        }
+        const QString text = QString::number(entry.Type) + QLatin1Char(',') +
+                             QString::fromStdString(entry.File) + QLatin1Char(',') +
+                             QString::fromStdString(entry.Name);
+        store.setValue(QStringLiteral("PPL") + QString::number(index), text);
+        store.endGroup();
+        store.sync();
+        if (store.status() != QSettings::NoError) {
+            return false;
+        }
+    }
+    RestrictFile(path);
+    entry.Index = index;
+    return true;
+}
+
 bool EnsurePasswordKey(std::string& key) {
     Settings& settings = AppSettings();
     if (IsPasswordKey(settings.PasswordKey)) {
