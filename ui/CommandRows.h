@@ -14,6 +14,8 @@ struct CommandRow {
     std::string Command;
     std::string Event = "OnStart";
     std::string Field;
+
+    bool operator==(const CommandRow&) const = default;
 };
 
 enum CommandColumn { kCmdNumber = 0, kCmdCommand, kCmdEvent, kCmdField };

@@ -18,6 +18,8 @@ struct FieldMapRow {
     std::string Precision;    // decimal, empty for none
     std::string Marker = "^"; // value marker; "^" a literal value
     std::string Value;
+
+    bool operator==(const FieldMapRow&) const = default;
 };
 
 // Grid columns of the field map.
