@@ -1,6 +1,12 @@
 #include "UiTestSupport.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QKeyEvent>
 #include <QProcess>
+#include <QTest>
+#include <QTimer>
 #include <QSettings>
 #include <QStringList>
 #include <fstream>
@@ -70,6 +76,50 @@ QString StoredPipelineValue(const QString& name) {
     if (value.typeId() == QMetaType::QStringList)
         return value.toStringList().join(QLatin1Char(','));
     return value.toString();
+}
+
+void TypeText(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClicks(widget, QString(c));
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+void WhenModal(std::function<void(QWidget* modal)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QWidget* before = QApplication::activeModalWidget();
+    QObject::connect(timer, &QTimer::timeout, [timer, before, act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == before || !modal->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(modal);
+    });
+    timer->start();
+}
+
+void AnswerBox(int button, QString* text) {
+    WhenModal([button, text](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box) {
+            modal->close();
+            return;
+        }
+        if (text)
+            *text = box->text();
+        if (QAbstractButton* answer = box->button(static_cast<QMessageBox::StandardButton>(button)))
+            answer->click();
+        else
+            box->reject();
+    });
 }
 
 }  // namespace vesmar::test

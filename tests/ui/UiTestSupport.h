@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QString>
+#include <QWidget>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -31,5 +33,16 @@ int RunVesmar(const std::string& path);
 // The stored text of the registry value "PPL" + n, or of "Count"; empty
 // when absent.
 QString StoredPipelineValue(const QString& name);
+
+// Types `text` into `widget` key by key, letters outside ASCII included.
+void TypeText(QWidget* widget, const QString& text);
+
+// Runs `act` on the next modal window that opens (polled by a timer while
+// the caller's code runs its own event loop), once.
+void WhenModal(std::function<void(QWidget* modal)> act);
+
+// Answers the next message box with `button` and returns its text through
+// `text` when given.
+void AnswerBox(int button, QString* text = nullptr);
 
 }  // namespace vesmar::test

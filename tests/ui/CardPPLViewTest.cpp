@@ -1,0 +1,362 @@
+// The pipeline card driven as a user drives it: fields, buttons, the job
+// sheet and its pages, the close question; the file and the registry entry
+// it writes, and a run of what it saved.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "UiTestSupport.h"
+#include "app/SettingsStore.h"
+#include "pipeline/PipelineFile.h"
+#include "ui/CardPPLView.h"
+#include "ui/EditGrid.h"
+#include "ui/JobSheet.h"
+#include "ui/VsmCmdPage.h"
+#include "ui/VsmGenPage.h"
+#include "ui/VsmTabPage.h"
+
+using namespace vesmar;
+using namespace vesmar::test;
+
+namespace {
+
+// The control whose label reads `text`; null when none has that buddy.
+template <typename T>
+T* ByLabel(QWidget* root, const QString& text, int nth = 0) {
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (label->text() == text && label->buddy()) {
+            if (nth-- == 0)
+                return qobject_cast<T*>(label->buddy());
+        }
+    }
+    return nullptr;
+}
+
+QPushButton* ButtonOf(QWidget* root, const QString& text) {
+    for (QPushButton* button : root->findChildren<QPushButton*>()) {
+        if (button->text() == text && button->isVisible())
+            return button;
+    }
+    return nullptr;
+}
+
+void ClickTab(QTabWidget* tabs, int index) {
+    QTabBar* bar = tabs->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+}
+
+// Types into whatever holds the focus, then Tab to the next cell.
+void TypeAndTab(const QString& text) {
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused);
+    if (!text.isEmpty())
+        TypeText(focused, text);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+}
+
+struct Fixture {
+    TempDir dir;
+    std::string source;
+    std::string dest;
+    Fixture() {
+        UseOwnSettings(dir);
+        source = "DRIVER=SQLite3;Database=" + dir.File("src.db");
+        dest = "DRIVER=SQLite3;Database=" + dir.File("dst.db");
+        UseOwnDataSources(dir, {{"vsm_src", {{"Driver", "SQLite3"}, {"Database", dir.File("src.db")}}},
+                                {"vsm_dst", {{"Driver", "SQLite3"}, {"Database", dir.File("dst.db")}}},
+                                {"vsm_pg", DataSourceOf(ServerConnectString(Dbms::Postgres))}});
+        ExecSql(source, {"create table goods (id integer primary key, name varchar(20), "
+                         "price numeric(10,2))",
+                         "insert into goods values (1, 'a', 1.5)",
+                         "insert into goods values (2, 'b', 2.5)",
+                         "insert into goods values (3, 'c', 3.5)",
+                         "create table new_prices (id integer, newprice numeric(10,2))",
+                         "insert into new_prices values (2, 20.5)",
+                         "insert into new_prices values (3, 30.5)"});
+        ExecSql(dest, {"create table copy_log (id integer)"});
+    }
+};
+
+std::unique_ptr<CCardPPLView> ShownCard() {
+    auto card = std::make_unique<CCardPPLView>(QStringLiteral("Профиль"));
+    card->resize(760, 520);
+    card->show();
+    QTest::qWaitForWindowExposed(card.get());
+    return card;
+}
+
+}  // namespace
+
+class CardPPLViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void DataSourceListsHoldTheTestsSources() {
+        Fixture fixture;
+        auto card = ShownCard();
+        for (const char* label : {"Источник:", "Приемник:"}) {
+            auto* combo = ByLabel<QComboBox>(card.get(), QString::fromUtf8(label));
+            QVERIFY(combo);
+            for (const char* name : {"vsm_src", "vsm_dst", "vsm_pg"})
+                QVERIFY2(combo->findText(name) >= 0, name);
+        }
+    }
+
+    void NewCardSavedCreatesItsEntryOnce() {
+        Fixture fixture;
+        auto card = ShownCard();
+        card->SetNew(true);
+        QCOMPARE(card->windowTitle(), QString("Профиль: Новый"));
+        QSignalSpy saved(card.get(), &CCardPPLView::EntrySaved);
+        TypeText(ByLabel<QLineEdit>(card.get(), "Файл:"), "n.ppl");
+        TypeText(ByLabel<QLineEdit>(card.get(), "Название:"), "Новый");
+        TypeText(ByLabel<QComboBox>(card.get(), "Источник:")->lineEdit(), "vsm_src");
+        TypeText(ByLabel<QLineEdit>(card.get(), "PWD:"), "Hidden1");
+        QCOMPARE(ByLabel<QLineEdit>(card.get(), "PWD:")->echoMode(), QLineEdit::Password);
+        QTest::mouseClick(ButtonOf(card.get(), "Запись"), Qt::LeftButton);
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(StoredPipelineValue("Count"), QString("1"));
+        QCOMPARE(StoredPipelineValue("PPL0"), QString("0,n.ppl,Новый"));
+        QCOMPARE(card->windowTitle(), QString("Профиль"));
+        const std::string file = ReadFileBytes(fixture.dir.File("n.ppl"));
+        QVERIFY(file.find("DSN=vsm_src;UID=;PWD=VSMX1") != std::string::npos);
+        QVERIFY(file.find("Hidden1") == std::string::npos);
+
+        // The second save rewrites the entry only.
+        TypeText(ByLabel<QLineEdit>(card.get(), "Название:"), "2");
+        QCOMPARE(card->windowTitle(), QString("Профиль *"));
+        QTest::keyClick(card.get(), Qt::Key_F3);
+        QCOMPARE(saved.count(), 2);
+        QCOMPARE(StoredPipelineValue("Count"), QString("1"));
+        QCOMPARE(StoredPipelineValue("PPL0"), QString("0,n.ppl,Новый2"));
+        QCOMPARE(ReadFileBytes(fixture.dir.File("n.ppl")), file);
+    }
+
+    void CloseQuestionOffersSaveDiscardCancel() {
+        Fixture fixture;
+        _PPL_INFO pipeline;
+        pipeline.SourceConnect = "DSN=vsm_src;UID=u;PWD=p";
+        pipeline.DestConnect = "DSN=vsm_dst;UID=;PWD=";
+        QVERIFY(WritePipeline(fixture.dir.File("c.ppl"), "c", pipeline));
+        const std::string before = ReadFileBytes(fixture.dir.File("c.ppl"));
+        auto card = ShownCard();
+        card->SetNew(false);
+        card->SetEntry(_PPL{0, 0, "c.ppl", "c"});
+        QCOMPARE(ByLabel<QLineEdit>(card.get(), "UID:")->text(), QString("u"));
+        QSignalSpy closing(card.get(), &CCardPPLView::CloseRequested);
+
+        TypeText(ByLabel<QLineEdit>(card.get(), "UID:"), "x");
+        QCOMPARE(card->windowTitle(), QString("Профиль *"));
+        QString question;
+        bool threeButtons = false;
+        WhenModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            question = box->text();
+            threeButtons = box->button(QMessageBox::Yes) && box->button(QMessageBox::No) &&
+                           box->button(QMessageBox::Cancel);
+            box->button(QMessageBox::Cancel)->click();
+        });
+        QTest::mouseClick(ButtonOf(card.get(), "Отмена"), Qt::LeftButton);
+        QCOMPARE(question, QString("Сохранить изменения?"));
+        QVERIFY(threeButtons);
+        QCOMPARE(closing.count(), 0);
+        QVERIFY(card->Model().ContentChanged);
+
+        // No: closes without writing.
+        AnswerBox(QMessageBox::No);
+        QVERIFY(card->MayClose());
+        QCOMPARE(ReadFileBytes(fixture.dir.File("c.ppl")), before);
+
+        // Yes: saves, then may close.
+        TypeText(ByLabel<QLineEdit>(card.get(), "UID:"), "y");
+        AnswerBox(QMessageBox::Yes);
+        QTest::mouseClick(ButtonOf(card.get(), "Отмена"), Qt::LeftButton);
+        QCOMPARE(closing.count(), 1);
+        _PPL_INFO saved;
+        QVERIFY(ReadPipeline(fixture.dir.File("c.ppl"), saved));
+        QCOMPARE(saved.SourceConnect, std::string("DSN=vsm_src;UID=uxy;PWD=p"));
+    }
+
+    void OkOnAnEmptyFileNameStaysOpen() {
+        Fixture fixture;
+        auto card = ShownCard();
+        card->SetNew(true);
+        QSignalSpy closing(card.get(), &CCardPPLView::CloseRequested);
+        QString text;
+        AnswerBox(QMessageBox::Ok, &text);
+        QTest::mouseClick(ButtonOf(card.get(), "OK"), Qt::LeftButton);
+        QCOMPARE(text, QString("Введите имя файла"));
+        QCOMPARE(closing.count(), 0);
+        QCOMPARE(card->focusWidget(), ByLabel<QLineEdit>(card.get(), "Файл:"));
+    }
+
+    // A new pipeline made through the widgets only: a COPY job with an
+    // OnInsert command and a REPLACE job with a field map; saved, run, opened
+    // again, one field map row changed and saved.
+    void EndToEnd() {
+        Fixture fixture;
+        auto card = ShownCard();
+        card->SetNew(true);
+        TypeText(ByLabel<QLineEdit>(card.get(), "Файл:"), "e2e.ppl");
+        TypeText(ByLabel<QLineEdit>(card.get(), "Название:"), "Сквозной");
+        TypeText(ByLabel<QComboBox>(card.get(), "Источник:")->lineEdit(), "vsm_src");
+        TypeText(ByLabel<QComboBox>(card.get(), "Приемник:")->lineEdit(), "vsm_dst");
+
+        // The COPY job.
+        bool copyDone = false;
+        WhenModal([&](QWidget* modal) {
+            auto* sheet = qobject_cast<CJobSheet*>(modal);
+            QVERIFY(sheet);
+            QCOMPARE(sheet->windowTitle(), QString("Весмар: Новый"));
+            QWidget* gen = sheet->SourcePage();
+            TypeText(ByLabel<QLineEdit>(gen, "Наименование:"), "Копия");
+            QTest::keyClick(ByLabel<QComboBox>(gen, "Схема:"), Qt::Key_Down);
+            TypeText(ByLabel<QPlainTextEdit>(gen, "SQL запрос таблицы источника:"),
+                             "select * from goods");
+            ClickTab(sheet->Tabs(), 1);
+            QCOMPARE(sheet->Tabs()->currentIndex(), 1);
+            QWidget* table = sheet->TablePage();
+            TypeText(ByLabel<QComboBox>(table, "Таблица:")->lineEdit(), "goods_copy");
+            ClickTab(sheet->Tabs(), 3);
+            QCOMPARE(sheet->Tabs()->currentIndex(), 3);
+            QWidget* commands = sheet->CommandsPage();
+            QTest::mouseClick(ButtonOf(commands, "Добавить"), Qt::LeftButton);
+            qDebug() << "focus" << QApplication::focusWidget() << QApplication::focusWidget()->parentWidget() << QApplication::activeWindow() << sheet->CommandsPage()->Grid()->RowCount() << sheet->CommandsPage()->Grid()->IsEditing();
+            TypeAndTab("insert into copy_log (id) values (#ID)");
+            // The event list: OnStart, OnEnd, CallExec, CallBack, OnInsert.
+            for (int i = 0; i < 4; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            qDebug() << "cells" << sheet->CommandsPage()->Grid()->CellText(0,1) << sheet->CommandsPage()->Grid()->CellText(0,2) << QApplication::focusWidget() << QString::fromStdString(sheet->Job().Source);
+            sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            copyDone = true;
+        });
+        QTest::mouseClick(ButtonOf(card.get(), "Добавить"), Qt::LeftButton);
+        QVERIFY(copyDone);
+        QCOMPARE(card->Model().Jobs.size(), std::size_t(1));
+        QCOMPARE(card->Model().Jobs[0].TabCommands,
+                 std::string("OnInsert(insert into copy_log (id) values (#ID))"));
+
+        // The REPLACE job with its field map.
+        bool replaceDone = false;
+        WhenModal([&](QWidget* modal) {
+            auto* sheet = qobject_cast<CJobSheet*>(modal);
+            QVERIFY(sheet);
+            QWidget* gen = sheet->SourcePage();
+            TypeText(ByLabel<QLineEdit>(gen, "Наименование:"), "Цены");
+            TypeText(ByLabel<QPlainTextEdit>(gen, "SQL запрос таблицы источника:"),
+                             "select p.id, g.name, p.newprice from new_prices p "
+                             "join goods g on g.id = p.id");
+            ClickTab(sheet->Tabs(), 1);
+            QCOMPARE(sheet->Tabs()->currentIndex(), 1);
+            QWidget* table = sheet->TablePage();
+            TypeText(ByLabel<QComboBox>(table, "Таблица:")->lineEdit(), "goods_copy");
+            auto* process = ByLabel<QComboBox>(table, "Процесс:");
+            QTest::keyClick(process, Qt::Key_Down);
+            QTest::keyClick(process, Qt::Key_Down);
+            QCOMPARE(process->currentText(), QString("Замещение данных"));
+            struct Row {
+                const char* Field;
+                int FlagDowns;  // in " ", N, K, F, T
+                int TypeDowns;  // in the type list
+                const char* Length;
+                const char* Precision;
+                int MarkerDowns;  // in " ", +, :, &, $
+                const char* Value;
+            };
+            const Row rows[] = {{"ID", 2, 0, "", "", 4, "ID"},
+                                {"NAME", 0, 0, "", "", 4, "NAME"},
+                                {"PRICE", 0, 5, "10", "", 4, "NEWPRICE"}};
+            for (const Row& row : rows) {
+                QTest::mouseClick(ButtonOf(table, "Добавить"), Qt::LeftButton);
+                TypeAndTab(row.Field);
+                for (int i = 0; i < row.FlagDowns; ++i)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                for (int i = 0; i < row.TypeDowns; ++i)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                if (row.TypeDowns == 5) {  // Numeric: length and precision cells
+                    TypeAndTab(row.Length);
+                    TypeAndTab(row.Precision);
+                }
+                for (int i = 0; i < row.MarkerDowns; ++i)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                TypeText(QApplication::focusWidget(), row.Value);
+            }
+            sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            replaceDone = true;
+        });
+        QTest::mouseClick(ButtonOf(card.get(), "Добавить"), Qt::LeftButton);
+        QVERIFY(replaceDone);
+        QCOMPARE(card->Model().Jobs.size(), std::size_t(2));
+        QCOMPARE(card->Model().Jobs[1].Columns,
+                 std::string("K:ID=$ID;NAME=$NAME;PRICE(N,10,0)=$NEWPRICE"));
+        QCOMPARE(card->Model().Jobs[1].Process, int(kReplace));
+
+        QTest::mouseClick(ButtonOf(card.get(), "Запись"), Qt::LeftButton);
+        QVERIFY(!card->Model().ContentChanged);
+        const std::string path = fixture.dir.File("e2e.ppl");
+        QCOMPARE(RunVesmar(path), 0);
+        QCOMPARE(QueryRows(fixture.dest, "select id, name, price from goods_copy order by id"),
+                 (std::vector<std::vector<std::string>>{
+                     {"1", "a", "1.5"}, {"2", "b", "20.5"}, {"3", "c", "30.5"}}));
+        QCOMPARE(QueryRows(fixture.dest, "select count(*) from copy_log"),
+                 (std::vector<std::vector<std::string>>{{"3"}}));
+
+        // Open it again, change one field map row, save: only that differs.
+        const std::string first = ReadFileBytes(path);
+        auto again = ShownCard();
+        again->SetNew(false);
+        again->SetEntry(_PPL{0, 0, "e2e.ppl", "Сквозной"});
+        auto* jobs = again->findChild<QTreeWidget*>();
+        QCOMPARE(jobs->topLevelItemCount(), 2);
+        QCOMPARE(jobs->topLevelItem(1)->text(0), QString("Цены"));
+        QCOMPARE(jobs->topLevelItem(1)->text(1), QString("Таблица"));
+        jobs->setFocus();
+        jobs->setCurrentItem(jobs->topLevelItem(1));
+        bool edited = false;
+        WhenModal([&](QWidget* modal) {
+            auto* sheet = qobject_cast<CJobSheet*>(modal);
+            QVERIFY(sheet);
+            QCOMPARE(sheet->windowTitle(), QString("Весмар"));
+            ClickTab(sheet->Tabs(), 1);
+            CEditGrid* grid = sheet->TablePage()->Grid();
+            QCOMPARE(grid->RowCount(), 3);
+            grid->setFocus();
+            grid->FocusCell(2, 4);  // "Длина" of PRICE
+            QTest::keyClick(grid, Qt::Key_F2);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+            TypeText(QApplication::focusWidget(), "12");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            edited = true;
+        });
+        QTest::keyClick(jobs, Qt::Key_F4);
+        QVERIFY(edited);
+        QTest::keyClick(again.get(), Qt::Key_F3);
+        const std::string second = ReadFileBytes(path);
+        std::string expected = first;
+        const std::string from = "PRICE(N,10,0)";
+        QVERIFY(expected.find(from) != std::string::npos);
+        expected.replace(expected.find(from), from.size(), "PRICE(N,12,0)");
+        QCOMPARE(second, expected);
+    }
+};
+
+QTEST_MAIN(CardPPLViewTest)
+#include "CardPPLViewTest.moc"
