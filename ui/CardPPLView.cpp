@@ -19,11 +19,12 @@
 #include <QVBoxLayout>
 
 #include "app/Commands.h"
-#include "app/UiText.h"
+#include "ui/UiStrings.h"
 #include "res/CardTexts.h"
 #include "res/ErrorText.h"
 #include "res/TextIds.h"
 #include "ui/DataSources.h"
+#include "ui/FormLabels.h"
 #include "ui/JobSheet.h"
 #include "ui/ParmDlgBridge.h"
 #include "ui/Warning.h"
@@ -69,14 +70,7 @@ CCardPPLView::CCardPPLView(const QString& frameTitle, QWidget* parent)
 }
 
 void CCardPPLView::BuildForm() {
-    auto label = [this](unsigned id, QWidget* buddy, const QString& accessible = QString()) {
-        auto* text = new QLabel(UiText(id), this);
-        text->setBuddy(buddy);
-        buddy->setAccessibleName(accessible.isEmpty()
-                                     ? UiPlainText(text->text()).remove(QLatin1Char(':'))
-                                     : accessible);
-        return text;
-    };
+    auto label = [this](unsigned id, QWidget* buddy) { return BuddyLabel(id, buddy, this); };
     auto dots = [this](unsigned accessible) {
         auto* button = new QToolButton(this);
         button->setText(QStringLiteral("..."));
@@ -127,7 +121,7 @@ void CCardPPLView::BuildForm() {
 
     auto button = [this](unsigned text, unsigned command) {
         auto* b = new QPushButton(UiText(text), this);
-        b->setAccessibleName(UiPlainText(b->text()));
+        b->setAccessibleName(AccessibleText(b->text()));
         b->setObjectName(QStringLiteral("cardButton%1").arg(command));
         return b;
     };
@@ -549,11 +543,12 @@ bool CCardPPLView::Save() {
         return true;
     CCardModel::Failure failure;
     if (!m_model.Save(failure)) {
-        if (failure.Code == 10)
-            m_file->setFocus();
-        else if (failure.Code == 9)
-            m_name->setFocus();
+        QWidget* field = failure.Code == 10 ? m_file : failure.Code == 9 ? m_name : nullptr;
+        if (field)
+            field->setFocus();
         Warn(FromStd(failure.Text));
+        if (field)
+            field->setFocus();
         return false;
     }
     // The rows as written (a key the string now holds is its own).

@@ -5,7 +5,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/UiText.h"
+#include "ui/UiStrings.h"
 #include "res/CardTexts.h"
 #include "ui/VsmCmdPage.h"
 #include "ui/VsmGenPage.h"

@@ -6,10 +6,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/UiText.h"
+#include "ui/UiStrings.h"
 #include "res/CardTexts.h"
 #include "res/ErrorText.h"
 #include "ui/EditGrid.h"
+#include "ui/FormLabels.h"
 #include "ui/GridRows.h"
 #include "ui/Warning.h"
 
@@ -43,9 +44,7 @@ CVsmCmdPage::CVsmCmdPage(QWidget* parent)
     field.Width = 100;
     m_grid->SetColumns({command, event, field});
 
-    auto* label = new QLabel(UiText(kCmdTableLabel), this);
-    label->setBuddy(m_grid);
-    m_grid->setAccessibleName(UiPlainText(label->text()).remove(QLatin1Char(':')));
+    QLabel* label = BuddyLabel(kCmdTableLabel, m_grid, this);
     auto* top = new QHBoxLayout;
     top->addWidget(label);
     top->addStretch(1);

@@ -7,10 +7,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-#include "app/UiText.h"
+#include "ui/UiStrings.h"
 #include "res/CardTexts.h"
 #include "res/ErrorText.h"
 #include "res/TextIds.h"
+#include "ui/FormLabels.h"
 #include "ui/QueryCheck.h"
 #include "ui/Warning.h"
 
@@ -21,13 +22,6 @@ constexpr unsigned kErrorNoName = 9;
 constexpr unsigned kErrorNoSource = 14;
 constexpr unsigned kErrorNoSubSql = 15;
 constexpr unsigned kErrorSubSqlUnused = 16;
-
-QLabel* BuddyLabel(unsigned id, QWidget* buddy, QWidget* parent) {
-    auto* label = new QLabel(UiText(id), parent);
-    label->setBuddy(buddy);
-    buddy->setAccessibleName(UiPlainText(label->text()).remove(QLatin1Char(':')));
-    return label;
-}
 
 }  // namespace
 

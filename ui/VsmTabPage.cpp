@@ -9,11 +9,12 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/UiText.h"
+#include "ui/UiStrings.h"
 #include "res/CardTexts.h"
 #include "res/ErrorText.h"
 #include "res/TextIds.h"
 #include "ui/EditGrid.h"
+#include "ui/FormLabels.h"
 #include "ui/GridRows.h"
 #include "ui/TableList.h"
 #include "ui/Warning.h"
@@ -22,13 +23,6 @@ namespace vesmar {
 namespace {
 
 constexpr unsigned kErrorMapSyntax = 34;
-
-QLabel* BuddyLabel(unsigned id, QWidget* buddy, QWidget* parent) {
-    auto* label = new QLabel(UiText(id), parent);
-    label->setBuddy(buddy);
-    buddy->setAccessibleName(UiPlainText(label->text()).remove(QLatin1Char(':')));
-    return label;
-}
 
 GridColumn Column(unsigned title, int width, Qt::Alignment align, GridKind kind,
                   const char* list = nullptr) {

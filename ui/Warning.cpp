@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include "app/UiText.h"
+#include "ui/UiStrings.h"
 #include "res/TextIds.h"
 
 namespace vesmar {

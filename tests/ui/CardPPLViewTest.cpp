@@ -57,13 +57,23 @@ void ClickTab(QTabWidget* tabs, int index) {
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
 }
 
-// Types into whatever holds the focus, then Tab to the next cell.
-void TypeAndTab(const QString& text) {
-    QWidget* focused = QApplication::focusWidget();
-    QVERIFY(focused);
-    if (!text.isEmpty())
-        TypeText(focused, text);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+// Opens the editor of a grid cell: a click on it, then F2.
+void EditCell(CEditGrid* grid, int row, int col) {
+    const QRect cell = grid->visualRect(grid->model()->index(row, col));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::keyClick(grid, Qt::Key_F2);
+}
+
+// The open cell editor of `grid` once it holds the focus (the grid itself
+// when none opens).
+QWidget* Editor(CEditGrid* grid) {
+    for (int i = 0; i < 100; ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        if (grid->IsEditing() && focused && grid->isAncestorOf(focused))
+            return focused;
+        QTest::qWait(10);
+    }
+    return grid;
 }
 
 struct Fixture {
@@ -233,20 +243,20 @@ private slots:
             QCOMPARE(sheet->Tabs()->currentIndex(), 3);
             QWidget* commands = sheet->CommandsPage();
             QTest::mouseClick(ButtonOf(commands, "Добавить"), Qt::LeftButton);
-            qDebug() << "focus" << QApplication::focusWidget() << QApplication::focusWidget()->parentWidget() << QApplication::activeWindow() << sheet->CommandsPage()->Grid()->RowCount() << sheet->CommandsPage()->Grid()->IsEditing();
-            TypeAndTab("insert into copy_log (id) values (#ID)");
+            TypeText(Editor(sheet->CommandsPage()->Grid()), "insert into copy_log (id) values (#ID)");
+            QTest::keyClick(Editor(sheet->CommandsPage()->Grid()), Qt::Key_Tab);
             // The event list: OnStart, OnEnd, CallExec, CallBack, OnInsert.
-            for (int i = 0; i < 4; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            qDebug() << "cells" << sheet->CommandsPage()->Grid()->CellText(0,1) << sheet->CommandsPage()->Grid()->CellText(0,2) << QApplication::focusWidget() << QString::fromStdString(sheet->Job().Source);
+            for (int i = 0; i < 4; ++i)
+                QTest::keyClick(Editor(sheet->CommandsPage()->Grid()), Qt::Key_Down);
+            QTest::keyClick(Editor(sheet->CommandsPage()->Grid()), Qt::Key_Tab);
             sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
             copyDone = true;
         });
         QTest::mouseClick(ButtonOf(card.get(), "Добавить"), Qt::LeftButton);
         QVERIFY(copyDone);
         QCOMPARE(card->Model().Jobs.size(), std::size_t(1));
-        QCOMPARE(card->Model().Jobs[0].TabCommands,
-                 std::string("OnInsert(insert into copy_log (id) values (#ID))"));
+        QCOMPARE(QString::fromStdString(card->Model().Jobs[0].TabCommands),
+                 QString("OnInsert(insert into copy_log (id) values (#ID))"));
 
         // The REPLACE job with its field map.
         bool replaceDone = false;
@@ -266,35 +276,42 @@ private slots:
             QTest::keyClick(process, Qt::Key_Down);
             QTest::keyClick(process, Qt::Key_Down);
             QCOMPARE(process->currentText(), QString("Замещение данных"));
+            // Each cell as a user fills it: a click, F2, then the keys.
             struct Row {
                 const char* Field;
                 int FlagDowns;  // in " ", N, K, F, T
-                int TypeDowns;  // in the type list
+                int TypeDowns;  // in " ", Char, VarChar, LongVarChar, Decimal, Numeric...
                 const char* Length;
-                const char* Precision;
                 int MarkerDowns;  // in " ", +, :, &, $
                 const char* Value;
             };
-            const Row rows[] = {{"ID", 2, 0, "", "", 4, "ID"},
-                                {"NAME", 0, 0, "", "", 4, "NAME"},
-                                {"PRICE", 0, 5, "10", "", 4, "NEWPRICE"}};
+            const Row rows[] = {{"ID", 2, 0, "", 4, "ID"},
+                                {"NAME", 0, 0, "", 4, "NAME"},
+                                {"PRICE", 0, 5, "10", 4, "NEWPRICE"}};
+            CEditGrid* grid = sheet->TablePage()->Grid();
             for (const Row& row : rows) {
                 QTest::mouseClick(ButtonOf(table, "Добавить"), Qt::LeftButton);
-                TypeAndTab(row.Field);
-                for (int i = 0; i < row.FlagDowns; ++i)
-                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-                for (int i = 0; i < row.TypeDowns; ++i)
-                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-                if (row.TypeDowns == 5) {  // Numeric: length and precision cells
-                    TypeAndTab(row.Length);
-                    TypeAndTab(row.Precision);
-                }
-                for (int i = 0; i < row.MarkerDowns; ++i)
-                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-                TypeText(QApplication::focusWidget(), row.Value);
+                const int at = grid->FocusRow();
+                TypeText(Editor(grid), row.Field);
+                QTest::keyClick(Editor(grid), Qt::Key_Return);
+                auto choose = [&](int col, int downs) {
+                    EditCell(grid, at, col);
+                    for (int i = 0; i < downs; ++i) QTest::keyClick(Editor(grid), Qt::Key_Down);
+                    QTest::keyClick(Editor(grid), Qt::Key_Return);
+                };
+                auto type = [&](int col, const char* text) {
+                    EditCell(grid, at, col);
+                    TypeText(Editor(grid), text);
+                    QTest::keyClick(Editor(grid), Qt::Key_Return);
+                };
+                if (row.FlagDowns)
+                    choose(2, row.FlagDowns);
+                if (row.TypeDowns)
+                    choose(3, row.TypeDowns);
+                if (*row.Length)
+                    type(4, row.Length);
+                choose(6, row.MarkerDowns);
+                type(7, row.Value);
             }
             sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
             replaceDone = true;
@@ -302,8 +319,8 @@ private slots:
         QTest::mouseClick(ButtonOf(card.get(), "Добавить"), Qt::LeftButton);
         QVERIFY(replaceDone);
         QCOMPARE(card->Model().Jobs.size(), std::size_t(2));
-        QCOMPARE(card->Model().Jobs[1].Columns,
-                 std::string("K:ID=$ID;NAME=$NAME;PRICE(N,10,0)=$NEWPRICE"));
+        QCOMPARE(QString::fromStdString(card->Model().Jobs[1].Columns),
+                 QString("K:ID=$ID;NAME=$NAME;PRICE(N,10,0)=$NEWPRICE"));
         QCOMPARE(card->Model().Jobs[1].Process, int(kReplace));
 
         QTest::mouseClick(ButtonOf(card.get(), "Запись"), Qt::LeftButton);
@@ -335,20 +352,21 @@ private slots:
             ClickTab(sheet->Tabs(), 1);
             CEditGrid* grid = sheet->TablePage()->Grid();
             QCOMPARE(grid->RowCount(), 3);
-            grid->setFocus();
-            grid->FocusCell(2, 4);  // "Длина" of PRICE
-            QTest::keyClick(grid, Qt::Key_F2);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
-            TypeText(QApplication::focusWidget(), "12");
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            EditCell(grid, 2, 4);  // "Длина" of PRICE
+            QTest::keyClick(Editor(grid), Qt::Key_End);
+            QTest::keyClick(Editor(grid), Qt::Key_Backspace);
+            QTest::keyClick(Editor(grid), Qt::Key_Backspace);
+            TypeText(Editor(grid), "12");
+            QTest::keyClick(Editor(grid), Qt::Key_Return);
             sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
             edited = true;
         });
         QTest::keyClick(jobs, Qt::Key_F4);
         QVERIFY(edited);
-        QTest::keyClick(again.get(), Qt::Key_F3);
+        QVERIFY(again->Model().ContentChanged);
+        QCOMPARE(again->windowTitle(), QString("Профиль *"));
+        QTest::mouseClick(ButtonOf(again.get(), "Запись"), Qt::LeftButton);
+        QVERIFY(!again->Model().ContentChanged);
         const std::string second = ReadFileBytes(path);
         std::string expected = first;
         const std::string from = "PRICE(N,10,0)";
