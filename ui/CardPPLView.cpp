@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 
 #include "app/Commands.h"
-#include "ui/UiStrings.h"
+#include "app/UiText.h"
 #include "res/CardTexts.h"
 #include "res/ErrorText.h"
 #include "res/TextIds.h"

@@ -2,21 +2,12 @@
 
 #include <QLabel>
 
-#include "ui/UiStrings.h"
+#include "app/UiText.h"
 
 namespace vesmar {
 
 QString AccessibleText(const QString& text) {
-    QString plain;
-    for (int i = 0; i < text.size(); ++i) {
-        if (text[i] == QLatin1Char('&')) {
-            if (i + 1 < text.size() && text[i + 1] == QLatin1Char('&'))
-                plain += text[++i];
-            continue;
-        }
-        plain += text[i];
-    }
-    plain = plain.trimmed();
+    QString plain = UiPlainText(text).trimmed();
     if (plain.endsWith(QLatin1Char(':')))
         plain.chop(1);
     return plain;

@@ -3,12 +3,10 @@
 // Only OK of the sheet changes the job.
 #pragma once
 
-#include <QDialog>
 #include <string>
 
+#include "app/PropDlg.h"
 #include "pipeline/PipelineInfo.h"
-
-class QTabWidget;
 
 namespace vesmar {
 
@@ -16,10 +14,11 @@ class CVsmGenPage;
 class CVsmTabPage;
 class CVsmCmdPage;
 
-class CJobSheet : public QDialog {
+class CJobSheet : public CPropDlg {
     Q_OBJECT
 
 public:
+    // Caption "Весмар" for an edited job, "Весмар: Новый" for a new one.
     CJobSheet(const _VSM_INFO& job, const std::string& sourceConnect,
               const std::string& destConnect, bool isNew, QWidget* parent = nullptr);
 
@@ -31,21 +30,14 @@ public:
     CVsmTabPage* SubtablePage() const { return m_sub; }
     CVsmCmdPage* CommandsPage() const { return m_commands; }
     CVsmCmdPage* SubCommandsPage() const { return m_subCommands; }
-    QTabWidget* Tabs() const { return m_tabs; }
-
-    void accept() override;
 
 private:
-    bool LeavePage(int index);
-
     _VSM_INFO m_job;
-    QTabWidget* m_tabs;
     CVsmGenPage* m_gen;
     CVsmTabPage* m_table;
     CVsmTabPage* m_sub;
     CVsmCmdPage* m_commands;
     CVsmCmdPage* m_subCommands;
-    int m_current = 0;
 };
 
 // Opens the sheet on `job`; on OK `job` takes the pages' values and the

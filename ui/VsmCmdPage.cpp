@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "ui/UiStrings.h"
+#include "app/UiText.h"
 #include "res/CardTexts.h"
 #include "res/ErrorText.h"
 #include "ui/EditGrid.h"
@@ -22,8 +22,8 @@ constexpr int kNewRowHeight = 32;
 
 }  // namespace
 
-CVsmCmdPage::CVsmCmdPage(QWidget* parent)
-    : QWidget(parent),
+CVsmCmdPage::CVsmCmdPage(const QString& tabText, QWidget* parent)
+    : CPropPage(tabText, parent),
       m_grid(new CEditGrid(this)),
       m_add(new QPushButton(UiText(kCardRowAdd), this)),
       m_insert(new QPushButton(UiText(kCardRowInsert), this)),

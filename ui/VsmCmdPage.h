@@ -3,9 +3,10 @@
 // their events and writes it back in event order.
 #pragma once
 
-#include <QWidget>
 #include <string>
 #include <vector>
+
+#include "app/PropDlg.h"
 
 #include "ui/CommandRows.h"
 
@@ -15,11 +16,12 @@ namespace vesmar {
 
 class CEditGrid;
 
-class CVsmCmdPage : public QWidget {
+class CVsmCmdPage : public CPropPage {
     Q_OBJECT
 
 public:
-    explicit CVsmCmdPage(QWidget* parent = nullptr);
+    // `tabText`: " Команды приемника " or " Команды субтаблицы ".
+    explicit CVsmCmdPage(const QString& tabText, QWidget* parent = nullptr);
 
     void SetCommands(const std::string& text);
     // The commands text; the given one while the page was never shown.
@@ -28,6 +30,12 @@ public:
     // Ends the cell edit, checks the focused row and writes the commands
     // text; false (the user told why) keeps the page.
     bool LeavePage();
+
+    // The grid is filled when the page is first shown; the text is written
+    // when it is left.
+    void Load() override {}
+    bool CanLeave() override { return LeavePage(); }
+    void Store() override {}
 
     CEditGrid* Grid() const { return m_grid; }
 

@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-#include "ui/UiStrings.h"
+#include "app/UiText.h"
 #include "res/CardTexts.h"
 #include "res/ErrorText.h"
 #include "res/TextIds.h"
@@ -26,7 +26,7 @@ constexpr unsigned kErrorSubSqlUnused = 16;
 }  // namespace
 
 CVsmGenPage::CVsmGenPage(QWidget* parent)
-    : QWidget(parent),
+    : CPropPage(UiText(kCardSourceTab), parent),
       m_name(new QLineEdit(this)),
       m_scheme(new QComboBox(this)),
       m_convert(new QComboBox(this)),
@@ -71,6 +71,11 @@ void CVsmGenPage::SetJob(const _VSM_INFO& job, const std::string& sourceConnect)
     m_job = job;
     m_connect = sourceConnect;
     m_connection.Close();
+    Load();
+}
+
+void CVsmGenPage::Load() {
+    const _VSM_INFO& job = m_job;
     m_name->setText(QString::fromStdString(job.Name));
     m_scheme->setCurrentIndex(job.Schema >= 0 && job.Schema <= 2 ? job.Schema : 0);
     m_convert->setCurrentIndex(job.ConvertText >= 0 && job.ConvertText <= 2 ? job.ConvertText : 0);
@@ -79,22 +84,24 @@ void CVsmGenPage::SetJob(const _VSM_INFO& job, const std::string& sourceConnect)
     m_subSql->setPlainText(QString::fromStdString(job.SubSQL));
 }
 
-void CVsmGenPage::StoreJob(_VSM_INFO& job) const {
-    if (!m_shown) {
-        job.Name = m_job.Name;
-        job.Schema = m_job.Schema;
-        job.ConvertText = m_job.ConvertText;
-        job.Message = m_job.Message;
-        job.Source = m_job.Source;
-        job.SubSQL = m_job.SubSQL;
+void CVsmGenPage::Store() {
+    if (!m_shown)
         return;
-    }
-    job.Name = m_name->text().toStdString();
-    job.Schema = m_scheme->currentIndex();
-    job.ConvertText = m_convert->currentIndex();
-    job.Message = m_message->text().toStdString();
-    job.Source = m_source->toPlainText().toStdString();
-    job.SubSQL = m_subSql->toPlainText().toStdString();
+    m_job.Name = m_name->text().toStdString();
+    m_job.Schema = m_scheme->currentIndex();
+    m_job.ConvertText = m_convert->currentIndex();
+    m_job.Message = m_message->text().toStdString();
+    m_job.Source = m_source->toPlainText().toStdString();
+    m_job.SubSQL = m_subSql->toPlainText().toStdString();
+}
+
+void CVsmGenPage::StoreJob(_VSM_INFO& job) const {
+    job.Name = m_job.Name;
+    job.Schema = m_job.Schema;
+    job.ConvertText = m_job.ConvertText;
+    job.Message = m_job.Message;
+    job.Source = m_job.Source;
+    job.SubSQL = m_job.SubSQL;
 }
 
 int CVsmGenPage::Scheme() const {

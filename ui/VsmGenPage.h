@@ -4,8 +4,9 @@
 // before the page may be left.
 #pragma once
 
-#include <QWidget>
 #include <string>
+
+#include "app/PropDlg.h"
 
 #include "pipeline/PipelineInfo.h"
 #include "ui/PageConnection.h"
@@ -16,20 +17,25 @@ class QPlainTextEdit;
 
 namespace vesmar {
 
-class CVsmGenPage : public QWidget {
+class CVsmGenPage : public CPropPage {
     Q_OBJECT
 
 public:
     explicit CVsmGenPage(QWidget* parent = nullptr);
 
-    // The job values this page edits and the source connection string.
+    // The job values this page edits and the source connection string;
+    // the controls take them at Load.
     void SetJob(const _VSM_INFO& job, const std::string& sourceConnect);
-    // Writes the page's values into `job`; a page never shown gives back
-    // the values it was given.
+    // Writes the page's six values into `job`.
     void StoreJob(_VSM_INFO& job) const;
 
-    // The page check: false (the user told why) keeps the page.
+    // The page check: false (the user told why) keeps the page. A page
+    // never shown has nothing to check.
     bool LeavePage();
+
+    void Load() override;
+    bool CanLeave() override { return LeavePage(); }
+    void Store() override;
 
     // The scheme chosen on the page (the given one while it was never shown).
     int Scheme() const;

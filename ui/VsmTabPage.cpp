@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "ui/UiStrings.h"
+#include "app/UiText.h"
 #include "res/CardTexts.h"
 #include "res/ErrorText.h"
 #include "res/TextIds.h"
@@ -43,8 +43,8 @@ void CTableCombo::showPopup() {
     QComboBox::showPopup();
 }
 
-CVsmTabPage::CVsmTabPage(QWidget* parent)
-    : QWidget(parent),
+CVsmTabPage::CVsmTabPage(const QString& tabText, QWidget* parent)
+    : CPropPage(tabText, parent),
       m_owner(new QLineEdit(this)),
       m_table(new CTableCombo(this)),
       m_process(new QComboBox(this)),
@@ -140,6 +140,11 @@ void CVsmTabPage::SetValues(const TableValues& values, const std::string& destCo
     m_values = values;
     m_connect = destConnect;
     m_connection.Close();
+    Load();
+}
+
+void CVsmTabPage::Load() {
+    const TableValues& values = m_values;
     m_owner->setText(QString::fromStdString(values.Owner));
     m_table->clear();
     m_table->setEditText(QString::fromStdString(values.Table));
@@ -255,16 +260,14 @@ void CVsmTabPage::FillTableList() {
     }
 }
 
-TableValues CVsmTabPage::Values() const {
+void CVsmTabPage::Store() {
     if (!m_shown)
-        return m_values;
-    TableValues values;
-    values.Owner = m_owner->text().toStdString();
-    values.Table = m_table->currentText().toStdString();
-    values.Process = m_process->currentIndex();
-    values.Condition = m_condition->toPlainText().toStdString();
-    values.Columns = m_values.Columns;
-    return values;
+        return;
+    // The field map text is written when the page is left.
+    m_values.Owner = m_owner->text().toStdString();
+    m_values.Table = m_table->currentText().toStdString();
+    m_values.Process = m_process->currentIndex();
+    m_values.Condition = m_condition->toPlainText().toStdString();
 }
 
 bool CVsmTabPage::LeavePage() {

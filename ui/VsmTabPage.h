@@ -5,9 +5,10 @@
 #pragma once
 
 #include <QComboBox>
-#include <QWidget>
 #include <string>
 #include <vector>
+
+#include "app/PropDlg.h"
 
 #include "ui/FieldMapRows.h"
 #include "ui/PageConnection.h"
@@ -39,19 +40,26 @@ signals:
     void AboutToDropDown();
 };
 
-class CVsmTabPage : public QWidget {
+class CVsmTabPage : public CPropPage {
     Q_OBJECT
 
 public:
-    explicit CVsmTabPage(QWidget* parent = nullptr);
+    // `tabText`: " Приемник " or " Субтаблица ".
+    explicit CVsmTabPage(const QString& tabText, QWidget* parent = nullptr);
 
+    // The values and the destination connection string; the controls take
+    // them at Load.
     void SetValues(const TableValues& values, const std::string& destConnect);
-    // The page's values; a page never shown gives back those it was given.
-    TableValues Values() const;
+    // The page's values as last stored (the given ones while never shown).
+    TableValues Values() const { return m_values; }
 
     // Ends the cell edit, checks the focused row and writes the field map
     // text; false (the user told why) keeps the page.
     bool LeavePage();
+
+    void Load() override;
+    bool CanLeave() override { return LeavePage(); }
+    void Store() override;
 
     CEditGrid* Grid() const { return m_grid; }
 

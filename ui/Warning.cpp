@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include "ui/UiStrings.h"
+#include "app/UiText.h"
 #include "res/TextIds.h"
 
 namespace vesmar {

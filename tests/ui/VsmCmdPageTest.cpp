@@ -17,7 +17,7 @@ class VsmCmdPageTest : public QObject {
 
 private slots:
     void RowsAreWrittenInEventOrder() {
-        CVsmCmdPage page;
+        CVsmCmdPage page(QStringLiteral(" Команды приемника "));
         page.SetCommands("");
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -36,7 +36,7 @@ private slots:
 
     void UneditedTextStaysAsWritten() {
         const std::string text = "OnStart(delete from t)\r\n\r\nOnInsert(insert into log values ($ID))";
-        CVsmCmdPage page;
+        CVsmCmdPage page(QStringLiteral(" Команды приемника "));
         page.SetCommands(text);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -46,7 +46,7 @@ private slots:
     }
 
     void EventChoiceLocksTheField() {
-        CVsmCmdPage page;
+        CVsmCmdPage page(QStringLiteral(" Команды приемника "));
         page.SetCommands("OnChange.PRICE(update x set p = 1)");
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -64,7 +64,7 @@ private slots:
     }
 
     void SecondRowOfAnEventIsRefused() {
-        CVsmCmdPage page;
+        CVsmCmdPage page(QStringLiteral(" Команды приемника "));
         page.SetCommands("OnStart(a)\r\nOnEnd(b)");
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));

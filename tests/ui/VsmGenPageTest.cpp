@@ -89,6 +89,7 @@ private slots:
         QVERIFY(page.LeavePage());
 
         _VSM_INFO stored;
+        page.Store();
         page.StoreJob(stored);
         QCOMPARE(stored.Schema, int(kComplex));
         QCOMPARE(stored.SubSQL, std::string("select * from goods where id = $ID"));
@@ -133,6 +134,7 @@ private slots:
         CVsmGenPage page;
         page.SetJob(job, "DSN=none");
         QVERIFY(page.LeavePage());
+        page.Store();
         _VSM_INFO stored;
         page.StoreJob(stored);
         QCOMPARE(stored.Source, job.Source);

@@ -16,7 +16,7 @@ using namespace vesmar::test;
 namespace {
 
 struct ShownPage {
-    CVsmTabPage page;
+    CVsmTabPage page{QStringLiteral(" Приемник ")};
     explicit ShownPage(const std::string& columns, const std::string& connect = "DSN=none") {
         TableValues values;
         values.Table = "t";
