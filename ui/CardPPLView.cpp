@@ -12,6 +12,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
@@ -19,6 +21,8 @@
 #include <QVBoxLayout>
 
 #include "app/Commands.h"
+#include "app/Icons.h"
+#include "app/MainFrame.h"
 #include "app/UiText.h"
 #include "res/CardTexts.h"
 #include "res/ErrorText.h"
@@ -120,7 +124,7 @@ void CCardPPLView::BuildForm() {
     m_jobs->viewport()->installEventFilter(this);
 
     auto button = [this](unsigned text, unsigned command) {
-        auto* b = new QPushButton(UiText(text), this);
+        auto* b = new QPushButton(CommandIcon(command), UiText(text), this);
         b->setAccessibleName(AccessibleText(b->text()));
         b->setObjectName(QStringLiteral("cardButton%1").arg(command));
         return b;
@@ -175,20 +179,22 @@ void CCardPPLView::BuildForm() {
     grid->setColumnStretch(3, 1);
     grid->setColumnStretch(5, 1);
 
-    auto* topButtons = new QVBoxLayout;
-    topButtons->addWidget(m_ok);
-    topButtons->addWidget(m_save);
-    topButtons->addWidget(m_cancel);
-    topButtons->addStretch(1);
-    topButtons->addWidget(m_add);
-    topButtons->addWidget(m_insert);
-    topButtons->addWidget(m_edit);
-    topButtons->addWidget(m_delete);
-    topButtons->addStretch(3);
+    // The buttons keep their place at the right edge: OK, "Запись" and
+    // "Отмена" at the top, the job buttons beside the job list.
+    grid->addWidget(m_ok, 0, 7);
+    grid->addWidget(m_save, 1, 7);
+    grid->addWidget(m_cancel, 2, 7);
+    auto* jobButtons = new QVBoxLayout;
+    jobButtons->addWidget(m_add);
+    jobButtons->addWidget(m_insert);
+    jobButtons->addWidget(m_edit);
+    jobButtons->addWidget(m_delete);
+    jobButtons->addStretch(1);
+    grid->addLayout(jobButtons, r, 7);
+    grid->setColumnMinimumWidth(6, 0);
 
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(grid, 1);
-    layout->addLayout(topButtons);
 
     // Top to bottom, then the buttons at the right.
     QWidget* order[] = {m_file,       m_chooseFile,    m_type,       m_name,      m_parameters,
@@ -238,10 +244,22 @@ void CCardPPLView::BuildForm() {
         m_jobListFocus = true;
         EditJob();
     });
-    connect(m_jobs, &QTreeWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { emit JobMenuRequested(m_jobs->viewport()->mapToGlobal(pos)); });
+    connect(m_jobs, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const QPoint global = m_jobs->viewport()->mapToGlobal(pos);
+        emit JobMenuRequested(global);
+        // The third menu of the main window: "Действия".
+        CMainFrame* frame = CMainFrame::Instance();
+        if (!frame)
+            return;
+        const QList<QAction*> menus = frame->menuBar()->actions();
+        if (menus.size() > 2 && menus[2]->menu())
+            menus[2]->menu()->exec(global);
+    });
 
-    // The card's keys, for a card shown without the main frame's menu.
+    // The card's keys, for a card shown without the main window, whose
+    // menu has these keys otherwise.
+    if (CMainFrame::Instance())
+        return;
     struct Key {
         unsigned Command;
         QKeySequence Sequence;

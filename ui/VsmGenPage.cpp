@@ -42,6 +42,8 @@ CVsmGenPage::CVsmGenPage(QWidget* parent)
         edit->setTabChangesFocus(true);
         edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     }
+    m_scheme->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_convert->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_subSql->setFixedHeight(m_subSql->fontMetrics().lineSpacing() * 4 + 12);
 
     auto* layout = new QGridLayout(this);
