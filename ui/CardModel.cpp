@@ -39,13 +39,17 @@ std::string CCardModel::Path() const {
     return AppSettings().DirPpl + File;
 }
 
-bool CCardModel::Load(Failure& failure) {
+void CCardModel::EmptyContent() {
     Parameters.clear();
     Jobs.clear();
     EmptyRow(Source);
     EmptyRow(Dest);
     m_loadedSource.clear();
     m_loadedDest.clear();
+}
+
+bool CCardModel::Load(Failure& failure) {
+    EmptyContent();
 
     _PPL_INFO pipeline;
     if (!ReadPipeline(Path(), pipeline)) {
@@ -68,12 +72,7 @@ void CCardModel::MakeNew() {
     File.clear();
     Name.clear();
     Type = 0;
-    Parameters.clear();
-    Jobs.clear();
-    EmptyRow(Source);
-    EmptyRow(Dest);
-    m_loadedSource.clear();
-    m_loadedDest.clear();
+    EmptyContent();
     EntryIndex = -1;
     IsNew = true;
     EntryChanged = true;

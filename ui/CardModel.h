@@ -69,6 +69,9 @@ public:
     _PPL_INFO Pipeline() const;
 
 private:
+    // Parameters, jobs and data source names emptied; users and passwords stay.
+    void EmptyContent();
+
     std::string m_loadedSource;
     std::string m_loadedDest;
 };

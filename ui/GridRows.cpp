@@ -1,6 +1,9 @@
 #include "ui/GridRows.h"
 
+#include <QPushButton>
+
 #include "ui/EditGrid.h"
+#include "ui/Warning.h"
 
 namespace vesmar {
 
@@ -36,6 +39,31 @@ void DeleteGridRow(CEditGrid* grid) {
     grid->FocusCell(next, column);
     grid->SelectRow(next);
     grid->EditFocusedCell();
+}
+
+void ConnectRowButtons(QPushButton* add, QPushButton* insert, QPushButton* remove,
+                       CEditGrid* grid, const std::function<bool(int row)>& checkRow,
+                       const std::function<void(int row)>& initRow, int focusColumn) {
+    auto check = [grid, checkRow] { return checkRow(grid->FocusRow()); };
+    QObject::connect(add, &QPushButton::clicked, grid, [=] {
+        AddGridRow(grid, false, check, initRow, focusColumn);
+    });
+    QObject::connect(insert, &QPushButton::clicked, grid, [=] {
+        AddGridRow(grid, true, check, initRow, focusColumn);
+    });
+    QObject::connect(remove, &QPushButton::clicked, grid, [grid] { DeleteGridRow(grid); });
+}
+
+void SetCellCheckWithWarning(
+    CEditGrid* grid, QWidget* owner,
+    const std::function<bool(int col, const std::string& text, std::string& message)>& check) {
+    grid->SetCellCheck([owner, check](int, int col, const QString& text) {
+        std::string message;
+        if (check(col, text.toStdString(), message))
+            return true;
+        ShowWarning(owner, QString::fromStdString(message));
+        return false;
+    });
 }
 
 }  // namespace vesmar

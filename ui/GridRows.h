@@ -4,6 +4,10 @@
 #pragma once
 
 #include <functional>
+#include <string>
+
+class QPushButton;
+class QWidget;
 
 namespace vesmar {
 
@@ -20,5 +24,18 @@ bool AddGridRow(CEditGrid* grid, bool insert, const std::function<bool()>& check
 // its place (the previous one after the last) in the same column, selected
 // and in edit.
 void DeleteGridRow(CEditGrid* grid);
+
+// Connects the three row buttons of an editor's grid: `checkRow` is the
+// owner's row check, `initRow` fills a new row, whose `focusColumn` cell
+// gets the focus. Messages of the checks are the owner's.
+void ConnectRowButtons(QPushButton* add, QPushButton* insert, QPushButton* remove,
+                       CEditGrid* grid, const std::function<bool(int row)>& checkRow,
+                       const std::function<void(int row)>& initRow, int focusColumn);
+
+// Makes the grid's cell check run `check` (false with the message) and show
+// its message as a warning of `owner`.
+void SetCellCheckWithWarning(
+    CEditGrid* grid, QWidget* owner,
+    const std::function<bool(int col, const std::string& text, std::string& message)>& check);
 
 }  // namespace vesmar

@@ -58,13 +58,7 @@ CVsmCmdPage::CVsmCmdPage(const QString& tabText, QWidget* parent)
     setTabOrder(m_insert, m_delete);
     setTabOrder(m_delete, m_grid);
 
-    m_grid->SetCellCheck([this](int, int col, const QString& text) {
-        std::string message;
-        if (CheckCommandCell(col, text.toStdString(), message))
-            return true;
-        ShowWarning(this, QString::fromStdString(message));
-        return false;
-    });
+    SetCellCheckWithWarning(m_grid, this, CheckCommandCell);
     m_grid->SetCodeChosen([this](int row, int col, const QString&) {
         if (col == kCmdEvent)
             SetFieldEditable(row);
@@ -76,12 +70,8 @@ CVsmCmdPage::CVsmCmdPage(const QString& tabText, QWidget* parent)
         m_grid->SetRowHeight(row, kNewRowHeight);
         SetFieldEditable(row);
     };
-    auto check = [this] { return CheckRow(m_grid->FocusRow()); };
-    connect(m_add, &QPushButton::clicked, this,
-            [this, newRow, check] { AddGridRow(m_grid, false, check, newRow, kCmdCommand); });
-    connect(m_insert, &QPushButton::clicked, this,
-            [this, newRow, check] { AddGridRow(m_grid, true, check, newRow, kCmdCommand); });
-    connect(m_delete, &QPushButton::clicked, this, [this] { DeleteGridRow(m_grid); });
+    ConnectRowButtons(m_add, m_insert, m_delete, m_grid, [this](int row) { return CheckRow(row); },
+                      newRow, kCmdCommand);
 }
 
 void CVsmCmdPage::SetCommands(const std::string& text) {

@@ -109,31 +109,16 @@ CVsmTabPage::CVsmTabPage(const QString& tabText, QWidget* parent)
 
     connect(m_table, &CTableCombo::AboutToDropDown, this, &CVsmTabPage::FillTableList);
 
-    m_grid->SetCellCheck([this](int, int col, const QString& text) {
-        std::string message;
-        if (CheckFieldMapCell(col, text.toStdString(), message))
-            return true;
-        ShowWarning(this, QString::fromStdString(message));
-        return false;
-    });
+    SetCellCheckWithWarning(m_grid, this, CheckFieldMapCell);
     m_grid->SetCodeChosen([this](int row, int col, const QString&) {
         if (col == kMapType)
             ApplySizeRuleToRow(row);
     });
     m_grid->SetRowLeave([this](int row) { return CheckRow(row); });
 
-    auto newRow = [this](int row) {
-        PutRow(row, FieldMapRow());
-    };
-    connect(m_add, &QPushButton::clicked, this, [this, newRow] {
-        AddGridRow(m_grid, false, [this] { return CheckRow(m_grid->FocusRow()); }, newRow,
-                   kMapField);
-    });
-    connect(m_insert, &QPushButton::clicked, this, [this, newRow] {
-        AddGridRow(m_grid, true, [this] { return CheckRow(m_grid->FocusRow()); }, newRow,
-                   kMapField);
-    });
-    connect(m_delete, &QPushButton::clicked, this, [this] { DeleteGridRow(m_grid); });
+    ConnectRowButtons(
+        m_add, m_insert, m_delete, m_grid, [this](int row) { return CheckRow(row); },
+        [this](int row) { PutRow(row, FieldMapRow()); }, kMapField);
 }
 
 void CVsmTabPage::SetValues(const TableValues& values, const std::string& destConnect) {
