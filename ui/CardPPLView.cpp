@@ -206,9 +206,7 @@ void CCardPPLView::BuildForm() {
 
     // Change tracking: only what the user does counts.
     connect(m_file, &QLineEdit::textEdited, this, [this] {
-        if (!m_fileTyped) {
-            m_fileTyped = true;
-        }
+        m_fileTyped = true;
         EntryChanged();
     });
     connect(m_file, &QLineEdit::editingFinished, this, [this] {
@@ -572,6 +570,8 @@ bool CCardPPLView::Save() {
     // The rows as written (a key the string now holds is its own).
     for (auto [row, fields] : {std::pair{&m_source, &m_model.Source}, {&m_dest, &m_model.Dest}})
         row->Other->setText(FromStd(fields->Other));
+    // The file name is the saved one now, typed or not.
+    m_fileTyped = false;
     emit EntrySaved(m_model.Entry());
     SetTitle(m_frameTitle);
     return true;
@@ -611,6 +611,7 @@ void CCardPPLView::NewPipeline() {
         return;
     TakeFields();
     m_model.MakeNew();
+    m_fileTyped = false;
     ShowModel();
     SetTitle(m_frameTitle + UiText(kCardNewTitle));
 }

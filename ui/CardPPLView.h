@@ -89,8 +89,7 @@ private:
     QString m_frameTitle;
     bool m_jobListFocus = false;
     bool m_sourcesListed = false;
-    QString m_fileBefore;  // the file name before the user typed in "Файл:"
-    bool m_fileTyped = false;
+    bool m_fileTyped = false;  // "Файл:" was typed into since the last load or save
 
     QLineEdit* m_file;
     QToolButton* m_chooseFile;

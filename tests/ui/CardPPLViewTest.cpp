@@ -199,6 +199,114 @@ private slots:
         QCOMPARE(saved.SourceConnect, std::string("DSN=vsm_src;UID=uxy;PWD=p"));
     }
 
+    void TypedFileNameMustExist() {
+        Fixture fixture;
+        _PPL_INFO pipeline;
+        pipeline.SourceConnect = "DSN=vsm_src;UID=;PWD=";
+        pipeline.DestConnect = "DSN=vsm_dst;UID=;PWD=";
+        QVERIFY(WritePipeline(fixture.dir.File("a.ppl"), "a", pipeline));
+        pipeline.Jobs.push_back(_VSM_INFO());
+        pipeline.Jobs[0].Name = "из b";
+        pipeline.Jobs[0].Source = "select 1";
+        QVERIFY(WritePipeline(fixture.dir.File("b.ppl"), "b", pipeline));
+        auto card = ShownCard();
+        card->SetNew(false);
+        card->SetEntry(_PPL{0, 0, "a.ppl", "a"});
+        auto* file = ByLabel<QLineEdit>(card.get(), "Файл:");
+        auto* jobs = card->findChild<QTreeWidget*>();
+        QCOMPARE(jobs->topLevelItemCount(), 0);
+
+        file->selectAll();
+        TypeText(file, "none.ppl");
+        QString text;
+        AnswerBox(QMessageBox::Ok, &text);
+        emit file->editingFinished();
+        QCOMPARE(text, "Файл не найден:\n" + QString::fromStdString(fixture.dir.File("none.ppl")));
+        QCOMPARE(file->text(), QString("a.ppl"));
+
+        file->selectAll();
+        TypeText(file, "b.ppl");
+        emit file->editingFinished();
+        QCOMPARE(jobs->topLevelItemCount(), 1);
+        QCOMPARE(jobs->topLevelItem(0)->text(0), QString("из b"));
+        QCOMPARE(card->windowTitle(), QString("Профиль *"));
+    }
+
+    void JobListInsertAndDelete() {
+        Fixture fixture;
+        _PPL_INFO pipeline;
+        pipeline.SourceConnect = "DSN=vsm_src;UID=;PWD=";
+        for (int i = 1; i <= 5; ++i) {
+            _VSM_INFO job;
+            job.Name = "job" + std::to_string(i);
+            job.Source = "select 1";
+            pipeline.Jobs.push_back(job);
+        }
+        QVERIFY(WritePipeline(fixture.dir.File("j.ppl"), "j", pipeline));
+        auto card = ShownCard();
+        card->SetNew(false);
+        card->SetEntry(_PPL{0, 0, "j.ppl", "j"});
+        auto* jobs = card->findChild<QTreeWidget*>();
+        auto names = [&card] {
+            QStringList list;
+            for (const _VSM_INFO& job : card->Model().Jobs) list << QString::fromStdString(job.Name);
+            return list.join(',');
+        };
+        // A new job before row 2: the sheet filled through its source page.
+        jobs->setCurrentItem(jobs->topLevelItem(1));
+        WhenModal([](QWidget* modal) {
+            auto* sheet = qobject_cast<CJobSheet*>(modal);
+            TypeText(ByLabel<QLineEdit>(sheet->SourcePage(), "Наименование:"), "new");
+            TypeText(ByLabel<QPlainTextEdit>(sheet->SourcePage(), "SQL запрос таблицы источника:"),
+                     "select 1");
+            sheet->Buttons()->button(QDialogButtonBox::Ok)->click();
+        });
+        QTest::mouseClick(ButtonOf(card.get(), "Вставить"), Qt::LeftButton);
+        QCOMPARE(names(), QString("job1,new,job2,job3,job4,job5"));
+        QCOMPARE(jobs->indexOfTopLevelItem(jobs->currentItem()), 1);
+
+        // Cancel of the sheet changes nothing.
+        WhenModal([](QWidget* modal) { qobject_cast<CJobSheet*>(modal)->reject(); });
+        QTest::mouseClick(ButtonOf(card.get(), "Изменить"), Qt::LeftButton);
+        QCOMPARE(names(), QString("job1,new,job2,job3,job4,job5"));
+
+        // Deleting the last job focuses the new last row.
+        jobs->setCurrentItem(jobs->topLevelItem(5));
+        AnswerBox(QMessageBox::Yes);
+        QTest::mouseClick(ButtonOf(card.get(), "Удалить"), Qt::LeftButton);
+        QCOMPARE(names(), QString("job1,new,job2,job3,job4"));
+        QCOMPARE(jobs->indexOfTopLevelItem(jobs->currentItem()), 4);
+        AnswerBox(QMessageBox::No);
+        QTest::mouseClick(ButtonOf(card.get(), "Удалить"), Qt::LeftButton);
+        QCOMPARE(jobs->topLevelItemCount(), 5);
+    }
+
+    void AddKeyDependsOnTheFocus() {
+        Fixture fixture;
+        _PPL_INFO pipeline;
+        QVERIFY(WritePipeline(fixture.dir.File("k.ppl"), "k", pipeline));
+        auto card = ShownCard();
+        card->SetNew(false);
+        card->SetEntry(_PPL{0, 0, "k.ppl", "k"});
+        // F2 on a new card does nothing; on this one it reloads.
+        ByLabel<QLineEdit>(card.get(), "Название:")->setFocus();
+        card->RunCommand(32790);  // Ctrl+Ins outside the job list: a new pipeline
+        QVERIFY(card->IsNew());
+        QCOMPARE(card->windowTitle(), QString("Профиль: Новый"));
+        QVERIFY(ByLabel<QLineEdit>(card.get(), "Файл:")->text().isEmpty());
+        card->RunCommand(32791);
+        QVERIFY(card->IsNew());
+
+        bool sheetOpened = false;
+        WhenModal([&](QWidget* modal) {
+            sheetOpened = qobject_cast<CJobSheet*>(modal) != nullptr;
+            modal->close();
+        });
+        card->findChild<QTreeWidget*>()->setFocus();
+        card->RunCommand(32790);  // in the job list: a new job
+        QVERIFY(sheetOpened);
+    }
+
     void OkOnAnEmptyFileNameStaysOpen() {
         Fixture fixture;
         auto card = ShownCard();
