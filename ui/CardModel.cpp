@@ -32,6 +32,7 @@ void EmptyRow(ConnectFields& row) {
 
 bool SameFields(const ConnectFields& a, const ConnectFields& b) {
     return a.Dsn == b.Dsn && a.Uid == b.Uid && a.Pwd == b.Pwd && a.Other == b.Other &&
+           a.Hidden == b.Hidden &&
            a.HasDsn == b.HasDsn && a.HasUid == b.HasUid && a.HasPwd == b.HasPwd;
 }
 

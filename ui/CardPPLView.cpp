@@ -151,8 +151,7 @@ void CCardPPLView::BuildForm() {
     grid->addWidget(label(kCardParametersLabel, m_parameters), r, 0);
     grid->addWidget(m_parameters, r, 1, 1, 5);
     grid->addWidget(m_editParameters, r++, 6);
-    auto addRow = [&](unsigned title, const ConnectRow& row, unsigned uid, unsigned pwd,
-                      unsigned other) {
+    auto addRow = [&](unsigned title, const ConnectRow& row) {
         grid->addWidget(label(title, row.Dsn), r, 0);
         grid->addWidget(row.Dsn, r, 1);
         auto* uidLabel = new QLabel(UiText(kCardUidLabel), this);
@@ -167,12 +166,9 @@ void CCardPPLView::BuildForm() {
         otherLabel->setBuddy(row.Other);
         grid->addWidget(otherLabel, r, 0);
         grid->addWidget(row.Other, r++, 1, 1, 6);
-        (void)uid;
-        (void)pwd;
-        (void)other;
     };
-    addRow(kCardSourceLabel, m_source, kCardSourceUid, kCardSourcePwd, kCardSourceOther);
-    addRow(kCardDestLabel, m_dest, kCardDestUid, kCardDestPwd, kCardDestOther);
+    addRow(kCardSourceLabel, m_source);
+    addRow(kCardDestLabel, m_dest);
     grid->addWidget(m_jobs, r, 0, 1, 7);
     grid->setRowStretch(r, 1);
     grid->setColumnStretch(1, 3);

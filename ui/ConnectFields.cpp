@@ -81,6 +81,10 @@ ConnectFields SplitConnectString(const std::string& connect) {
         } else if (key == "PWD" && !fields.HasPwd) {
             fields.Pwd = std::move(attribute.Value);
             fields.HasPwd = true;
+        } else if (key == "PASSWORD") {
+            if (!fields.Hidden.empty())
+                fields.Hidden += ';';
+            fields.Hidden += attribute.Whole;
         } else if (!TrimBlanks(attribute.Whole).empty()) {
             if (!fields.Other.empty())
                 fields.Other += ';';
@@ -103,16 +107,31 @@ std::string BuildConnectString(const ConnectFields& fields) {
     };
     // A string with none of the three keys and no other attribute is the
     // card's own empty row: written in the full form.
-    const bool plain = fields.Other.empty();
+    const bool plain = fields.Other.empty() && fields.Hidden.empty();
     append("DSN", fields.Dsn, fields.HasDsn || plain);
     append("UID", fields.Uid, fields.HasUid || plain);
     append("PWD", fields.Pwd, fields.HasPwd || plain);
-    if (!fields.Other.empty()) {
+    for (const std::string* rest : {&fields.Other, &fields.Hidden}) {
+        if (rest->empty())
+            continue;
         if (!out.empty())
             out += ';';
-        out += fields.Other;
+        out += *rest;
     }
     return out;
+}
+
+std::vector<std::string> PasswordValues(const std::string& connect) {
+    std::vector<std::string> values;
+    const std::string_view text = connect;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        Attribute attribute = NextAttribute(text, pos);
+        const std::string key = AsciiUpper(attribute.Key);
+        if ((key == "PWD" || key == "PASSWORD") && !attribute.Value.empty())
+            values.push_back(std::move(attribute.Value));
+    }
+    return values;
 }
 
 }  // namespace vesmar

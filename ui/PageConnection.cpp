@@ -12,13 +12,12 @@ constexpr SQLULEN kPageLoginTimeoutSeconds = 5;
 }  // namespace
 
 std::string WithoutPassword(const std::string& text, const std::string& connect) {
-    const std::string password = SplitConnectString(connect).Pwd;
-    if (password.empty())
-        return text;
     std::string out = text;
-    for (std::size_t pos = out.find(password); pos != std::string::npos;
-         pos = out.find(password, pos + 3)) {
-        out.replace(pos, password.size(), "***");
+    for (const std::string& password : PasswordValues(connect)) {
+        for (std::size_t pos = out.find(password); pos != std::string::npos;
+             pos = out.find(password, pos + 3)) {
+            out.replace(pos, password.size(), "***");
+        }
     }
     return out;
 }

@@ -26,8 +26,8 @@ private:
     ConnectionHandle m_handle;
 };
 
-// `text` with every occurrence of the PWD value of `connect` replaced by
-// "***", for driver texts that might echo it.
+// `text` with every occurrence of a password value of `connect` replaced
+// by "***", for driver texts that might echo it.
 std::string WithoutPassword(const std::string& text, const std::string& connect);
 
 }  // namespace vesmar

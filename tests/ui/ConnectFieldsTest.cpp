@@ -64,6 +64,17 @@ private slots:
         QCOMPARE(QString::fromStdString(BuildConnectString(fields)), expected);
     }
 
+    void PasswordAttributeIsKeptApart() {
+        const ConnectFields fields =
+            SplitConnectString("DRIVER=MariaDB Unicode;SERVER=db;password={a;b};PORT=3306");
+        QCOMPARE(fields.Other, std::string("DRIVER=MariaDB Unicode;SERVER=db;PORT=3306"));
+        QCOMPARE(fields.Hidden, std::string("password={a;b}"));
+        QCOMPARE(BuildConnectString(fields),
+                 std::string("DRIVER=MariaDB Unicode;SERVER=db;PORT=3306;password={a;b}"));
+        QCOMPARE(PasswordValues("PWD=x;PASSWORD={a;b};PWD="),
+                 (std::vector<std::string>{"x", "a;b"}));
+    }
+
     void PasswordWithSemicolonIsBraced() {
         ConnectFields fields;
         fields.Dsn = "a";
