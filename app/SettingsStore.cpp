@@ -347,6 +347,22 @@ void LoadPipelines() {
     ReadPipelines(store, AppSettings().Pipelines);
 }
 
+void SavePipelines(const std::vector<_PPL>& pipelines) {
+    WriteGroup(kPipelineGroup, [&](QSettings& store) {
+        // The whole list is written anew: no value of a longer list remains.
+        store.remove(QString());
+        store.setValue(QStringLiteral("Count"), int(pipelines.size()));
+        for (size_t i = 0; i < pipelines.size(); ++i) {
+            const _PPL& entry = pipelines[i];
+            store.setValue(QStringLiteral("PPL%1").arg(i),
+                           QStringLiteral("%1,%2,%3")
+                               .arg(entry.Type)
+                               .arg(QString::fromStdString(entry.File),
+                                    QString::fromStdString(entry.Name)));
+        }
+    });
+}
+
 _PPL ParsePipelineEntry(int index, const QString& text) {
     _PPL entry;
     entry.Index = index;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/runtime/Settings.h"
 
@@ -49,6 +50,10 @@ void SaveSetting(std::string_view valueName);
 // entries after the last stored value are not made up, and numbers from
 // 100000 on are ignored (a damaged file cannot ask for billions of entries).
 void LoadPipelines();
+
+// Replaces the stored list of registered pipelines with `pipelines`, in
+// order: "Count" and "PPL0".."PPL<Count-1>" as "type,file,name".
+void SavePipelines(const std::vector<_PPL>& pipelines);
 
 // Parses one stored pipeline value "type,file,name"; everything after the
 // second "," is the name. A type that is not a decimal number gives 0.

@@ -31,7 +31,10 @@ CEditGrid::CEditGrid(QWidget* parent) : QTableView(parent), m_model(new CEditGri
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
     setTabKeyNavigation(true);
-    setWordWrap(true);
+    // Texts too long for their cell are cut with "..." (FitRowHeights shows
+    // the lines of multi-line cells).
+    setWordWrap(false);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     SetColumns({});
 }
 
@@ -303,6 +306,14 @@ bool CEditGrid::MayLeaveRow(int targetRow) {
     const QModelIndex current = currentIndex();
     if (!m_rowLeave || m_leaving || !current.isValid() || targetRow == current.row())
         return true;
+    // The open edit ends first, with its check, so that the owner judges the
+    // row as the user left it and nothing typed is lost.
+    if (QWidget* editor = OpenEditor()) {
+        if (!CommitEditor(editor)) {
+            KeepEditorOpen(editor);
+            return false;
+        }
+    }
     m_leaving = true;
     const bool allowed = m_rowLeave(current.row());
     m_leaving = false;

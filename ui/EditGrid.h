@@ -93,7 +93,8 @@ public:
     void SetCellReadOnly(int row, int col, bool readOnly);
     bool CellReadOnly(int row, int col) const;
 
-    // Focus and selection; -1 when no cell has the focus.
+    // Focus and selection; -1 when no cell has the focus. FocusCell drops an
+    // edit open in another cell (end it first with EndEdit to keep it).
     void FocusCell(int row, int col);
     int FocusRow() const;
     int FocusColumn() const;

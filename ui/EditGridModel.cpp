@@ -4,7 +4,7 @@
 #include <QPalette>
 
 #include "res/DialogTexts.h"
-#include "ui/UiStrings.h"
+#include "app/UiText.h"
 
 namespace vesmar {
 

@@ -218,8 +218,8 @@ private slots:
 
         file->selectAll();
         TypeText(file, "none.ppl");
-        QString text;
-        AnswerBox(QMessageBox::Ok, &text);
+        QString& text = LastModalText();
+        AnswerBox(QMessageBox::Ok);
         emit file->editingFinished();
         QCOMPARE(text, "Файл не найден:\n" + QString::fromStdString(fixture.dir.File("none.ppl")));
         QCOMPARE(file->text(), QString("a.ppl"));
@@ -312,8 +312,8 @@ private slots:
         auto card = ShownCard();
         card->SetNew(true);
         QSignalSpy closing(card.get(), &CCardPPLView::CloseRequested);
-        QString text;
-        AnswerBox(QMessageBox::Ok, &text);
+        QString& text = LastModalText();
+        AnswerBox(QMessageBox::Ok);
         QTest::mouseClick(ButtonOf(card.get(), "OK"), Qt::LeftButton);
         QCOMPARE(text, QString("Введите имя файла"));
         QCOMPARE(closing.count(), 0);

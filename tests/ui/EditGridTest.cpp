@@ -232,6 +232,27 @@ private slots:
         QCOMPARE(leaving, 2);
     }
 
+    void refusedRowChangeKeepsWhatWasTyped() {
+        CEditGrid& grid = MakeGrid(2);
+        QStringList seen;
+        grid.SetRowLeave([&](int row) {
+            seen << grid.CellText(row, 1);
+            // The owner puts the focus on the cell to fix, as dialogs do.
+            grid.FocusCell(row, 1);
+            grid.EditFocusedCell();
+            return false;
+        });
+        grid.FocusCell(0, 1);
+        QVERIFY(grid.EditFocusedCell());
+        QTest::keyClicks(Editor(), QStringLiteral("abc"));
+        QTest::keyClick(Editor(), Qt::Key_Down);
+        QCoreApplication::processEvents();
+        QCOMPARE(seen, QStringList{"abc"});
+        QCOMPARE(grid.CellText(0, 1), QStringLiteral("abc"));
+        QCOMPARE(grid.FocusRow(), 0);
+        QVERIFY(grid.IsEditing());
+    }
+
     void rowsRenumbered() {
         CEditGrid& grid = MakeGrid(3);
         for (int row = 0; row < 3; ++row) grid.SetCellText(row, 1, QString("r%1").arg(row));

@@ -1,12 +1,9 @@
 #include "UiTestSupport.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QMessageBox>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QTest>
-#include <QTimer>
 #include <QSettings>
 #include <QStringList>
 #include <fstream>
@@ -89,37 +86,6 @@ void TypeText(QWidget* widget, const QString& text) {
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(widget, &release);
     }
-}
-
-void WhenModal(std::function<void(QWidget* modal)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QWidget* before = QApplication::activeModalWidget();
-    QObject::connect(timer, &QTimer::timeout, [timer, before, act] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == before || !modal->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(modal);
-    });
-    timer->start();
-}
-
-void AnswerBox(int button, QString* text) {
-    WhenModal([button, text](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        if (!box) {
-            modal->close();
-            return;
-        }
-        if (text)
-            *text = box->text();
-        if (QAbstractButton* answer = box->button(static_cast<QMessageBox::StandardButton>(button)))
-            answer->click();
-        else
-            box->reject();
-    });
 }
 
 }  // namespace vesmar::test

@@ -71,8 +71,8 @@ private slots:
         CEditGrid* grid = page.Grid();
         grid->SetCellText(1, kCmdEvent, "OnStart");
         grid->FocusCell(1, kCmdCommand);
-        QString text;
-        AnswerBox(QMessageBox::Ok, &text);
+        QString& text = LastModalText();
+        AnswerBox(QMessageBox::Ok);
         QVERIFY(!page.LeavePage());
         QCOMPARE(text, QString("Условие уже успользуется:\nOnStart"));
         QCOMPARE(grid->FocusColumn(), int(kCmdEvent));

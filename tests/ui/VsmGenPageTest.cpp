@@ -62,8 +62,8 @@ private slots:
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
 
-        QString text;
-        AnswerBox(QMessageBox::Ok, &text);
+        QString& text = LastModalText();
+        AnswerBox(QMessageBox::Ok);
         QVERIFY(!page.LeavePage());
         QVERIFY2(text.contains("nosuch", Qt::CaseInsensitive), qPrintable(text));
         if (!password.empty())
@@ -75,14 +75,14 @@ private slots:
 
         // COPY wants one "*"; COMPLEX a subtable query.
         ByLabel<QComboBox>(&page, "Схема:")->setCurrentIndex(kCopy);
-        AnswerBox(QMessageBox::Ok, &text);
+        AnswerBox(QMessageBox::Ok);
         QVERIFY(!page.LeavePage());
         QCOMPARE(text, QString("Невозможно определить основную таблицу"));
         query->setPlainText("select g.* from goods g");
         QVERIFY(page.LeavePage());
         auto* sub = ByLabel<QPlainTextEdit>(&page, "SQL запрос субтаблицы:");
         sub->setPlainText("select * from goods where id = $ID");
-        AnswerBox(QMessageBox::Ok, &text);
+        AnswerBox(QMessageBox::Ok);
         QVERIFY(!page.LeavePage());
         QCOMPARE(text, QString("SQL запрос субтаблицы не может использоваться"));
         ByLabel<QComboBox>(&page, "Схема:")->setCurrentIndex(kComplex);
@@ -103,8 +103,8 @@ private slots:
         page.SetJob(job, "DRIVER=PostgreSQL Unicode;SERVER=127.0.0.1;PORT=1;UID=me;PWD=Secret77");
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        QString text;
-        AnswerBox(QMessageBox::Ok, &text);
+        QString& text = LastModalText();
+        AnswerBox(QMessageBox::Ok);
         QVERIFY(page.LeavePage());
         QVERIFY(text.startsWith("Ошибка соединения с БД источника:\n"));
         QVERIFY(text.contains("UID=me"));
@@ -116,12 +116,12 @@ private slots:
         page.SetJob(_VSM_INFO(), "DSN=none");
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        QString text;
-        AnswerBox(QMessageBox::Ok, &text);
+        QString& text = LastModalText();
+        AnswerBox(QMessageBox::Ok);
         QVERIFY(!page.LeavePage());
         QCOMPARE(text, QString("Введите наименование"));
         ByLabel<QLineEdit>(&page, "Наименование:")->setText("x");
-        AnswerBox(QMessageBox::Ok, &text);
+        AnswerBox(QMessageBox::Ok);
         QVERIFY(!page.LeavePage());
         QCOMPARE(text, QString("Введите SQL запрос таблицы источника"));
     }

@@ -86,8 +86,8 @@ private slots:
         CEditGrid* grid = shown.page.Grid();
         grid->SetCellText(1, kMapField, "A");
         grid->FocusCell(1, kMapField);
-        QString text;
-        AnswerBox(QMessageBox::Ok, &text);
+        QString& text = LastModalText();
+        AnswerBox(QMessageBox::Ok);
         QVERIFY(!shown.page.LeavePage());
         QCOMPARE(text, QString("Имя поля уже успользуется:\nA"));
         QCOMPARE(grid->FocusRow(), 1);
