@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -30,7 +31,8 @@
 #include "ui/DataSources.h"
 #include "ui/FormLabels.h"
 #include "ui/JobSheet.h"
-#include "ui/ParmDlgBridge.h"
+#include "ui/ParametersDialog.h"
+#include "ui/PipelineList.h"
 #include "ui/Warning.h"
 
 namespace vesmar {
@@ -307,6 +309,13 @@ bool CCardPPLView::MayClose() {
     return CloseCheck(true);
 }
 
+void CCardPPLView::LoadEntry(const _PPL* entry) {
+    if (entry)
+        SetEntry(*entry);
+    else
+        SetEntry(std::nullopt);
+}
+
 // ---- Commands ----
 
 bool CCardPPLView::HandlesCommand(unsigned command) const {
@@ -540,11 +549,11 @@ void CCardPPLView::ChooseFile() {
 }
 
 void CCardPPLView::EditParameters() {
-    QString text = FromStd(m_model.Parameters);
-    if (!EditParametersText(this, text))
+    CVsmParmDlg dialog(m_model.Parameters, this);
+    if (dialog.exec() != QDialog::Accepted)
         return;
-    m_model.Parameters = text.toStdString();
-    m_parameters->setText(text);
+    m_model.Parameters = dialog.Parameters();
+    m_parameters->setText(FromStd(m_model.Parameters));
     m_parameters->setCursorPosition(0);
     ContentChanged();
 }
@@ -600,6 +609,9 @@ void CCardPPLView::Close(bool withQuestion) {
     if (!CloseCheck(withQuestion))
         return;
     emit CloseRequested();
+    // Checked already: the frame must not ask again.
+    if (auto* frame = qobject_cast<CChildFrame*>(parentWidget()))
+        frame->CloseWithoutCheck();
 }
 
 void CCardPPLView::NewPipeline() {
@@ -665,6 +677,18 @@ void CCardPPLView::DeleteJob() {
         FocusJob(row < count ? row : count - 1);
     }
     ContentChanged();
+}
+
+void InstallPipelineCard() {
+    CListPPLView::SetCardFactory([](CListPPLView* list) -> QWidget* {
+        auto* card = new CCardPPLView(UiText(kCardTitle));
+        QPointer<CListPPLView> owner(list);
+        QObject::connect(card, &CCardPPLView::EntrySaved, card, [owner](const _PPL& entry) {
+            if (owner)
+                owner->LoadEntry(&entry);
+        });
+        return card;
+    });
 }
 
 }  // namespace vesmar

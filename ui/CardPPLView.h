@@ -2,12 +2,15 @@
 // a child window. Edits the list entry (file, type, name) and the file's
 // content (parameters, the two connections, the jobs); each job in the job
 // sheet. The list and the frame talk to it through SetNew, IsNew, SetEntry
-// and MayClose; after each save it announces the entry (EntrySaved).
+// and MayClose (the shell's questions of CChildView); after each save it
+// announces the entry (EntrySaved), which InstallPipelineCard passes to the
+// list that opened it.
 #pragma once
 
 #include <QWidget>
 #include <optional>
 
+#include "app/ChildFrame.h"
 #include "app/CommandTarget.h"
 #include "ui/CardModel.h"
 
@@ -19,7 +22,7 @@ class QTreeWidget;
 
 namespace vesmar {
 
-class CCardPPLView : public QWidget, public CommandTarget {
+class CCardPPLView : public QWidget, public CChildView, public CommandTarget {
     Q_OBJECT
 
 public:
@@ -35,6 +38,12 @@ public:
     // 1030 and the frame's close: the close check with question; true when
     // the card may close.
     bool MayClose();
+
+    // CChildView: the same questions as the shell puts them.
+    void SetNewPipeline(bool isNew) override { SetNew(isNew); }
+    bool HoldsNewPipeline() const override { return IsNew(); }
+    void LoadEntry(const _PPL* entry) override;
+    bool MustStayOpen() override { return !MayClose(); }
 
     // The commands of the "Действия" menu: 32790 add, 32791 refresh, 32792
     // save, 32793 edit, 32794 delete, 32799 close.
@@ -114,5 +123,9 @@ private:
     QPushButton* m_edit;
     QPushButton* m_delete;
 };
+
+// Makes the pipeline list open this card for "Добавить" and "Изменить",
+// titled "Профиль", and hear of every entry it saves.
+void InstallPipelineCard();
 
 }  // namespace vesmar

@@ -8,21 +8,31 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "UiTestSupport.h"
+#include "app/ChildFrame.h"
+#include "app/Commands.h"
+#include "app/MainFrame.h"
 #include "app/SettingsStore.h"
 #include "pipeline/PipelineFile.h"
 #include "ui/CardPPLView.h"
 #include "ui/EditGrid.h"
 #include "ui/JobSheet.h"
+#include "ui/PipelineList.h"
+#include "ui/UiCommands.h"
 #include "ui/VsmCmdPage.h"
 #include "ui/VsmGenPage.h"
 #include "ui/VsmTabPage.h"
@@ -40,6 +50,15 @@ T* ByLabel(QWidget* root, const QString& text, int nth = 0) {
             if (nth-- == 0)
                 return qobject_cast<T*>(label->buddy());
         }
+    }
+    return nullptr;
+}
+
+template <typename T>
+T* ByAccessibleName(QWidget* root, const QString& name) {
+    for (T* widget : root->findChildren<T*>()) {
+        if (widget->accessibleName() == name)
+            return widget;
     }
     return nullptr;
 }
@@ -290,11 +309,11 @@ private slots:
         card->SetEntry(_PPL{0, 0, "k.ppl", "k"});
         // F2 on a new card does nothing; on this one it reloads.
         ByLabel<QLineEdit>(card.get(), "Название:")->setFocus();
-        card->RunCommand(32790);  // Ctrl+Ins outside the job list: a new pipeline
+        card->RunCommand(kCmdRowAdd);  // Ctrl+Ins outside the job list: a new pipeline
         QVERIFY(card->IsNew());
         QCOMPARE(card->windowTitle(), QString("Профиль: Новый"));
         QVERIFY(ByLabel<QLineEdit>(card.get(), "Файл:")->text().isEmpty());
-        card->RunCommand(32791);
+        card->RunCommand(kCmdRowRefresh);
         QVERIFY(card->IsNew());
 
         bool sheetOpened = false;
@@ -303,8 +322,61 @@ private slots:
             modal->close();
         });
         card->findChild<QTreeWidget*>()->setFocus();
-        card->RunCommand(32790);  // in the job list: a new job
+        card->RunCommand(kCmdRowAdd);  // in the job list: a new job
         QVERIFY(sheetOpened);
+    }
+
+    // The parameters dialog from "..." beside "Параметры:": its text comes
+    // back by the line rule and counts as a change of the content.
+    void ParametersFromTheDialog() {
+        Fixture fixture;
+        _PPL_INFO pipeline;
+        const std::string longName(75, 'x');
+        pipeline.Parameters = "char C(" + longName + ")=1";
+        QVERIFY(WritePipeline(fixture.dir.File("p.ppl"), "p", pipeline));
+        auto card = ShownCard();
+        card->SetNew(false);
+        card->SetEntry(_PPL{0, 0, "p.ppl", "p"});
+        PressInModal("OK");
+        QTest::mouseClick(ByAccessibleName<QToolButton>(card.get(), "Изменить параметры"),
+                          Qt::LeftButton);
+        QCOMPARE(QString::fromStdString(card->Model().Parameters),
+                 QString::fromStdString("\r\nchar C(" + longName + ")=1"));
+        QVERIFY(card->Model().ContentChanged);
+        QCOMPARE(card->windowTitle(), QString("Профиль *"));
+    }
+
+    // Opened by the pipeline list: a new card in a child frame, saved, the
+    // list shows the entry; OK closes the frame without asking.
+    void OpenedFromTheList() {
+        Fixture fixture;
+        CMainFrame main;
+        InstallUiCommands(main);
+        main.resize(1000, 700);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        main.RunCommand(kCmdProfiles);
+        auto* list = qobject_cast<CListPPLView*>(main.MdiArea()->activeSubWindow()->widget());
+        QVERIFY(list);
+        list->RunCommand(kCmdRowAdd);
+        QVERIFY(list->Card());
+        auto* card = qobject_cast<CCardPPLView*>(list->Card()->widget());
+        QVERIFY(card);
+        QVERIFY(card->IsNew());
+        QCOMPARE(list->Card()->windowTitle(), QString("Профиль: Новый"));
+        TypeText(ByLabel<QLineEdit>(card, "Файл:"), "l.ppl");
+        TypeText(ByLabel<QLineEdit>(card, "Название:"), "Из списка");
+        QTest::mouseClick(ButtonOf(card, "Запись"), Qt::LeftButton);
+        QCOMPARE(list->Table()->rowCount(), 1);
+        QCOMPARE(list->Table()->item(0, 1)->text(), QString("Из списка"));
+        QCOMPARE(list->Card()->windowTitle(), QString("Профиль"));
+        QPointer<CChildFrame> frame = list->Card();
+        QTest::mouseClick(ButtonOf(card, "OK"), Qt::LeftButton);
+        QTRY_VERIFY(!frame);
+        for (QMdiSubWindow* window : main.MdiArea()->subWindowList())
+            if (auto* child = qobject_cast<CChildFrame*>(window))
+                child->CloseWithoutCheck();
+        CListPPLView::SetCardFactory({});
     }
 
     void OkOnAnEmptyFileNameStaysOpen() {
