@@ -32,8 +32,8 @@ void EmptyRow(ConnectFields& row) {
 
 bool SameFields(const ConnectFields& a, const ConnectFields& b) {
     return a.Dsn == b.Dsn && a.Uid == b.Uid && a.Pwd == b.Pwd && a.Other == b.Other &&
-           a.Hidden == b.Hidden &&
-           a.HasDsn == b.HasDsn && a.HasUid == b.HasUid && a.HasPwd == b.HasPwd;
+           a.Hidden == b.Hidden && a.HasDsn == b.HasDsn && a.HasUid == b.HasUid &&
+           a.HasPwd == b.HasPwd;
 }
 
 std::string CCardModel::Path() const {

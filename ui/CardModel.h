@@ -43,8 +43,8 @@ public:
     std::string Path() const;
 
     // Empties the content, then reads DirPpl + File; each connection row
-    // gets the keys its string holds (a key it lacks leaves its field empty). On failure (code 21 with the path) the content
-    // stays empty.
+    // gets the keys its string holds (a key it lacks leaves its field empty). On failure (code 21
+    // with the path) the content stays empty.
     bool Load(Failure& failure);
 
     // A new pipeline: entry and content empty, type 0, both flags set.

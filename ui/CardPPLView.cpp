@@ -195,11 +195,11 @@ void CCardPPLView::BuildForm() {
     layout->addLayout(grid, 1);
 
     // Top to bottom, then the buttons at the right.
-    QWidget* order[] = {m_file,       m_chooseFile,    m_type,       m_name,      m_parameters,
-                        m_editParameters, m_source.Dsn, m_source.Uid, m_source.Pwd,
-                        m_source.Other, m_dest.Dsn,     m_dest.Uid,   m_dest.Pwd,  m_dest.Other,
-                        m_jobs,       m_add,           m_insert,     m_edit,      m_delete,
-                        m_ok,         m_save,          m_cancel};
+    QWidget* order[] = {
+        m_file,       m_chooseFile, m_type,       m_name,         m_parameters, m_editParameters,
+        m_source.Dsn, m_source.Uid, m_source.Pwd, m_source.Other, m_dest.Dsn,   m_dest.Uid,
+        m_dest.Pwd,   m_dest.Other, m_jobs,       m_add,          m_insert,     m_edit,
+        m_delete,     m_ok,         m_save,       m_cancel};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
     // Change tracking: only what the user does counts.
@@ -260,12 +260,12 @@ void CCardPPLView::BuildForm() {
         unsigned Command;
         QKeySequence Sequence;
     };
-    for (const Key& key : {Key{kCmdRowAdd, QKeySequence(Qt::CTRL | Qt::Key_Insert)},
-                           Key{kCmdRowEdit, QKeySequence(Qt::Key_F4)},
-                           Key{kCmdRowDelete, QKeySequence(Qt::CTRL | Qt::Key_Delete)},
-                           Key{kCmdRowRefresh, QKeySequence(Qt::Key_F2)},
-                           Key{kCmdRowSave, QKeySequence(Qt::Key_F3)},
-                           Key{kCmdRowClose, QKeySequence(Qt::CTRL | Qt::Key_F4)}}) {
+    for (const Key& key :
+         {Key{kCmdRowAdd, QKeySequence(Qt::CTRL | Qt::Key_Insert)},
+          Key{kCmdRowEdit, QKeySequence(Qt::Key_F4)},
+          Key{kCmdRowDelete, QKeySequence(Qt::CTRL | Qt::Key_Delete)},
+          Key{kCmdRowRefresh, QKeySequence(Qt::Key_F2)}, Key{kCmdRowSave, QKeySequence(Qt::Key_F3)},
+          Key{kCmdRowClose, QKeySequence(Qt::CTRL | Qt::Key_F4)}}) {
         auto* action = new QAction(this);
         action->setShortcut(key.Sequence);
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -476,8 +476,8 @@ void CCardPPLView::Load() {
 
 void CCardPPLView::SetTitle(const QString& title) {
     setWindowTitle(title);
-    if (QWidget* frame = parentWidget(); frame && frame->isWindow() == false &&
-                                         frame->inherits("QMdiSubWindow"))
+    if (QWidget* frame = parentWidget();
+        frame && frame->isWindow() == false && frame->inherits("QMdiSubWindow"))
         frame->setWindowTitle(title);
 }
 
@@ -637,7 +637,8 @@ void CCardPPLView::AddJob(bool insert) {
         return;
     int row = static_cast<int>(m_model.Jobs.size());
     if (insert) {
-        const int focused = m_jobs->currentItem() ? m_jobs->indexOfTopLevelItem(m_jobs->currentItem()) : -1;
+        const int focused =
+            m_jobs->currentItem() ? m_jobs->indexOfTopLevelItem(m_jobs->currentItem()) : -1;
         row = focused < 0 ? 0 : focused;
     }
     m_model.Jobs.insert(m_model.Jobs.begin() + row, job);

@@ -12,11 +12,11 @@ namespace vesmar {
 
 struct FieldMapRow {
     std::string Field;
-    std::string Flag = "*";   // "*" none, "N", "K", "F", "T"
-    std::string Type = "*";   // "*" none, or the type code (or name) as written
-    std::string Length;       // decimal, empty for none
-    std::string Precision;    // decimal, empty for none
-    std::string Marker = "^"; // value marker; "^" a literal value
+    std::string Flag = "*";    // "*" none, "N", "K", "F", "T"
+    std::string Type = "*";    // "*" none, or the type code (or name) as written
+    std::string Length;        // decimal, empty for none
+    std::string Precision;     // decimal, empty for none
+    std::string Marker = "^";  // value marker; "^" a literal value
     std::string Value;
 
     bool operator==(const FieldMapRow&) const = default;
@@ -64,8 +64,7 @@ bool CheckFieldMapCell(int column, const std::string& text, std::string& message
 
 // The row check of row `index`: false with the message and the column of
 // the offending cell. An N or DC row without precision gets "0".
-bool CheckFieldMapRow(std::vector<FieldMapRow>& rows, int index, std::string& message,
-                      int& column);
+bool CheckFieldMapRow(std::vector<FieldMapRow>& rows, int index, std::string& message, int& column);
 
 // A field name as the grid accepts it (no blank, no punctuation of `bad`, no
 // leading digit); shared by the field map and the commands page.

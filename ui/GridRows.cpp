@@ -41,16 +41,14 @@ void DeleteGridRow(CEditGrid* grid) {
     grid->EditFocusedCell();
 }
 
-void ConnectRowButtons(QPushButton* add, QPushButton* insert, QPushButton* remove,
-                       CEditGrid* grid, const std::function<bool(int row)>& checkRow,
+void ConnectRowButtons(QPushButton* add, QPushButton* insert, QPushButton* remove, CEditGrid* grid,
+                       const std::function<bool(int row)>& checkRow,
                        const std::function<void(int row)>& initRow, int focusColumn) {
     auto check = [grid, checkRow] { return checkRow(grid->FocusRow()); };
-    QObject::connect(add, &QPushButton::clicked, grid, [=] {
-        AddGridRow(grid, false, check, initRow, focusColumn);
-    });
-    QObject::connect(insert, &QPushButton::clicked, grid, [=] {
-        AddGridRow(grid, true, check, initRow, focusColumn);
-    });
+    QObject::connect(add, &QPushButton::clicked, grid,
+                     [=] { AddGridRow(grid, false, check, initRow, focusColumn); });
+    QObject::connect(insert, &QPushButton::clicked, grid,
+                     [=] { AddGridRow(grid, true, check, initRow, focusColumn); });
     QObject::connect(remove, &QPushButton::clicked, grid, [grid] { DeleteGridRow(grid); });
 }
 

@@ -28,8 +28,8 @@ void DeleteGridRow(CEditGrid* grid);
 // Connects the three row buttons of an editor's grid: `checkRow` is the
 // owner's row check, `initRow` fills a new row, whose `focusColumn` cell
 // gets the focus. Messages of the checks are the owner's.
-void ConnectRowButtons(QPushButton* add, QPushButton* insert, QPushButton* remove,
-                       CEditGrid* grid, const std::function<bool(int row)>& checkRow,
+void ConnectRowButtons(QPushButton* add, QPushButton* insert, QPushButton* remove, CEditGrid* grid,
+                       const std::function<bool(int row)>& checkRow,
                        const std::function<void(int row)>& initRow, int focusColumn);
 
 // Makes the grid's cell check run `check` (false with the message) and show

@@ -18,7 +18,8 @@ CJobSheet::CJobSheet(const _VSM_INFO& job, const std::string& sourceConnect,
       m_commands(new CVsmCmdPage(UiText(kCardDestCommandsTab))),
       m_subCommands(new CVsmCmdPage(UiText(kCardSubCommandsTab))) {
     m_gen->SetJob(job, sourceConnect);
-    m_table->SetValues({job.Owner, job.Table, job.Process, job.Condition, job.Columns}, destConnect);
+    m_table->SetValues({job.Owner, job.Table, job.Process, job.Condition, job.Columns},
+                       destConnect);
     m_sub->SetValues({job.SubOwner, job.SubTable, job.SubProcess, job.SubCondition, job.SubColumns},
                      destConnect);
     m_commands->SetCommands(job.TabCommands);

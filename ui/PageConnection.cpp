@@ -22,8 +22,7 @@ std::string WithoutPassword(const std::string& text, const std::string& connect)
     return out;
 }
 
-bool CPageConnection::Open(const std::string& connect, unsigned failureCode,
-                           std::string& message) {
+bool CPageConnection::Open(const std::string& connect, unsigned failureCode, std::string& message) {
     if (IsOpen())
         return true;
     std::string driverError;

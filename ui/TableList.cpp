@@ -29,9 +29,8 @@ std::string InfoText(SQLHDBC connection, SQLUSMALLINT item) {
 
 }  // namespace
 
-bool ListTables(CPageConnection& connection, const std::string& connect,
-                const std::string& owner, std::vector<std::string>& tables,
-                std::string& message) {
+bool ListTables(CPageConnection& connection, const std::string& connect, const std::string& owner,
+                std::vector<std::string>& tables, std::string& message) {
     tables.clear();
     if (!connection.Open(connect, kErrorDest, message))
         return false;
@@ -48,10 +47,10 @@ bool ListTables(CPageConnection& connection, const std::string& connect,
     if (oneSchema)
         schema = owner.empty() ? InfoText(handle, SQL_USER_NAME) : owner;
     SQLCHAR type[] = "TABLE";
-    const SQLRETURN rc = SQLTables(
-        statement.Get(), nullptr, 0,
-        oneSchema ? reinterpret_cast<SQLCHAR*>(schema.data()) : nullptr,
-        oneSchema ? static_cast<SQLSMALLINT>(schema.size()) : 0, nullptr, 0, type, SQL_NTS);
+    const SQLRETURN rc = SQLTables(statement.Get(), nullptr, 0,
+                                   oneSchema ? reinterpret_cast<SQLCHAR*>(schema.data()) : nullptr,
+                                   oneSchema ? static_cast<SQLSMALLINT>(schema.size()) : 0, nullptr,
+                                   0, type, SQL_NTS);
     if (!Succeeded(rc)) {
         message = GetErrorText(kErrorTables);
         return false;
@@ -65,8 +64,7 @@ bool ListTables(CPageConnection& connection, const std::string& connect,
     std::vector<SQLCHAR> table = bufferOf(SQL_MAX_TABLE_NAME_LEN);
     SQLLEN catalogLength = 0, schemaLength = 0, tableLength = 0;
     SQLBindCol(statement.Get(), 1, SQL_C_CHAR, catalog.data(), catalog.size(), &catalogLength);
-    SQLBindCol(statement.Get(), 2, SQL_C_CHAR, schemaName.data(), schemaName.size(),
-               &schemaLength);
+    SQLBindCol(statement.Get(), 2, SQL_C_CHAR, schemaName.data(), schemaName.size(), &schemaLength);
     SQLBindCol(statement.Get(), 3, SQL_C_CHAR, table.data(), table.size(), &tableLength);
     while (Succeeded(SQLFetch(statement.Get()))) {
         if (tableLength != SQL_NULL_DATA)

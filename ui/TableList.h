@@ -14,8 +14,7 @@ namespace vesmar {
 // fills `tables`. The schema is `owner`, or the connection's user name when
 // `owner` is empty. Code 39 without a statement, 119 when the catalog call
 // fails; `tables` is then empty.
-bool ListTables(CPageConnection& connection, const std::string& connect,
-                const std::string& owner, std::vector<std::string>& tables,
-                std::string& message);
+bool ListTables(CPageConnection& connection, const std::string& connect, const std::string& owner,
+                std::vector<std::string>& tables, std::string& message);
 
 }  // namespace vesmar

@@ -70,8 +70,9 @@ CVsmCmdPage::CVsmCmdPage(const QString& tabText, QWidget* parent)
         m_grid->SetRowHeight(row, kNewRowHeight);
         SetFieldEditable(row);
     };
-    ConnectRowButtons(m_add, m_insert, m_delete, m_grid, [this](int row) { return CheckRow(row); },
-                      newRow, kCmdCommand);
+    ConnectRowButtons(
+        m_add, m_insert, m_delete, m_grid, [this](int row) { return CheckRow(row); }, newRow,
+        kCmdCommand);
 }
 
 void CVsmCmdPage::SetCommands(const std::string& text) {

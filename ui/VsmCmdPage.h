@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/PropDlg.h"
-
 #include "ui/CommandRows.h"
 
 class QPushButton;

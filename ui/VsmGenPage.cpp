@@ -34,8 +34,8 @@ CVsmGenPage::CVsmGenPage(QWidget* parent)
       m_source(new QPlainTextEdit(this)),
       m_subSql(new QPlainTextEdit(this)) {
     setObjectName(QStringLiteral("CVsmGenPage"));
-    m_scheme->addItems({UiText(kTextSchemeColumns), UiText(kTextSchemeCopy),
-                        UiText(kTextSchemeComplex)});
+    m_scheme->addItems(
+        {UiText(kTextSchemeColumns), UiText(kTextSchemeCopy), UiText(kTextSchemeComplex)});
     m_convert->addItems(
         {UiText(kGenConvertNone), UiText(kGenConvertOemToAnsi), UiText(kGenConvertAnsiToOem)});
     for (QPlainTextEdit* edit : {m_source, m_subSql}) {

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "app/PropDlg.h"
-
 #include "pipeline/PipelineInfo.h"
 #include "ui/PageConnection.h"
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "app/PropDlg.h"
-
 #include "ui/FieldMapRows.h"
 #include "ui/PageConnection.h"
 

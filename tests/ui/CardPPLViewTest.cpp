@@ -103,17 +103,18 @@ struct Fixture {
         UseOwnSettings(dir);
         source = "DRIVER=SQLite3;Database=" + dir.File("src.db");
         dest = "DRIVER=SQLite3;Database=" + dir.File("dst.db");
-        UseOwnDataSources(dir, {{"vsm_src", {{"Driver", "SQLite3"}, {"Database", dir.File("src.db")}}},
-                                {"vsm_dst", {{"Driver", "SQLite3"}, {"Database", dir.File("dst.db")}}},
-                                {"vsm_pg", DataSourceOf(ServerConnectString(Dbms::Postgres))}});
-        ExecSql(source, {"create table goods (id integer primary key, name varchar(20), "
-                         "price numeric(10,2))",
-                         "insert into goods values (1, 'a', 1.5)",
-                         "insert into goods values (2, 'b', 2.5)",
-                         "insert into goods values (3, 'c', 3.5)",
-                         "create table new_prices (id integer, newprice numeric(10,2))",
-                         "insert into new_prices values (2, 20.5)",
-                         "insert into new_prices values (3, 30.5)"});
+        UseOwnDataSources(dir,
+                          {{"vsm_src", {{"Driver", "SQLite3"}, {"Database", dir.File("src.db")}}},
+                           {"vsm_dst", {{"Driver", "SQLite3"}, {"Database", dir.File("dst.db")}}},
+                           {"vsm_pg", DataSourceOf(ServerConnectString(Dbms::Postgres))}});
+        ExecSql(
+            source,
+            {"create table goods (id integer primary key, name varchar(20), "
+             "price numeric(10,2))",
+             "insert into goods values (1, 'a', 1.5)", "insert into goods values (2, 'b', 2.5)",
+             "insert into goods values (3, 'c', 3.5)",
+             "create table new_prices (id integer, newprice numeric(10,2))",
+             "insert into new_prices values (2, 20.5)", "insert into new_prices values (3, 30.5)"});
         ExecSql(dest, {"create table copy_log (id integer)"});
     }
 };
@@ -122,7 +123,8 @@ std::unique_ptr<CCardPPLView> ShownCard() {
     auto card = std::make_unique<CCardPPLView>(QStringLiteral("Профиль"));
     card->resize(760, 520);
     card->show();
-    QTest::qWaitForWindowExposed(card.get());
+    if (!QTest::qWaitForWindowExposed(card.get()))
+        qWarning("card not exposed");
     return card;
 }
 
@@ -268,7 +270,8 @@ private slots:
         auto* jobs = card->findChild<QTreeWidget*>();
         auto names = [&card] {
             QStringList list;
-            for (const _VSM_INFO& job : card->Model().Jobs) list << QString::fromStdString(job.Name);
+            for (const _VSM_INFO& job : card->Model().Jobs)
+                list << QString::fromStdString(job.Name);
             return list.join(',');
         };
         // A new job before row 2: the sheet filled through its source page.
@@ -414,7 +417,7 @@ private slots:
             TypeText(ByLabel<QLineEdit>(gen, "Наименование:"), "Копия");
             QTest::keyClick(ByLabel<QComboBox>(gen, "Схема:"), Qt::Key_Down);
             TypeText(ByLabel<QPlainTextEdit>(gen, "SQL запрос таблицы источника:"),
-                             "select * from goods");
+                     "select * from goods");
             ClickTab(sheet->Tabs(), 1);
             QCOMPARE(sheet->Tabs()->currentIndex(), 1);
             QWidget* table = sheet->TablePage();
@@ -423,7 +426,8 @@ private slots:
             QCOMPARE(sheet->Tabs()->currentIndex(), 3);
             QWidget* commands = sheet->CommandsPage();
             QTest::mouseClick(ButtonOf(commands, "Добавить"), Qt::LeftButton);
-            TypeText(Editor(sheet->CommandsPage()->Grid()), "insert into copy_log (id) values (#ID)");
+            TypeText(Editor(sheet->CommandsPage()->Grid()),
+                     "insert into copy_log (id) values (#ID)");
             QTest::keyClick(Editor(sheet->CommandsPage()->Grid()), Qt::Key_Tab);
             // The event list: OnStart, OnEnd, CallExec, CallBack, OnInsert.
             for (int i = 0; i < 4; ++i)
@@ -446,8 +450,8 @@ private slots:
             QWidget* gen = sheet->SourcePage();
             TypeText(ByLabel<QLineEdit>(gen, "Наименование:"), "Цены");
             TypeText(ByLabel<QPlainTextEdit>(gen, "SQL запрос таблицы источника:"),
-                             "select p.id, g.name, p.newprice from new_prices p "
-                             "join goods g on g.id = p.id");
+                     "select p.id, g.name, p.newprice from new_prices p "
+                     "join goods g on g.id = p.id");
             ClickTab(sheet->Tabs(), 1);
             QCOMPARE(sheet->Tabs()->currentIndex(), 1);
             QWidget* table = sheet->TablePage();

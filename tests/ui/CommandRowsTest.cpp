@@ -19,8 +19,8 @@ private:
 private slots:
     void WrittenInTheOrderOfTheirEvents() {
         const std::vector<CommandRow> rows = {
-            Row("ReChange", "undo a", "A"), Row("OnChange", "watch b", "B"),
-            Row("OnDelete", "gone"),        Row("OnStart", "begin"),
+            Row("ReChange", "undo a", "A"),  Row("OnChange", "watch b", "B"),
+            Row("OnDelete", "gone"),         Row("OnStart", "begin"),
             Row("OnChange", "watch a", "A"), Row("OnInsert", "line one\r\nline two"),
         };
         QCOMPARE(CommandsText(rows),
@@ -47,15 +47,22 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty command") << "OnEnd" << "" << "" << int(kCmdCommand)
-                                       << "Введите команду";
-        QTest::newRow("event twice") << "OnStart" << "x" << "" << int(kCmdEvent)
-                                     << "Условие уже успользуется:\nOnStart";
-        QTest::newRow("no field") << "OnChange" << "x" << "" << int(kCmdField)
-                                  << "Введите имя поля";
-        QTest::newRow("field twice") << "OnChange" << "x" << "A" << int(kCmdField)
-                                     << "Имя поля уже успользуется:\nA";
-        QTest::newRow("rechange beside onchange") << "ReChange" << "x" << "A" << -1 << "";
+        QTest::newRow("empty command") << "OnEnd"
+                                       << ""
+                                       << "" << int(kCmdCommand) << "Введите команду";
+        QTest::newRow("event twice")
+            << "OnStart"
+            << "x"
+            << "" << int(kCmdEvent) << "Условие уже успользуется:\nOnStart";
+        QTest::newRow("no field") << "OnChange"
+                                  << "x"
+                                  << "" << int(kCmdField) << "Введите имя поля";
+        QTest::newRow("field twice") << "OnChange"
+                                     << "x"
+                                     << "A" << int(kCmdField) << "Имя поля уже успользуется:\nA";
+        QTest::newRow("rechange beside onchange") << "ReChange"
+                                                  << "x"
+                                                  << "A" << -1 << "";
     }
     void RowChecks() {
         QFETCH(QString, event);

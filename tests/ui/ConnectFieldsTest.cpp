@@ -43,17 +43,26 @@ private slots:
         QTest::addColumn<QString>("uid");
         QTest::addColumn<QString>("expected");
         // Only the three keys: the card's own form, also with empty values.
-        QTest::newRow("three keys") << "DSN=shop;UID=r;PWD=p" << "w" << "DSN=shop;UID=w;PWD=p";
-        QTest::newRow("empty row") << "" << "" << "DSN=;UID=;PWD=";
-        QTest::newRow("dsn only") << "DSN=shop" << "" << "DSN=shop;UID=;PWD=";
+        QTest::newRow("three keys") << "DSN=shop;UID=r;PWD=p"
+                                    << "w"
+                                    << "DSN=shop;UID=w;PWD=p";
+        QTest::newRow("empty row") << ""
+                                   << ""
+                                   << "DSN=;UID=;PWD=";
+        QTest::newRow("dsn only") << "DSN=shop"
+                                  << ""
+                                  << "DSN=shop;UID=;PWD=";
         // Other attributes: a key the string lacked and whose field stays
         // empty is not added; edited keys come first.
-        QTest::newRow("driver, no user") << "DRIVER=SQLite3;Database=/x.db" << ""
+        QTest::newRow("driver, no user") << "DRIVER=SQLite3;Database=/x.db"
+                                         << ""
                                          << "DRIVER=SQLite3;Database=/x.db";
-        QTest::newRow("driver, user typed") << "DRIVER=SQLite3;Database=/x.db" << "u"
+        QTest::newRow("driver, user typed") << "DRIVER=SQLite3;Database=/x.db"
+                                            << "u"
                                             << "UID=u;DRIVER=SQLite3;Database=/x.db";
-        QTest::newRow("user emptied stays")
-            << "DRIVER=X;UID=a;PWD=b;PORT=1" << "" << "UID=;PWD=b;DRIVER=X;PORT=1";
+        QTest::newRow("user emptied stays") << "DRIVER=X;UID=a;PWD=b;PORT=1"
+                                            << ""
+                                            << "UID=;PWD=b;DRIVER=X;PORT=1";
     }
     void Build() {
         QFETCH(QString, loaded);

@@ -15,8 +15,9 @@ class DataSourcesTest : public QObject {
 private slots:
     void ListsTheTestsDataSources() {
         TempDir dir;
-        UseOwnDataSources(dir, {{"vsm_lite", {{"Driver", "SQLite3"}, {"Database", dir.File("a.db")}}},
-                                {"vsm_pg", DataSourceOf(ServerConnectString(Dbms::Postgres))}});
+        UseOwnDataSources(dir,
+                          {{"vsm_lite", {{"Driver", "SQLite3"}, {"Database", dir.File("a.db")}}},
+                           {"vsm_pg", DataSourceOf(ServerConnectString(Dbms::Postgres))}});
         const std::vector<std::string> names = ListDataSources();
         QVERIFY(std::find(names.begin(), names.end(), "vsm_lite") != names.end());
         QVERIFY(std::find(names.begin(), names.end(), "vsm_pg") != names.end());

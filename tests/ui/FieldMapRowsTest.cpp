@@ -89,14 +89,21 @@ private slots:
         QTest::addColumn<QString>("length");
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty name") << "" << "*" << "" << int(kMapField) << "Введите имя поля";
-        QTest::newRow("duplicate") << "ID" << "*" << "" << int(kMapField)
-                                   << "Имя поля уже успользуется:\nID";
-        QTest::newRow("char without length")
-            << "NAME" << "VA" << "" << int(kMapLength) << "Введите значение";
-        QTest::newRow("numeric length 0")
-            << "P" << "N" << "0" << int(kMapLength) << "Введите значение";
-        QTest::newRow("fine") << "NAME" << "VA" << "20" << -1 << "";
+        QTest::newRow("empty name") << ""
+                                    << "*"
+                                    << "" << int(kMapField) << "Введите имя поля";
+        QTest::newRow("duplicate") << "ID"
+                                   << "*"
+                                   << "" << int(kMapField) << "Имя поля уже успользуется:\nID";
+        QTest::newRow("char without length") << "NAME"
+                                             << "VA"
+                                             << "" << int(kMapLength) << "Введите значение";
+        QTest::newRow("numeric length 0") << "P"
+                                          << "N"
+                                          << "0" << int(kMapLength) << "Введите значение";
+        QTest::newRow("fine") << "NAME"
+                              << "VA"
+                              << "20" << -1 << "";
     }
     void RowChecks() {
         QFETCH(QString, field);
@@ -120,12 +127,18 @@ private slots:
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        QTest::newRow("semicolon in value") << int(kMapValue) << "a;b" << "Недопустимый символ:\n;";
-        QTest::newRow("digit first") << int(kMapField) << "1ID" << "Недопустимое значение:\n1ID";
-        QTest::newRow("space") << int(kMapField) << "A B" << "Недопустимое значение:\nA B";
-        QTest::newRow("minus") << int(kMapField) << "A-B" << "Недопустимое значение:\nA-B";
-        QTest::newRow("digit later") << int(kMapField) << "A1" << "";
-        QTest::newRow("value punctuation") << int(kMapValue) << "a-b (c)" << "";
+        QTest::newRow("semicolon in value") << int(kMapValue) << "a;b"
+                                            << "Недопустимый символ:\n;";
+        QTest::newRow("digit first") << int(kMapField) << "1ID"
+                                     << "Недопустимое значение:\n1ID";
+        QTest::newRow("space") << int(kMapField) << "A B"
+                               << "Недопустимое значение:\nA B";
+        QTest::newRow("minus") << int(kMapField) << "A-B"
+                               << "Недопустимое значение:\nA-B";
+        QTest::newRow("digit later") << int(kMapField) << "A1"
+                                     << "";
+        QTest::newRow("value punctuation") << int(kMapValue) << "a-b (c)"
+                                           << "";
     }
     void CellChecks() {
         QFETCH(int, column);
@@ -136,9 +149,7 @@ private slots:
         QCOMPARE(QString::fromStdString(out), message);
     }
 
-    void EmptyGridGivesEmptyText() {
-        QCOMPARE(FieldMapText({}), std::string());
-    }
+    void EmptyGridGivesEmptyText() { QCOMPARE(FieldMapText({}), std::string()); }
 };
 
 QTEST_GUILESS_MAIN(FieldMapRowsTest)

@@ -37,11 +37,20 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("replaced");
         QTest::addColumn<QString>("message");
-        QTest::newRow("parameter") << "select * from t where id = :ID" << "select * from t where id = ?" << "";
-        QTest::newRow("typed") << "where d = :D(D) and n = $N(N,10,2)" << "where d = ? and n = ?" << "";
-        QTest::newRow("question marks") << "select '?' , $A" << "select '' , ?" << "";
-        QTest::newRow("empty") << "  ? " << "" << "Пустое выражение";
-        QTest::newRow("unclosed") << "select :P(N,10 from t" << ""
+        QTest::newRow("parameter") << "select * from t where id = :ID"
+                                   << "select * from t where id = ?"
+                                   << "";
+        QTest::newRow("typed") << "where d = :D(D) and n = $N(N,10,2)"
+                               << "where d = ? and n = ?"
+                               << "";
+        QTest::newRow("question marks") << "select '?' , $A"
+                                        << "select '' , ?"
+                                        << "";
+        QTest::newRow("empty") << "  ? "
+                               << ""
+                               << "Пустое выражение";
+        QTest::newRow("unclosed") << "select :P(N,10 from t"
+                                  << ""
                                   << "Ошибка синтаксиса параметра:\nP";
     }
     void References() {
@@ -92,7 +101,8 @@ private slots:
     // password, and the page may still be left.
     void UnreachableSource() {
         const std::string connect =
-            "DRIVER=PostgreSQL Unicode;SERVER=127.0.0.1;PORT=1;DATABASE=x;UID=someone;PWD=TopSecret1";
+            "DRIVER=PostgreSQL "
+            "Unicode;SERVER=127.0.0.1;PORT=1;DATABASE=x;UID=someone;PWD=TopSecret1";
         CPageConnection connection;
         QueryCheckResult result = CheckQuery(connection, connect, 0, "select 1");
         QVERIFY(result.Passed);

@@ -25,9 +25,9 @@ private slots:
         TempDir dir;
         const std::string connect = FreshDatabase(dbms, dir);
         QVERIFY(!connect.empty());
-        ExecSql(connect, {"create table shop_goods (id integer)",
-                          "create table shop_lines (id integer)",
-                          "create view shop_view as select id from shop_goods"});
+        ExecSql(connect,
+                {"create table shop_goods (id integer)", "create table shop_lines (id integer)",
+                 "create view shop_view as select id from shop_goods"});
         CPageConnection connection;
         std::vector<std::string> tables;
         std::string message;

@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QProcess>
-#include <QTest>
 #include <QSettings>
 #include <QStringList>
+#include <QTest>
 #include <fstream>
 
 #include "app/SettingsStore.h"
@@ -59,8 +59,8 @@ std::map<std::string, std::string> DataSourceOf(const std::string& connect) {
 int RunVesmar(const std::string& path) {
     QProcess process;
     process.setProgram(QStringLiteral(VESMAR_BINARY_DIR "/bin/vesmar"));
-    process.setArguments({QStringLiteral("-f"), QString::fromStdString(path),
-                          QStringLiteral("-v")});
+    process.setArguments(
+        {QStringLiteral("-f"), QString::fromStdString(path), QStringLiteral("-v")});
     process.start();
     if (!process.waitForFinished(120000))
         return -1;

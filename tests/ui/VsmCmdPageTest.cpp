@@ -22,8 +22,8 @@ private slots:
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         CEditGrid* grid = page.Grid();
-        const char* rows[][3] = {{"undo", "ReChange", "A"}, {"watch", "OnChange", "B"},
-                                 {"start", "OnStart", ""}};
+        const char* rows[][3] = {
+            {"undo", "ReChange", "A"}, {"watch", "OnChange", "B"}, {"start", "OnStart", ""}};
         for (const auto& row : rows) {
             const int at = grid->AppendRow();
             grid->SetCellText(at, kCmdCommand, row[0]);
@@ -31,11 +31,13 @@ private slots:
             grid->SetCellText(at, kCmdField, row[2]);
         }
         QVERIFY(page.LeavePage());
-        QCOMPARE(page.Commands(), std::string("OnStart(start)\r\nOnChange.B(watch)\r\nReChange.A(undo)"));
+        QCOMPARE(page.Commands(),
+                 std::string("OnStart(start)\r\nOnChange.B(watch)\r\nReChange.A(undo)"));
     }
 
     void UneditedTextStaysAsWritten() {
-        const std::string text = "OnStart(delete from t)\r\n\r\nOnInsert(insert into log values ($ID))";
+        const std::string text =
+            "OnStart(delete from t)\r\n\r\nOnInsert(insert into log values ($ID))";
         CVsmCmdPage page(QStringLiteral(" Команды приемника "));
         page.SetCommands(text);
         page.show();

@@ -35,7 +35,8 @@ std::string PageConnect(Dbms dbms, const TempDir& dir) {
     const std::string name = std::string("vsm_page_") + DbmsName(dbms);
     UseOwnDataSources(dir, {{name, DataSourceOf(connect)}});
     ExecSql(connect, {"create table goods (id integer, name varchar(20))"});
-    return "DSN=" + name + ";UID=" + AttributeOf(connect, "UID") + ";PWD=" + AttributeOf(connect, "PWD");
+    return "DSN=" + name + ";UID=" + AttributeOf(connect, "UID") +
+           ";PWD=" + AttributeOf(connect, "PWD");
 }
 
 }  // namespace

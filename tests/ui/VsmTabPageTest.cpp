@@ -23,7 +23,8 @@ struct ShownPage {
         values.Columns = columns;
         page.SetValues(values, connect);
         page.show();
-        QTest::qWaitForWindowExposed(&page);
+        if (!QTest::qWaitForWindowExposed(&page))
+            qWarning("page not exposed");
     }
 };
 
@@ -100,8 +101,7 @@ private slots:
         grid->FocusCell(0, kMapType);
         QVERIFY(grid->EditFocusedCell());
         // From Numeric down to Date.
-        for (int i = 0; i < 12; ++i)
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        for (int i = 0; i < 12; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_COMPARE(grid->CellText(0, kMapType), QString("D"));
         QVERIFY(grid->CellReadOnly(0, kMapLength));
