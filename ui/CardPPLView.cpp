@@ -375,10 +375,10 @@ bool CCardPPLView::eventFilter(QObject* watched, QEvent* event) {
             m_jobListFocus = true;
         } else if (event->type() == QEvent::FocusOut) {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            // A menu or the main window's activation does not take the list's
-            // focus away for the job commands.
-            if (reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason &&
-                reason != Qt::ActiveWindowFocusReason)
+            // A menu does not take the list's focus away for the job commands;
+            // another window does (the list window's "Добавить" is a new
+            // pipeline).
+            if (reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason)
                 m_jobListFocus = false;
         }
     } else if (watched == m_jobs->viewport() && event->type() == QEvent::Resize) {

@@ -373,8 +373,32 @@ private slots:
         QCOMPARE(list->Table()->rowCount(), 1);
         QCOMPARE(list->Table()->item(0, 1)->text(), QString("Из списка"));
         QCOMPARE(list->Card()->windowTitle(), QString("Профиль"));
+
+        // "Добавить" of the list while the card's job list had the focus:
+        // the card starts a new pipeline, it adds no job.
+        card->findChild<QTreeWidget*>()->setFocus();
+        main.MdiArea()->setActiveSubWindow(main.MdiArea()->subWindowList().first());
+        list->Table()->setFocus();
+        bool sheet = false;
+        {
+            // A sheet, if one opened, is closed; the wait ends with this scope.
+            QObject scope;
+            WhenModal(
+                [&sheet](QWidget* modal) {
+                    sheet = qobject_cast<CJobSheet*>(modal) != nullptr;
+                    modal->close();
+                },
+                &scope);
+            list->RunCommand(kCmdRowAdd);
+        }
+        QVERIFY(!sheet);
+        QVERIFY(card->IsNew());
+        QCOMPARE(list->Card()->windowTitle(), QString("Профиль: Новый"));
+        // "Отмена" of the new, unsaved card asks; "Нет" closes its frame.
         QPointer<CChildFrame> frame = list->Card();
-        QTest::mouseClick(ButtonOf(card, "OK"), Qt::LeftButton);
+        AnswerBox(QMessageBox::No);
+        QTest::mouseClick(ButtonOf(card, "Отмена"), Qt::LeftButton);
+        QCOMPARE(LastModalText(), QString("Сохранить изменения?"));
         QTRY_VERIFY(!frame);
         for (QMdiSubWindow* window : main.MdiArea()->subWindowList())
             if (auto* child = qobject_cast<CChildFrame*>(window))
