@@ -55,12 +55,23 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
     return true;
 }
 
-// File bytes to program text: UTF-8 after a byte-order mark, else
-// Windows-1251; each CR LF becomes LF.
+bool HasHighBytes(std::string_view bytes) {
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) > 127)
+            return true;
+    }
+    return false;
+}
+
+// File bytes to program text: UTF-8 after a byte-order mark, UTF-8 as well
+// for a file without one that is well-formed UTF-8 beyond ASCII (as editors
+// save it), else Windows-1251; each CR LF becomes LF.
 std::string DecodeFile(std::string_view bytes) {
     std::string text;
     if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
         text = std::string(bytes.substr(kUtf8Bom.size()));
+    } else if (HasHighBytes(bytes) && IsUtf8(bytes)) {
+        text = std::string(bytes);
     } else {
         text = ToUtf8(bytes, CodePage::Cp1251);
     }
@@ -74,13 +85,47 @@ std::string DecodeFile(std::string_view bytes) {
     return result;
 }
 
-// The text of a block opened by `keyword` at `keywordPos`: up to the first
-// "}" after it, less the one character before that "}". Empty without "}".
+constexpr std::string_view kJobKeyword = "VESMAR{";
+
+// The "}" that ends a block whose content starts at `start`: the first one
+// outside the parentheses of the block's elements and outside braces opened
+// between them, so that a "}" of a value (DRIVER={...}, {fn NOW()}, a
+// literal holding "}") belongs to the value. Where the parentheses do not
+// balance before the text or the next job block ends, the first "}" after
+// `start`, as files were always read. npos without any.
+std::size_t BlockEnd(std::string_view text, std::size_t start) {
+    constexpr std::size_t kHead = kJobKeyword.size() - 1;  // "VESMAR" before its "{"
+    int parentheses = 0;
+    int braces = 0;
+    for (std::size_t pos = start; pos < text.size(); ++pos) {
+        const char c = text[pos];
+        if (c == '(') {
+            ++parentheses;
+        } else if (c == ')') {
+            if (parentheses > 0)
+                --parentheses;
+        } else if (c == '{') {
+            if (pos >= start + kHead &&
+                text.substr(pos - kHead, kHead) == kJobKeyword.substr(0, kHead))
+                break;  // the next job block: this one never ended
+            if (parentheses == 0)
+                ++braces;
+        } else if (c == '}' && parentheses == 0) {
+            if (braces == 0)
+                return pos;
+            --braces;
+        }
+    }
+    return text.find('}', start);
+}
+
+// The text of a block opened by `keyword` at `keywordPos`: up to its end
+// (BlockEnd), less the one character before that "}". Empty without "}".
 // `close` receives the position of that "}" (npos without one).
 std::string_view BlockContent(std::string_view text, std::size_t keywordPos,
                               std::size_t keywordSize, std::size_t& close) {
     const std::size_t start = keywordPos + keywordSize;
-    close = text.find('}', start);
+    close = BlockEnd(text, start);
     if (close == std::string_view::npos || close == start)
         return {};
     return text.substr(start, close - start - 1);
@@ -95,15 +140,53 @@ std::string_view HeadBlock(std::string_view text, std::string_view keyword) {
     return BlockContent(text, pos, keyword.size(), close);
 }
 
+// The attribute `key` of an element's text: "key=value" where it stands so,
+// else "key = value" with blanks around "=" outside the inner elements'
+// parentheses. The value ends as GetAttribute's does.
+bool GetTargetAttribute(std::string_view text, std::string_view key, std::string& value) {
+    if (GetAttribute(text, key, value))
+        return true;
+    int depth = 0;
+    for (std::size_t pos = 0; pos + key.size() <= text.size(); ++pos) {
+        const char c = text[pos];
+        if (c == '(')
+            ++depth;
+        if (c == ')' && depth > 0)
+            --depth;
+        if (depth != 0 || (pos > 0 && !IsBlank(text[pos - 1]) && text[pos - 1] != '('))
+            continue;
+        if (AsciiUpper(text.substr(pos, key.size())) != AsciiUpper(key))
+            continue;
+        std::size_t at = pos + key.size();
+        while (at < text.size() && IsBlank(text[at])) ++at;
+        if (at >= text.size() || text[at] != '=')
+            continue;
+        ++at;
+        while (at < text.size() && IsBlank(text[at])) ++at;
+        std::string rest(key);
+        rest += '=';
+        rest += text.substr(at);
+        return GetAttribute(rest, key, value);
+    }
+    return false;
+}
+
 // Reads process=, owner=, table=, condition( and columns( from a Destination
-// or Detail element.
+// or Detail element. A process word that is not one of the four is kept in
+// `unknown` ("process=REPLAC") for the preparation to refuse.
 void ParseTarget(std::string_view target, int& process, std::string& owner, std::string& table,
-                 std::string& condition, std::string& columns) {
+                 std::string& condition, std::string& columns, std::string& unknown) {
     std::string word;
-    if (GetAttribute(target, "process", word))
-        process = CodeOf(AsciiUpper(word), kProcessWords, process);
-    GetAttribute(target, "owner", owner);
-    GetAttribute(target, "table", table);
+    if (GetTargetAttribute(target, "process", word)) {
+        const int code = CodeOf(AsciiUpper(word), kProcessWords, -1);
+        if (code >= 0) {
+            process = code;
+        } else if (unknown.empty()) {
+            unknown = "process=" + word;
+        }
+    }
+    GetTargetAttribute(target, "owner", owner);
+    GetTargetAttribute(target, "table", table);
     GetElement(target, "condition", condition);
     GetElement(target, "columns", columns);
 }
@@ -159,6 +242,16 @@ void AppendJob(std::string& out, const _VSM_INFO& job) {
     out += "}\r\n";
 }
 
+// How a job that could not be read is named: its Name element, else the
+// first line of its block.
+std::string JobLabel(std::string_view content) {
+    std::string name;
+    if (GetElement(content, "Name", name) && !name.empty())
+        return name;
+    const std::size_t end = content.find('\n');
+    return std::string(TrimBlanks(content.substr(0, end)));
+}
+
 }  // namespace
 
 bool ParseJob(std::string_view content, _VSM_INFO& job, std::string& error) {
@@ -168,7 +261,12 @@ bool ParseJob(std::string_view content, _VSM_INFO& job, std::string& error) {
     }
     std::string word;
     if (GetElement(content, "Schema", word)) {
-        job.Schema = CodeOf(AsciiUpper(word), kSchemeWords, job.Schema);
+        const int code = CodeOf(AsciiUpper(word), kSchemeWords, -1);
+        if (code >= 0) {
+            job.Schema = code;
+        } else {
+            job.UnknownWord = "Schema(" + word + ")";
+        }
     }
     if (GetElement(content, "ConvertText", word)) {
         job.ConvertText = CodeOf(AsciiUpper(word), kConversionWords, job.ConvertText);
@@ -184,11 +282,12 @@ bool ParseJob(std::string_view content, _VSM_INFO& job, std::string& error) {
         error = GetErrorText(kErrorInDescription, "<Destination>");
         return false;
     }
-    ParseTarget(target, job.Process, job.Owner, job.Table, job.Condition, job.Columns);
+    ParseTarget(target, job.Process, job.Owner, job.Table, job.Condition, job.Columns,
+                job.UnknownWord);
     GetElement(content, "TabCommands", job.TabCommands);
     if (GetElement(content, "Detail", target)) {
         ParseTarget(target, job.SubProcess, job.SubOwner, job.SubTable, job.SubCondition,
-                    job.SubColumns);
+                    job.SubColumns, job.UnknownWord);
     }
     GetElement(content, "SubCommands", job.SubCommands);
     return true;
@@ -215,20 +314,30 @@ bool ReadPipeline(const std::string& path, _PPL_INFO& pipeline) {
         RevealConnectString(connectString, result.DestConnect);
     }
 
-    constexpr std::string_view kJobKeyword = "VESMAR{";
     std::size_t pos = view.find(kJobKeyword);
     while (pos != std::string_view::npos) {
         std::size_t close = 0;
         const std::string_view content =
             TrimBlanks(BlockContent(view, pos, kJobKeyword.size(), close));
-        if (close == std::string_view::npos)
+        if (close == std::string_view::npos) {
+            // Cut inside its last block: the job is lost, and said to be.
+            const std::string_view rest = TrimBlanks(view.substr(pos + kJobKeyword.size()));
+            if (!rest.empty()) {
+                const std::string text = FormatString(kTextJobBlockOpen, {JobLabel(rest)});
+                result.ReadProblems.push_back(text);
+                CurrentFeedback().WarningBox(LoadString(kTextAppTitle),
+                                             text + ":\n" + std::string(rest));
+            }
             break;
+        }
         if (!content.empty()) {
             _VSM_INFO job;
             std::string error;
             if (ParseJob(content, job, error)) {
                 result.Jobs.push_back(std::move(job));
             } else {
+                result.ReadProblems.push_back(FormatString(kTextJobNotRead, {JobLabel(content)}) +
+                                              "\n" + error);
                 CurrentFeedback().WarningBox(LoadString(kTextAppTitle),
                                              error + ":\n" + std::string(content));
             }

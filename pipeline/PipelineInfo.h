@@ -35,6 +35,12 @@ struct _VSM_INFO {
     std::string SubCondition;
     std::string SubColumns;
     std::string SubCommands;
+
+    // A scheme or process word of the file that is none of its words
+    // ("process=REPLAC"), kept so that preparing the job fails naming it
+    // rather than running the default. Empty when every word was known;
+    // never written.
+    std::string UnknownWord;
 };
 
 struct _PPL_INFO {
@@ -42,6 +48,10 @@ struct _PPL_INFO {
     std::string SourceConnect;
     std::string DestConnect;
     std::vector<_VSM_INFO> Jobs;
+
+    // What the reader could not take, one text per job (a block that does
+    // not end, a job without its elements), for the run to report.
+    std::vector<std::string> ReadProblems;
 };
 
 }  // namespace vesmar

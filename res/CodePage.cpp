@@ -200,6 +200,47 @@ bool CodePageByName(std::string_view name, CodePage& page) {
     return true;
 }
 
+bool IsUtf8(std::string_view bytes) {
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        const unsigned char c = static_cast<unsigned char>(bytes[pos]);
+        if (c < 0x80) {
+            ++pos;
+            continue;
+        }
+        std::size_t extra = 0;
+        char32_t cp = 0;
+        char32_t least = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            cp = c & 0x1F;
+            least = 0x80;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            cp = c & 0x0F;
+            least = 0x800;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            cp = c & 0x07;
+            least = 0x10000;
+        } else {
+            return false;
+        }
+        if (pos + extra >= bytes.size())
+            return false;
+        for (std::size_t i = 1; i <= extra; ++i) {
+            const unsigned char next = static_cast<unsigned char>(bytes[pos + i]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (next & 0x3F);
+        }
+        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        pos += extra + 1;
+    }
+    return true;
+}
+
 bool FitsCodePage(std::string_view utf8, CodePage page) {
     const HighHalf& table = TableOf(page);
     for (std::size_t pos = 0; pos < utf8.size();) {
@@ -233,6 +274,19 @@ std::string ToUtf8(std::string_view bytes, CodePage page) {
         } else {
             AppendUtf8(out, table[b - 0x80]);
         }
+    }
+    return out;
+}
+
+std::string RereadText(std::string_view utf8, CodePage readAs, CodePage actual) {
+    const HighHalf& from = TableOf(readAs);
+    const HighHalf& to = TableOf(actual);
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const char32_t cp = NextCodePoint(utf8, pos);
+        const int b = cp < 0x80 ? -1 : ByteOf(cp, from);
+        AppendUtf8(out, b >= 0x80 && to[b - 0x80] != 0 ? to[b - 0x80] : cp);
     }
     return out;
 }

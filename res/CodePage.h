@@ -16,6 +16,10 @@ enum class CodePage { Cp1251, Cp866, Koi8r, Iso8859_5, Cp1252 };
 // Looks up a code page by a name such as "CP866", "cp1251", "windows-1251".
 bool CodePageByName(std::string_view name, CodePage& page);
 
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates
+// or code points above U+10FFFF).
+bool IsUtf8(std::string_view bytes);
+
 // True when every character of the UTF-8 text has a byte in the code page.
 bool FitsCodePage(std::string_view utf8, CodePage page);
 
@@ -25,6 +29,12 @@ std::string FromUtf8(std::string_view utf8, CodePage page);
 
 // Single-byte text to UTF-8; bytes without a character become "?".
 std::string ToUtf8(std::string_view bytes, CodePage page);
+
+// Re-reads a text as if its bytes in page `readAs` were bytes of page
+// `actual`: every character that `readAs` holds becomes the character its
+// byte stands for in `actual`; other characters (and those whose byte
+// `actual` leaves empty) stay. Valid UTF-8 stays valid.
+std::string RereadText(std::string_view utf8, CodePage readAs, CodePage actual);
 
 // A byte-for-byte table that maps the characters of page `from` onto the
 // same characters of page `to`; bytes without a counterpart stay unchanged.

@@ -225,11 +225,19 @@ constexpr TextEntry kTexts[] = {
     {kTextBadPasswordKey, "Неверный ключ защиты паролей"},
     {kTextCryptoFailure, "Ошибка библиотеки шифрования"},
     {kTextPasswordUndecryptable, "Пароль соединения не может быть расшифрован на этой установке"},
+    {kTextValueOutOfRange, "Поле %1: значение %2 не помещается в поле"},
+    {kTextValueTooLong, "Поле %1: значение длиной %2 символов длиннее поля (%3 символов)"},
+    {kTextValueNotNumber, "Поле %1: значение \"%2\" не является числом"},
+    {kTextValueNotConverted, "Поле %1: значение \"%2\" не преобразуется к типу поля"},
     {kTextDestLost, "Соединение с БД приемника потеряно"},
     {kTextSourceLost, "Соединение с БД источника потеряно"},
     {kTextJobNotStarted, "Весмар не запущен, соединение с БД потеряно: %1"},
     {kTextRunAborted, "Выполнение прервано"},
     {kTextNoRowChanged, "Ни одна строка не изменена: строки с этим ключом в приемнике уже нет"},
+    {kTextUnknownWord, "Недопустимое значение в описании задания: %1"},
+    {kTextJobNotRead, "Задание не прочитано: %1"},
+    {kTextJobBlockOpen, "Описание задания не закрыто: %1"},
+    {kTextNoJobLeft, "В файле не осталось ни одного задания"},
 };
 
 using Table = std::unordered_map<unsigned, std::string>;

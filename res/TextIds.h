@@ -91,12 +91,24 @@ enum TextId : unsigned {
     kTextCryptoFailure,              // "Ошибка библиотеки шифрования"
     kTextPasswordUndecryptable,      // "Пароль соединения не может быть расшифрован на этой установке"
 
+    // A value that its destination column cannot take as it is; %1 the
+    // field, %2 the value (%3, %4 lengths).
+    kTextValueOutOfRange = 61500,    // "Поле %1: значение %2 не помещается в поле"
+    kTextValueTooLong,               // "Поле %1: значение длиной %2 символов длиннее поля (%3 символов)"
+    kTextValueNotNumber,             // "Поле %1: значение "%2" не является числом"
+    kTextValueNotConverted,          // "Поле %1: значение "%2" не преобразуется к типу поля"
+
     // Runs under faults: lost connections, signals, rows that vanished.
     kTextDestLost = 61700,           // "Соединение с БД приемника потеряно"
     kTextSourceLost,                 // "Соединение с БД источника потеряно"
     kTextJobNotStarted,              // "Весмар не запущен, соединение с БД потеряно: %1"
     kTextRunAborted,                 // "Выполнение прервано"
     kTextNoRowChanged,               // "Ни одна строка не изменена: строки с этим ключом в приемнике уже нет"
+    // Pipeline files that cannot be taken as they are written.
+    kTextUnknownWord = 61600,        // "Недопустимое значение в описании задания: %1"
+    kTextJobNotRead,                 // "Задание не прочитано: %1"
+    kTextJobBlockOpen,               // "Описание задания не закрыто: %1"
+    kTextNoJobLeft,                  // "В файле не осталось ни одного задания"
 };
 
 }  // namespace vesmar

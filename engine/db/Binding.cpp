@@ -49,25 +49,34 @@ std::string Diagnostic(SQLHSTMT statement) {
 // Makes `value` a LongData value of `cType` whose buffer holds `size` bytes
 // and starts with the first `kept` bytes it held before. False when the
 // memory cannot be had.
+// The value's column shape (a CHAR's padding, a decimal's digits) stays.
 bool GrowLong(CDataValue& value, int cType, SQLLEN size, SQLLEN kept) {
-    if (size > 0x7fffffff)
+    if (size > 0x7fffffff || value.CType != cType)
         return false;
-    try {
-        const char* old = cType == SQL_C_CHAR ? value.TextBuffer
-                                              : reinterpret_cast<const char*>(value.ByteBuffer);
-        std::string saved(old, static_cast<std::size_t>(kept));
-        if (value.Allocate(cType, static_cast<int>(size)) == nullptr)
-            return false;
-        value.LongData = true;
-        char* fresh =
-            cType == SQL_C_CHAR ? value.TextBuffer : reinterpret_cast<char*>(value.ByteBuffer);
-        std::memcpy(fresh, saved.data(), saved.size());
-        if (cType == SQL_C_CHAR)
-            fresh[kept] = '\0';
-    } catch (const std::bad_alloc&) {
+    if (!value.ResizeLong(static_cast<int>(size)))
         return false;
-    }
+    if (cType == SQL_C_CHAR)
+        value.TextBuffer[kept] = '\0';
     return true;
+}
+
+// True when a bound text column's value did not fit its buffer.
+bool TextCut(const CDataValue& value) {
+    return value.CType == SQL_C_CHAR && !value.LongData && value.Indicator != SQL_NULL_DATA &&
+           (value.Indicator == SQL_NO_TOTAL || value.Indicator >= value.BufferLength);
+}
+
+// The SQLSTATE of the statement's first diagnostic record.
+std::string FirstState(SQLHSTMT statement) {
+    SQLCHAR state[6] = "";
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    SQLCHAR message[8];
+    if (!Succeeded(SQLGetDiagRec(SQL_HANDLE_STMT, statement, 1, state, &native, message,
+                                 sizeof message, &length))) {
+        return {};
+    }
+    return reinterpret_cast<const char*>(state);
 }
 
 SQLRETURN OutOfMemory(CDataValue& value, std::string& error) {
@@ -279,15 +288,23 @@ bool BindParameters(const ConnectionInfo& info, SQLHSTMT statement, FieldList& p
             odbcType = static_cast<SQLSMALLINT>(value.CType);
         }
         SQLULEN columnSize = parameter.Length > 0 ? static_cast<SQLULEN>(parameter.Length) : 0;
+        SQLSMALLINT digits = static_cast<SQLSMALLINT>(std::max(parameter.Precision, 0));
         // A date, time or timestamp is sent whole: some drivers cut the
         // seconds off when the column size given is shorter than the text.
         if (IsDateSqlType(sqlType) && columnSize > 0)
             columnSize = std::max<SQLULEN>(columnSize, DateTextSize(value.CType));
+        // A timestamp goes with the digits of the second its column holds
+        // (all nine where the column does not say), so its fraction is not
+        // cut off.
+        if (value.CType == SQL_C_TIMESTAMP) {
+            digits = static_cast<SQLSMALLINT>(
+                parameter.Precision < 0 || parameter.Precision > 9 ? 9 : parameter.Precision);
+            columnSize = digits > 0 ? 20 + static_cast<SQLULEN>(digits) : 19;
+        }
         SQLRETURN rc =
             SQLBindParameter(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT,
-                             static_cast<SQLSMALLINT>(value.CType), odbcType, columnSize,
-                             static_cast<SQLSMALLINT>(parameter.Precision), pointer,
-                             value.BufferLength, &value.Indicator);
+                             static_cast<SQLSMALLINT>(value.CType), odbcType, columnSize, digits,
+                             pointer, value.BufferLength, &value.Indicator);
         if (!Succeeded(rc)) {
             error = GetErrorText(121, parameter.FieldName + "\n" + Diagnostic(statement));
             return false;
@@ -327,12 +344,29 @@ SQLRETURN FetchRow(SQLHSTMT statement, FieldList& fields, std::string& error) {
         error.clear();
         return rc;
     }
-    if (rc == SQL_SUCCESS_WITH_INFO)
+    // A warning that only says a text was cut is answered below by reading
+    // that text whole.
+    bool onlyCut = false;
+    if (rc == SQL_SUCCESS_WITH_INFO) {
+        onlyCut = FirstState(statement) == "01004";
         error = Diagnostic(statement);
+    }
     SQLRETURN result = rc;
+    bool cutLeft = false;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         _FLD_INFO& field = fields[i];
         CDataValue& value = field.Data;
+        if (TextCut(value)) {
+            // The column holds more than its described size (an unsized
+            // PostgreSQL varchar is described as 255 characters): it is
+            // unbound and from now on read in parts, this row's value whole.
+            SQLBindCol(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_C_CHAR, nullptr, 0,
+                       nullptr);
+            if (!value.ResizeLong(value.BufferLength)) {
+                cutLeft = true;
+                continue;
+            }
+        }
         if (value.LongData || IsLongSqlType(NarrowSqlType(field.SqlType))) {
             // GetLongData replaces the whole value, so it is not cleared first.
             SQLRETURN read = GetLongData(statement, static_cast<int>(i + 1), value, error);
@@ -355,6 +389,10 @@ SQLRETURN FetchRow(SQLHSTMT statement, FieldList& fields, std::string& error) {
                             static_cast<std::size_t>(value.BufferLength - value.Indicator));
             }
         }
+    }
+    if (rc == SQL_SUCCESS_WITH_INFO && result == rc && onlyCut && !cutLeft) {
+        error.clear();
+        return SQL_SUCCESS;
     }
     return result;
 }

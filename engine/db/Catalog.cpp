@@ -1,10 +1,10 @@
 #include "engine/db/Catalog.h"
 
-
 #include <algorithm>
 #include <vector>
 
 #include "engine/db/Odbc.h"
+#include "engine/db/SqlNames.h"
 #include "engine/db/TypeNames.h"
 #include "res/AsciiText.h"
 #include "res/ErrorText.h"
@@ -17,6 +17,20 @@ constexpr int kTypeNameBufferSize = 100;
 
 SQLCHAR* Chars(const std::string& text) {
     return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str()));
+}
+
+bool IsTimestampSqlType(int sqlType) {
+    return sqlType == SQL_TIMESTAMP || sqlType == SQL_TYPE_TIMESTAMP;
+}
+
+// True when a type name says "unsigned" (MariaDB's "BIGINT UNSIGNED").
+bool ContainsUnsigned(std::string_view typeName) {
+    static constexpr std::string_view kWord = "unsigned";
+    for (std::size_t i = 0; i + kWord.size() <= typeName.size(); ++i) {
+        if (EqualsIgnoringCase(typeName.substr(i, kWord.size()), kWord))
+            return true;
+    }
+    return false;
 }
 
 // The text of a bound character column: empty for NULL.
@@ -65,9 +79,11 @@ bool ProbeMissingTable(const ConnectionInfo& info, const std::string* schema,
 // SQLTables is a pattern, so "_" may match other names). A failed call gives
 // the driver's diagnostic wrapped in code 119.
 bool ListTables(const ConnectionInfo& info, const std::string* schema, const std::string& table,
-                bool& found, std::vector<std::string>& schemas, std::string& error) {
+                bool& found, std::vector<std::string>& schemas, std::string& error,
+                std::string* catalogName = nullptr) {
     found = false;
     schemas.clear();
+    bool exactName = false;
     StatementHandle statement;
     if (!statement.Allocate(info.Handle)) {
         error = GetErrorText(39);
@@ -97,7 +113,16 @@ bool ListTables(const ConnectionInfo& info, const std::string* schema, const std
             return false;
         }
         found = true;
-        if (EqualsIgnoringCase(ColumnText(tableName, tableIndicator), table)) {
+        const std::string rowTable = ColumnText(tableName, tableIndicator);
+        if (EqualsIgnoringCase(rowTable, table)) {
+            // The name as the catalog holds it: the one spelt like the
+            // request where there is one (a data source may hold Invoice
+            // and invoice side by side).
+            if (catalogName != nullptr && !exactName) {
+                exactName = rowTable == table;
+                if (exactName || catalogName->empty())
+                    *catalogName = rowTable;
+            }
             std::string name = ColumnText(schemaName, schemaIndicator);
             bool known = false;
             for (const std::string& s : schemas) known = known || s == name;
@@ -118,11 +143,12 @@ bool ListTables(const ConnectionInfo& info, const std::string* schema, const std
 // schemas holding it: code 109 naming them.
 bool ResolveSchema(const ConnectionInfo& info, const std::string& owner, const std::string& table,
                    OwnerOrigin origin, std::string& schema, bool& useSchema, bool& exists,
-                   std::string& error) {
+                   std::string& error, std::string* catalogName = nullptr) {
     useSchema = info.SchemaInTableDefinition != 0 && !owner.empty();
     schema = owner;
     std::vector<std::string> schemas;
-    if (!ListTables(info, useSchema ? &schema : nullptr, table, exists, schemas, error)) {
+    if (!ListTables(info, useSchema ? &schema : nullptr, table, exists, schemas, error,
+                    catalogName)) {
         return false;
     }
     if (exists || !useSchema || origin != OwnerOrigin::UserName)
@@ -132,7 +158,7 @@ bool ResolveSchema(const ConnectionInfo& info, const std::string& owner, const s
     // schema at all as the current schema only.)
     static const std::string kAnySchema = "%";
     bool anywhere = false;
-    if (!ListTables(info, &kAnySchema, table, anywhere, schemas, error))
+    if (!ListTables(info, &kAnySchema, table, anywhere, schemas, error, catalogName))
         return false;
     std::sort(schemas.begin(), schemas.end());
     if (schemas.size() == 1) {
@@ -226,12 +252,16 @@ bool ReadColumns(const ConnectionInfo& info, FieldList& fields, const std::strin
     const int nameSize = info.NameBufferSize();
     std::vector<char> columnName(nameSize, '\0');
     std::vector<char> typeName(kTypeNameBufferSize, '\0');
+    std::vector<char> tableName(std::max(nameSize, 256), '\0');
+    SQLLEN tableIndicator = 0;
     SQLSMALLINT dataType = 0;
     SQLINTEGER columnSize = 0;
     SQLINTEGER decimalDigits = 0;
     SQLSMALLINT nullable = 0;
     SQLLEN indicators[6] = {};
     SQLHSTMT h = statement.Get();
+    SQLBindCol(h, 3, SQL_C_CHAR, tableName.data(), static_cast<SQLLEN>(tableName.size()),
+               &tableIndicator);
     SQLBindCol(h, 4, SQL_C_CHAR, columnName.data(), nameSize, &indicators[0]);
     SQLBindCol(h, 5, SQL_C_SSHORT, &dataType, 0, &indicators[1]);
     SQLBindCol(h, 6, SQL_C_CHAR, typeName.data(), kTypeNameBufferSize, &indicators[2]);
@@ -250,6 +280,11 @@ bool ReadColumns(const ConnectionInfo& info, FieldList& fields, const std::strin
             error = GetErrorText(117, statement.Diagnostic());
             return false;
         }
+        // The table argument is a pattern ("_" matches any character, and
+        // some data sources match without regard to case): only this
+        // table's own columns count.
+        if (tableIndicator != SQL_NULL_DATA && ColumnText(tableName, tableIndicator) != table)
+            continue;
         _FLD_INFO field;
         field.FieldName = ColumnText(columnName, indicators[0]);
         field.SqlType = NarrowSqlType(indicators[1] == SQL_NULL_DATA ? 0 : dataType);
@@ -262,8 +297,13 @@ bool ReadColumns(const ConnectionInfo& info, FieldList& fields, const std::strin
         if (field.Length <= 0 && (field.SqlType == SQL_BINARY || field.SqlType == SQL_VARBINARY))
             field.SqlType = SQL_LONGVARBINARY;
         field.Precision = indicators[4] == SQL_NULL_DATA ? 0 : decimalDigits;
+        // A timestamp whose digits of the second the data source does not
+        // tell (MariaDB) may hold any fraction.
+        if (indicators[4] == SQL_NULL_DATA && IsTimestampSqlType(field.SqlType))
+            field.Precision = -1;
         field.Nullable = indicators[5] == SQL_NULL_DATA ? 0 : nullable;
-        field.Data.PrepareBuffer(field.SqlType, field.Length, true);
+        field.Unsigned = IsIntegerSqlType(field.SqlType) && ContainsUnsigned(field.TypeText);
+        PrepareFieldValue(field);
         fields.push_back(std::move(field));
     }
     return true;
@@ -271,6 +311,25 @@ bool ReadColumns(const ConnectionInfo& info, FieldList& fields, const std::strin
 
 bool IsDelimiter(char c, std::string_view set) {
     return set.find(c) != std::string_view::npos;
+}
+
+// Gives the key fields the nullability their table's columns have: a result
+// set's description often says "nullable" of every column (SQLite), and a
+// key that may be NULL costs a slower lookup. Where the catalog does not
+// answer, the fields keep what they had.
+void TakeKeyNullability(const ConnectionInfo& info, FieldList& fields, const std::string* schema,
+                        const std::string& table) {
+    FieldList columns;
+    std::string ignored;
+    if (!ReadColumns(info, columns, schema, table, ignored))
+        return;
+    for (_FLD_INFO& field : fields) {
+        if (field.Flag != kFlagKey)
+            continue;
+        const int index = FindField(columns, field.FieldName);
+        if (index >= 0)
+            field.Nullable = columns[static_cast<std::size_t>(index)].Nullable;
+    }
 }
 
 }  // namespace
@@ -378,39 +437,184 @@ bool DescribeQuery(const ConnectionInfo& info, const ReferenceLists& lists, Fiel
         field.Precision = decimalDigits;
         field.Nullable = nullable;
         field.TypeText = TypeInfoOf(info, field.SqlType).TypeName;
-        field.Data.PrepareBuffer(field.SqlType, field.Length, true);
+        std::vector<char> typeName(kTypeNameBufferSize, '\0');
+        SQLSMALLINT typeNameLength = 0;
+        if (Succeeded(SQLColAttribute(h, column, SQL_DESC_TYPE_NAME, typeName.data(),
+                                      kTypeNameBufferSize, &typeNameLength, nullptr))) {
+            field.ColumnType = typeName.data();
+        }
+        if (IsIntegerSqlType(field.SqlType)) {
+            SQLLEN isUnsigned = SQL_FALSE;
+            if (Succeeded(SQLColAttribute(h, column, SQL_DESC_UNSIGNED, nullptr, 0, nullptr,
+                                          &isUnsigned))) {
+                field.Unsigned = isUnsigned == SQL_TRUE ? 1 : 0;
+            }
+        }
+        PrepareFieldValue(field);
         fields.push_back(std::move(field));
     }
     return true;
 }
 
-bool FindMainTable(const std::string& query, std::string& table, std::string& error) {
-    table.clear();
+namespace {
+
+bool IsQuote(char c) {
+    return c == '"' || c == '`' || c == '[';
+}
+
+// A name of the query as the catalog knows it: a quoted name without its
+// quotes (a doubled quote inside read as one), an unquoted one in the case
+// the data source folds unquoted names to.
+std::string CatalogName(const ConnectionInfo* info, std::string_view written) {
+    if (!written.empty() && IsQuote(written.front())) {
+        const char close = written.front() == '[' ? ']' : written.front();
+        std::string name;
+        for (std::size_t i = 1; i < written.size(); ++i) {
+            if (written[i] == close) {
+                if (i + 1 < written.size() && written[i + 1] == close) {
+                    name += close;
+                    ++i;
+                    continue;
+                }
+                break;
+            }
+            name += written[i];
+        }
+        return name;
+    }
+    if (info != nullptr && info->IdentifierCase == SQL_IC_LOWER)
+        return AsciiLower(written);
+    if (info != nullptr && info->IdentifierCase == SQL_IC_UPPER)
+        return AsciiUpper(written);
+    return std::string(written);
+}
+
+// One name part at `pos`: a quoted name whole, quotes included, or a token.
+std::string NamePart(std::string_view query, std::size_t& pos) {
+    while (pos < query.size() && IsDelimiter(query[pos], " \t\r\n")) ++pos;
+    if (pos < query.size() && IsQuote(query[pos])) {
+        const char close = query[pos] == '[' ? ']' : query[pos];
+        std::size_t end = pos + 1;
+        while (end < query.size()) {
+            if (query[end] == close) {
+                if (end + 1 < query.size() && query[end + 1] == close) {
+                    end += 2;
+                    continue;
+                }
+                ++end;
+                break;
+            }
+            ++end;
+        }
+        std::string part(query.substr(pos, end - pos));
+        pos = end;
+        return part;
+    }
+    return NextToken(query, pos);
+}
+
+// Reads "name" or "schema.name" from `pos` into the main table; its text is
+// the piece of the query it stands in.
+void ReadTableName(std::string_view query, std::size_t& pos, MainTable& table) {
+    while (pos < query.size() && IsDelimiter(query[pos], " \t\r\n")) ++pos;
+    const std::size_t start = pos;
+    std::string first = NamePart(query, pos);
+    std::size_t probe = pos;
+    if (!first.empty() && probe < query.size() && query[probe] == '.' && probe + 1 < query.size() &&
+        !IsDelimiter(query[probe + 1], " \t\r\n*,")) {
+        ++probe;
+        std::string second = NamePart(query, probe);
+        if (!second.empty()) {
+            table.Text = std::string(query.substr(start, probe - start));
+            table.WrittenSchema = first;
+            table.WrittenName = second;
+            pos = probe;
+            return;
+        }
+    }
+    table.Text = first;
+    table.WrittenName = first;
+}
+
+bool IsWordCharacter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
+// The first "from" of the query that stands as a word outside brackets,
+// literals and quoted names ("extract(year from d)" is not it).
+std::size_t FindFrom(std::string_view query, std::size_t start) {
+    std::size_t pos = start;
+    int depth = 0;
+    while (pos < query.size()) {
+        const char c = query[pos];
+        if (c == '\'' || c == '"' || c == '`') {
+            const std::size_t end = query.find(c, pos + 1);
+            if (end == std::string_view::npos)
+                return std::string_view::npos;
+            pos = end + 1;
+            continue;
+        }
+        if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            depth = depth > 0 ? depth - 1 : 0;
+        } else if (depth == 0 && query.compare(pos, 4, "from") == 0 &&
+                   (pos == 0 || !IsWordCharacter(query[pos - 1])) &&
+                   (pos + 4 >= query.size() || !IsWordCharacter(query[pos + 4]))) {
+            return pos;
+        }
+        ++pos;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+std::string MainTable::Schema(const ConnectionInfo* info) const {
+    return WrittenSchema.empty() ? std::string() : CatalogName(info, WrittenSchema);
+}
+
+std::string MainTable::Name(const ConnectionInfo* info) const {
+    return CatalogName(info, WrittenName);
+}
+
+bool FindMainTable(const std::string& query, MainTable& table, std::string& error) {
+    table = MainTable{};
     std::size_t pos = 0;
     if (NextToken(query, pos) != "select") {
         error = GetErrorText(38);
         return false;
     }
+    std::size_t afterSelect = pos;
     std::string token = NextToken(query, pos);
     if (pos + 1 < query.size() && query[pos] == '.' && query[pos + 1] == '*') {
-        table = token;
+        table.Text = token;
+        table.WrittenName = token;
         pos += 2;
     } else {
-        std::size_t from = query.find("from");
+        const std::size_t from = FindFrom(query, afterSelect);
         if (from == std::string::npos) {
             error = GetErrorText(38);
             return false;
         }
         pos = from + 4;
-        table = NextToken(query, pos);
+        ReadTableName(query, pos, table);
     }
     // No name after "from", or a second table.
-    if (table.empty() || NextToken(query, pos) == ",") {
-        table.clear();
+    if (table.Text.empty() || NextToken(query, pos) == ",") {
+        table = MainTable{};
         error = GetErrorText(38);
         return false;
     }
     return true;
+}
+
+bool FindMainTable(const std::string& query, std::string& table, std::string& error) {
+    MainTable found;
+    const bool ok = FindMainTable(query, found, error);
+    table = found.Text;
+    return ok;
 }
 
 bool FindKeys(const ConnectionInfo& info, FieldList& fields, const std::string& owner,
@@ -423,37 +627,63 @@ bool FindKeys(const ConnectionInfo& info, FieldList& fields, const std::string& 
             return false;
         }
     }
-    return MarkUniqueIndexColumns(info, fields, useSchema ? &schema : nullptr, table, error);
+    if (!MarkUniqueIndexColumns(info, fields, useSchema ? &schema : nullptr, table, error))
+        return false;
+    TakeKeyNullability(info, fields, useSchema ? &schema : nullptr, table);
+    return true;
 }
 
 bool DescribeTable(const ConnectionInfo& info, int scheme, FieldList& destination,
                    const FieldList& fieldMap, const std::string& owner, const std::string& table,
-                   std::string& error, OwnerOrigin origin) {
+                   std::string& error, OwnerOrigin origin, std::string* catalogTable,
+                   bool keysRequired) {
     destination.clear();
-    const std::string name = AsciiLower(table);
-    if (name.empty()) {
+    if (table.empty()) {
         error = GetErrorText(4);
         return false;
     }
 
+    // The name as written first; then as the program always looked it up
+    // (lower case), and in upper case where the data source folds to it.
+    std::vector<std::string> candidates = {table};
+    const std::string lowered = AsciiLower(table);
+    if (lowered != table)
+        candidates.push_back(lowered);
+    const std::string upper = AsciiUpper(table);
+    if (info.IdentifierCase == SQL_IC_UPPER && upper != table)
+        candidates.push_back(upper);
     std::string schema;
     bool useSchema = false;
     bool exists = false;
-    if (!ResolveSchema(info, owner, name, origin, schema, useSchema, exists, error)) {
-        return false;
+    std::string name;
+    for (const std::string& candidate : candidates) {
+        std::string found;
+        if (!ResolveSchema(info, owner, candidate, origin, schema, useSchema, exists, error,
+                           &found)) {
+            return false;
+        }
+        if (exists) {
+            name = found.empty() ? candidate : found;
+            break;
+        }
     }
     if (!exists) {
-        error = GetErrorText(109, name);
+        error = GetErrorText(109, table);
         return false;
     }
+    if (catalogTable != nullptr)
+        *catalogTable = name;
     const std::string* schemaArg = useSchema ? &schema : nullptr;
     if (!ReadColumns(info, destination, schemaArg, name, error))
         return false;
 
     std::string keysError;
     if (!FindKeys(info, destination, useSchema ? schema : std::string(), name, keysError)) {
-        error = GetErrorText(110, keysError);
-        return false;
+        const bool noKey = keysError == GetErrorText(5);
+        if (keysRequired || !noKey) {
+            error = GetErrorText(110, keysError);
+            return false;
+        }
     }
     if (destination.empty()) {
         error = GetErrorText(108);
@@ -491,9 +721,9 @@ bool DescribeTable(const ConnectionInfo& info, int scheme, FieldList& destinatio
 
 bool DescribeNewTable(const ConnectionInfo& info, int scheme, FieldList& destination,
                       const FieldList& fieldMap, const FieldList& source, const std::string& table,
-                      std::string& error) {
+                      std::string& error, const std::string& sourceDbms) {
     destination.clear();
-    if (AsciiLower(table).empty()) {
+    if (table.empty()) {
         error = GetErrorText(4);
         return false;
     }
@@ -502,7 +732,7 @@ bool DescribeNewTable(const ConnectionInfo& info, int scheme, FieldList& destina
     const FieldList& columns = fromSource ? source : fieldMap;
     for (const _FLD_INFO& column : columns) {
         _FLD_INFO field;
-        field.FieldName = column.FieldName;
+        field.FieldName = CreatedColumnName(info, column.FieldName);
         field.Length = column.Length;
         field.Precision = column.Precision;
         field.Nullable = column.Nullable;
@@ -514,23 +744,32 @@ bool DescribeNewTable(const ConnectionInfo& info, int scheme, FieldList& destina
             field.ValueKind = column.ValueKind;
             field.ValueText = column.ValueText;
         }
-        int chosen = 0;
-        if (!SubstituteType(info.Types, column.SqlType, chosen)) {
+        // Among the types the data source offers, the one closest to the
+        // source column's; the same data source takes its own type name.
+        const std::string sourceName =
+            column.ColumnType.empty() ? column.TypeText : column.ColumnType;
+        const int chosen =
+            ChooseType(info.Types, column.SqlType, sourceName, column.Length, column.Unsigned != 0);
+        if (chosen < 0) {
             error = GetErrorText(99, column.FieldName);
             return false;
         }
-        field.SqlType = chosen;
-        field.TypeText = TypeInfoOf(info, chosen).TypeName;
-        field.Data.PrepareBuffer(field.SqlType, field.Length, true);
+        const _TYPE_INFO& type = info.Types[static_cast<std::size_t>(chosen)];
+        field.SqlType = NarrowSqlType(type.DataType);
+        field.Unsigned = column.Unsigned;
+        field.TypeText = type.TypeName;
+        if (fromSource && !sourceDbms.empty() && sourceDbms == info.DbmsName &&
+            !column.ColumnType.empty() && column.Unsigned == 0 &&
+            TypeMatches(type.DataType, column.SqlType)) {
+            field.TypeText = column.ColumnType;
+        }
+        // A GUID kept as text takes its 36 characters.
+        if (column.SqlType == SQL_GUID && field.SqlType != SQL_GUID)
+            field.Length = 36;
+        PrepareFieldValue(field);
         destination.push_back(std::move(field));
     }
 
-    bool hasKey = false;
-    for (const _FLD_INFO& field : destination) hasKey = hasKey || field.Flag == kFlagKey;
-    if (!hasKey) {
-        error = GetErrorText(5);
-        return false;
-    }
     if (!fromSource)
         return true;
 
@@ -553,7 +792,7 @@ bool DescribeNewTable(const ConnectionInfo& info, int scheme, FieldList& destina
                 error = GetErrorText(114, item.FieldName);
                 return false;
             }
-            destination[index].FieldName = item.FieldName;
+            destination[index].FieldName = CreatedColumnName(info, item.FieldName);
         } else {
             index = FindField(destination, item.FieldName);
             if (index < 0) {

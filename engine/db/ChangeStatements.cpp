@@ -7,7 +7,8 @@
 
 #include "engine/db/Catalog.h"
 #include "engine/db/Odbc.h"
-#include "res/AsciiText.h"
+#include "engine/db/SelectBuilder.h"
+#include "engine/db/SqlNames.h"
 #include "res/ErrorText.h"
 
 namespace vesmar {
@@ -34,6 +35,7 @@ _FLD_INFO ParameterFor(const FieldList& destination, std::size_t index, Statemen
     parameter.Length = field.Length;
     parameter.Precision = field.Precision;
     parameter.Nullable = field.Nullable;
+    parameter.Unsigned = field.Unsigned;
     parameter.Flag = field.Flag;
     parameter.ValueKind = field.ValueKind;
     parameter.ValueIndex = field.ValueIndex;
@@ -41,7 +43,7 @@ _FLD_INFO ParameterFor(const FieldList& destination, std::size_t index, Statemen
     parameter.ValueText = statement == Statement::Delete ? field.FieldName : field.ValueText;
     parameter.LinkKind = subtable ? kDestSubField : kDestField;
     parameter.LinkIndex = static_cast<int>(index);
-    parameter.Data.PrepareBuffer(parameter.SqlType, parameter.Length, true);
+    PrepareFieldValue(parameter);
     return parameter;
 }
 
@@ -52,15 +54,17 @@ bool Fail(std::string& error, unsigned code, FieldList& parameters, std::string&
     return false;
 }
 
-// The key list of UPDATE and DELETE: "name=?" per key field, parameters added.
-std::vector<std::string> KeyConditions(const FieldList& destination, FieldList& parameters,
-                                       Statement statement, bool subtable) {
+// The key list of UPDATE and DELETE: "name=?" per key field, parameters
+// added, as many for a key as KeyCondition writes its value.
+std::vector<std::string> KeyConditions(const ConnectionInfo& info, const FieldList& destination,
+                                       FieldList& parameters, Statement statement, bool subtable) {
     std::vector<std::string> keys;
     for (std::size_t i = 0; i < destination.size(); ++i) {
         if (destination[i].Flag != kFlagKey)
             continue;
-        parameters.push_back(ParameterFor(destination, i, statement, subtable));
-        keys.push_back(destination[i].FieldName + "=?");
+        for (int n = 0; n < KeyValueCount(info, destination[i]); ++n)
+            parameters.push_back(ParameterFor(destination, i, statement, subtable));
+        keys.push_back(KeyCondition(info, destination[i], "?"));
     }
     return keys;
 }
@@ -102,8 +106,9 @@ bool AutocommitOff(SQLHDBC connection) {
 
 }  // namespace
 
-bool BuildInsert(const FieldList& destination, FieldList& parameters, const std::string& table,
-                 std::string& statement, bool subtable, std::string& error) {
+bool BuildInsert(const ConnectionInfo& info, const FieldList& destination, FieldList& parameters,
+                 const std::string& table, std::string& statement, bool subtable,
+                 std::string& error) {
     parameters.clear();
     statement.clear();
     if (table.empty())
@@ -112,16 +117,17 @@ bool BuildInsert(const FieldList& destination, FieldList& parameters, const std:
     std::vector<std::string> markers;
     for (std::size_t i = 0; i < destination.size(); ++i) {
         parameters.push_back(ParameterFor(destination, i, Statement::Insert, subtable));
-        names.push_back(destination[i].FieldName);
+        names.push_back(SqlName(info, destination[i].FieldName));
         markers.emplace_back("?");
     }
-    statement = AsciiLower("insert into " + table + " (" + Joined(names, ",") + ") values (" +
-                        Joined(markers, ",") + ")");
+    statement = "insert into " + table + " (" + Joined(names, ",") + ") values (" +
+                Joined(markers, ",") + ")";
     return true;
 }
 
-bool BuildUpdate(const FieldList& destination, FieldList& parameters, const std::string& table,
-                 std::string& statement, bool subtable, std::string& error) {
+bool BuildUpdate(const ConnectionInfo& info, const FieldList& destination, FieldList& parameters,
+                 const std::string& table, std::string& statement, bool subtable,
+                 std::string& error) {
     parameters.clear();
     statement.clear();
     if (table.empty())
@@ -132,30 +138,30 @@ bool BuildUpdate(const FieldList& destination, FieldList& parameters, const std:
         if (flag == kFlagKey || flag == kFlagN)
             continue;
         parameters.push_back(ParameterFor(destination, i, Statement::Update, subtable));
-        sets.push_back(destination[i].FieldName + "=?");
+        sets.push_back(SqlName(info, destination[i].FieldName) + "=?");
     }
     if (sets.empty())
         return Fail(error, 7, parameters, statement);
     const std::vector<std::string> keys =
-        KeyConditions(destination, parameters, Statement::Update, subtable);
+        KeyConditions(info, destination, parameters, Statement::Update, subtable);
     if (keys.empty())
         return Fail(error, 5, parameters, statement);
-    statement = AsciiLower("update " + table + " set " + Joined(sets, ",") + " where " +
-                        Joined(keys, " and "));
+    statement = "update " + table + " set " + Joined(sets, ",") + " where " + Joined(keys, " and ");
     return true;
 }
 
-bool BuildDelete(const FieldList& destination, FieldList& parameters, const std::string& table,
-                 std::string& statement, bool subtable, std::string& error) {
+bool BuildDelete(const ConnectionInfo& info, const FieldList& destination, FieldList& parameters,
+                 const std::string& table, std::string& statement, bool subtable,
+                 std::string& error) {
     parameters.clear();
     statement.clear();
     if (table.empty())
         return Fail(error, 4, parameters, statement);
     const std::vector<std::string> keys =
-        KeyConditions(destination, parameters, Statement::Delete, subtable);
+        KeyConditions(info, destination, parameters, Statement::Delete, subtable);
     if (keys.empty())
         return Fail(error, 5, parameters, statement);
-    statement = AsciiLower("delete from " + table + " where " + Joined(keys, " and "));
+    statement = "delete from " + table + " where " + Joined(keys, " and ");
     return true;
 }
 
@@ -185,28 +191,35 @@ bool CopyLinkedValues(ExecutionContext& context, FieldList& parameters, std::str
 
 std::vector<std::string> CreateTableStatements(const ConnectionInfo& info,
                                                const FieldList& destination,
-                                               const std::string& table) {
-    const std::string name = AsciiLower(table);
+                                               const std::string& owner, const std::string& table) {
+    const std::string name = CreatedTableName(info, table);
+    const std::string written = SqlTableName(info, owner, name);
     std::vector<std::string> columns;
     std::vector<std::string> keys;
     for (const _FLD_INFO& field : destination) {
-        columns.push_back(field.FieldName + " " + field.TypeText + SizeOf(info, field));
+        columns.push_back(SqlName(info, field.FieldName) + " " + field.TypeText +
+                          SizeOf(info, field));
         if (field.Flag == kFlagKey)
-            keys.push_back(field.FieldName);
+            keys.push_back(SqlName(info, field.FieldName));
     }
-    return {
-        "drop table " + name,
-        "create table " + name + " (" + Joined(columns, ",") + ")",
-        "create unique index " + name + "_pk on " + name + " (" + Joined(keys, ",") + ")",
+    std::vector<std::string> texts = {
+        "drop table " + written,
+        "create table " + written + " (" + Joined(columns, ",") + ")",
     };
+    // A table without keys gets no unique index.
+    if (!keys.empty()) {
+        texts.push_back("create unique index " + SqlName(info, name + "_pk") + " on " + written +
+                        " (" + Joined(keys, ",") + ")");
+    }
+    return texts;
 }
 
 bool CreateTable(const ConnectionInfo& info, int scheme, FieldList& destination,
-                 const FieldList& fieldMap, const FieldList& source, const std::string& table,
-                 std::string& error) {
-    if (!DescribeNewTable(info, scheme, destination, fieldMap, source, table, error))
+                 const FieldList& fieldMap, const FieldList& source, const std::string& owner,
+                 const std::string& table, std::string& error, const std::string& sourceDbms) {
+    if (!DescribeNewTable(info, scheme, destination, fieldMap, source, table, error, sourceDbms))
         return false;
-    const std::vector<std::string> texts = CreateTableStatements(info, destination, table);
+    const std::vector<std::string> texts = CreateTableStatements(info, destination, owner, table);
 
     StatementHandle statement;
     if (!statement.Allocate(info.Handle)) {
@@ -230,7 +243,7 @@ bool CreateTable(const ConnectionInfo& info, int scheme, FieldList& destination,
     if (!Succeeded(ExecuteText(statement, texts[1]))) {
         error = GetErrorText(40, statement.Diagnostic());
         ok = false;
-    } else {
+    } else if (texts.size() > 2) {
         SQLFreeStmt(statement.Get(), SQL_CLOSE);
         if (!Succeeded(ExecuteText(statement, texts[2]))) {
             error = GetErrorText(41, statement.Diagnostic());

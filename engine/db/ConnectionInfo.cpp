@@ -5,8 +5,10 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "engine/db/Odbc.h"
+#include "res/AsciiText.h"
 
 namespace vesmar {
 namespace {
@@ -43,6 +45,42 @@ long InfoLong(SQLHDBC connection, SQLUSMALLINT infoType) {
     if (!Succeeded(SQLGetInfo(connection, infoType, &answer.value, sizeof(SQLUINTEGER), nullptr)))
         return 0;
     return static_cast<long>(answer.value);
+}
+
+// An answer text of any length (the keyword list runs to kilobytes).
+std::string InfoLongText(SQLHDBC connection, SQLUSMALLINT infoType) {
+    SQLSMALLINT length = 0;
+    char probe[8] = {};
+    if (!Succeeded(SQLGetInfo(connection, infoType, probe, sizeof probe, &length)) || length <= 0)
+        return {};
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    if (!Succeeded(SQLGetInfo(connection, infoType, text.data(),
+                              static_cast<SQLSMALLINT>(text.size()), &length))) {
+        return {};
+    }
+    text.resize(strnlen(text.c_str(), text.size()));
+    return text;
+}
+
+// Adds the words of a comma-separated list, upper-cased.
+void AddWords(std::set<std::string>& words, std::string_view list) {
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t end = list.find(',', start);
+        if (end == std::string_view::npos)
+            end = list.size();
+        std::string word = AsciiUpper(TrimBlanks(list.substr(start, end - start)));
+        if (!word.empty())
+            words.insert(std::move(word));
+        start = end + 1;
+    }
+}
+
+// The reserved words of ODBC itself, which any driver may take as keywords.
+// (The header's list runs ROWS and SCHEMA together.)
+void AddOdbcKeywords(std::set<std::string>& words) {
+    AddWords(words, SQL_ODBC_KEYWORDS);
+    AddWords(words, "ROWS,SCHEMA");
 }
 
 bool FunctionSupported(SQLHDBC connection, SQLUSMALLINT function) {
@@ -312,6 +350,12 @@ void LoadConnectionInfo(SQLHDBC connection, ConnectionInfo& info) {
     VESMAR_BITS(SQL_SCHEMA_USAGE, {0}, {1, &info.SchemaInProcedureCall},
                 {2, &info.SchemaInTableDefinition}, {3}, {4});
     VESMAR_BITS(SQL_CATALOG_USAGE, {0}, {1}, {2}, {3}, {4});
+
+    // How names are written in the texts the program builds.
+    info.IdentifierQuote = InfoText(connection, SQL_IDENTIFIER_QUOTE_CHAR);
+    info.IdentifierCase = InfoShort(connection, SQL_IDENTIFIER_CASE);
+    AddOdbcKeywords(info.Keywords);
+    AddWords(info.Keywords, InfoLongText(connection, SQL_KEYWORDS));
 
     // 3. The type list.
     LoadTypes(connection, info.Types);

@@ -6,6 +6,7 @@
 #include <sql.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 #include "engine/db/TypeInfo.h"
@@ -27,6 +28,13 @@ struct ConnectionInfo {
     int TxnCapable = 0;
     int SchemaInProcedureCall = 0;
     int SchemaInTableDefinition = 0;
+    // How names are written in SQL texts (SqlNames.h): the quote character
+    // (SQL_IDENTIFIER_QUOTE_CHAR, empty or a blank for none), the reserved
+    // words in upper case (SQL_KEYWORDS and the ODBC list) and the case of
+    // unquoted names (SQL_IDENTIFIER_CASE, 0 when unanswered).
+    std::string IdentifierQuote;
+    std::set<std::string> Keywords;
+    int IdentifierCase = 0;
     // The answers the program collects but never reads, by information name.
     std::map<std::string, long> OtherInfo;
     std::string OuterJoins;

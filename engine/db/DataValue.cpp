@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,9 +19,15 @@ namespace vesmar {
 namespace {
 
 constexpr int kMaxLength = std::numeric_limits<int>::max();
+// Significant digits that a real and a double carry through text.
+constexpr int kFloatDigits = 7;
+constexpr int kDoubleDigits = 15;
+// Digits of the largest BIGINT UNSIGNED, 18446744073709551615.
+constexpr int kUnsignedBigDigits = 20;
+constexpr int kGuidLength = 36;
 
 // The value kinds that the conversions tell apart.
-enum class Kind { None, Text, Floating, Date, Time, Timestamp, Tiny, Integer, Bit, Bytes };
+enum class Kind { None, Text, Decimal, Floating, Date, Time, Timestamp, Tiny, Integer, Bit, Bytes };
 
 Kind KindOf(int cType) {
     switch (cType) {
@@ -84,26 +91,6 @@ std::string FormatNumber(double value) {
 
 // C atol / atoi with a 32-bit result: the decimal integer at the start of the
 // text, 0 when there is none, saturated when it does not fit.
-// The decimal integer at the start of a text, saturated to 64 bits.
-std::int64_t ParseLeadingInteger64(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size() && IsBlank(text[pos])) ++pos;
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
-        negative = text[pos] == '-';
-        ++pos;
-    }
-    std::uint64_t magnitude = 0;
-    const std::uint64_t limit = negative ? 9223372036854775808ULL : 9223372036854775807ULL;
-    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
-        const std::uint64_t digit = static_cast<std::uint64_t>(text[pos] - '0');
-        magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
-    }
-    if (!negative) return static_cast<std::int64_t>(magnitude);
-    return magnitude == 9223372036854775808ULL ? std::numeric_limits<std::int64_t>::min()
-                                               : -static_cast<std::int64_t>(magnitude);
-}
-
 std::int32_t ParseLeadingInteger(std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size() && IsBlank(text[pos])) ++pos;
@@ -118,6 +105,161 @@ std::int32_t ParseLeadingInteger(std::string_view text) {
         magnitude = std::min(limit, magnitude * 10 + (text[pos] - '0'));
     }
     return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+}
+
+// Exponents beyond this make no number a column holds.
+constexpr int kMaxExponent = 400;
+
+// Reads a whole decimal number text: blanks around it, an optional sign,
+// digits with an optional point (at least one digit) and an optional
+// exponent. `digits` gets every digit in order, `pointAt` the number of
+// digits before the point after the exponent is applied.
+bool ScanNumber(std::string_view text, bool& negative, std::string& digits, long& pointAt,
+                bool& integral) {
+    text = TrimBlanks(text);
+    std::size_t pos = 0;
+    negative = false;
+    integral = true;
+    digits.clear();
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    long before = 0;
+    bool point = false;
+    for (; pos < text.size(); ++pos) {
+        const char c = text[pos];
+        if (c >= '0' && c <= '9') {
+            digits.push_back(c);
+            if (!point)
+                ++before;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits.empty())
+        return false;
+    long exponent = 0;
+    if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+        ++pos;
+        bool negativeExponent = false;
+        if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+            negativeExponent = text[pos] == '-';
+            ++pos;
+        }
+        const std::size_t start = pos;
+        for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+            exponent = std::min<long>(exponent * 10 + (text[pos] - '0'), kMaxExponent + 1);
+        }
+        if (pos == start || exponent > kMaxExponent)
+            return false;
+        if (negativeExponent)
+            exponent = -exponent;
+        integral = false;
+    }
+    if (pos != text.size())
+        return false;
+    if (point && before != static_cast<long>(digits.size()))
+        integral = false;
+    pointAt = before + exponent;
+    return true;
+}
+
+// The plain normalised form of a decimal number text: an optional "-",
+// the integer digits without leading zeros ("0" when there are none), and
+// when there are fraction digits, "." and those without trailing zeros;
+// "-0" is "0". False when the text is not a number.
+bool NormaliseDecimal(std::string_view text, std::string& out) {
+    bool negative = false;
+    bool integral = true;
+    long pointAt = 0;
+    std::string digits;
+    if (!ScanNumber(text, negative, digits, pointAt, integral))
+        return false;
+    std::size_t first = 0;
+    while (first < digits.size() && digits[first] == '0') {
+        ++first;
+        --pointAt;
+    }
+    digits.erase(0, first);
+    std::string integer;
+    std::string fraction;
+    if (pointAt <= 0) {
+        fraction.assign(static_cast<std::size_t>(-pointAt), '0');
+        fraction += digits;
+    } else if (pointAt >= static_cast<long>(digits.size())) {
+        integer = digits;
+        integer.append(static_cast<std::size_t>(pointAt) - digits.size(), '0');
+    } else {
+        integer = digits.substr(0, static_cast<std::size_t>(pointAt));
+        fraction = digits.substr(static_cast<std::size_t>(pointAt));
+    }
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    if (integer.empty())
+        integer = "0";
+    out.clear();
+    if (negative && (integer != "0" || !fraction.empty()))
+        out.push_back('-');
+    out += integer;
+    if (!fraction.empty()) {
+        out.push_back('.');
+        out += fraction;
+    }
+    return true;
+}
+
+// The integer part of a normalised decimal text as a 64-bit number (the
+// fraction cut off toward zero); false when it does not fit.
+bool DecimalToInt64(std::string_view normalised, std::int64_t& out) {
+    const std::size_t point = normalised.find('.');
+    const std::string_view integer = normalised.substr(0, point);
+    const auto [end, ec] = std::from_chars(integer.data(), integer.data() + integer.size(), out);
+    return ec == std::errc() && end == integer.data() + integer.size();
+}
+
+// The shortest decimal text that reads back as the same double (or float).
+std::string ShortestText(double value, bool asFloat) {
+    char buffer[64];
+    const auto [end, ec] =
+        asFloat ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value))
+                : std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (ec != std::errc())
+        return {};
+    std::string out;
+    if (!NormaliseDecimal(std::string_view(buffer, end - buffer), out))
+        return {};
+    return out;
+}
+
+// True when two numbers agree in their first `digits` significant digits.
+bool SameAtDigits(double a, double b, int digits) {
+    if (a == b)
+        return true;
+    if (!std::isfinite(a) || !std::isfinite(b))
+        return false;
+    char x[40];
+    char y[40];
+    std::snprintf(x, sizeof x, "%.*e", digits - 1, a);
+    std::snprintf(y, sizeof y, "%.*e", digits - 1, b);
+    return std::strcmp(x, y) == 0;
+}
+
+// True when a fraction of a second in nanoseconds has no more than `scale`
+// decimal digits (a negative scale: the column does not say, any fits).
+bool FractionFits(std::uint32_t fraction, int scale) {
+    if (scale < 0 || scale >= 9)
+        return true;
+    std::uint32_t unit = 1;
+    for (int i = scale; i < 9; ++i) unit *= 10;
+    return fraction % unit == 0;
+}
+
+// A text without its trailing blanks.
+std::string_view WithoutTrailingBlanks(std::string_view text) {
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
 }
 
 bool IsContinuation(char c) {
@@ -248,6 +390,7 @@ std::string FormatTimestamp(const SQL_TIMESTAMP_STRUCT& ts) {
 struct DateTimeParts {
     bool hasDate = false;
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    std::uint32_t fraction = 0;  // nanoseconds
 };
 
 // Reads minDigits to maxDigits decimal digits at `pos`.
@@ -269,7 +412,7 @@ bool ReadChar(std::string_view text, std::size_t& pos, char c) {
     return true;
 }
 
-// "h:mm", optionally ":ss" and a fraction of a second (which is dropped).
+// "h:mm", optionally ":ss" and a fraction of a second (up to nanoseconds).
 bool ReadTime(std::string_view text, std::size_t& pos, DateTimeParts& parts) {
     if (!ReadDigits(text, pos, 1, 2, parts.hour) || !ReadChar(text, pos, ':') ||
         !ReadDigits(text, pos, 1, 2, parts.minute)) {
@@ -280,9 +423,12 @@ bool ReadTime(std::string_view text, std::size_t& pos, DateTimeParts& parts) {
     if (!ReadDigits(text, pos, 1, 2, parts.second))
         return false;
     if (ReadChar(text, pos, '.') || ReadChar(text, pos, ',')) {
+        const std::size_t start = pos;
         int fraction = 0;
         if (!ReadDigits(text, pos, 1, 9, fraction))
             return false;
+        for (std::size_t digits = pos - start; digits < 9; ++digits) fraction *= 10;
+        parts.fraction = static_cast<std::uint32_t>(fraction);
     }
     return true;
 }
@@ -388,6 +534,15 @@ void CDataValue::Release() {
     m_null = false;
     m_capacity = 0;
     m_charLimit = 0;
+    m_fault = Fault::None;
+    m_decimal = false;
+    m_padded = false;
+    m_digits = 0;
+    m_sourceDigits = 0;
+    m_scale = -1;
+    m_unsigned = false;
+    m_min = 0;
+    m_max = 0;
 }
 
 void* CDataValue::Storage() {
@@ -479,14 +634,40 @@ void* CDataValue::Allocate(int cType, int size) {
     }
     CType = cType;
     Buffer = Storage();
+    switch (cType) {
+        case SQL_C_UTINYINT:
+            m_min = 0;
+            m_max = 255;
+            break;
+        case SQL_C_SSHORT:
+            m_min = std::numeric_limits<std::int16_t>::min();
+            m_max = std::numeric_limits<std::int16_t>::max();
+            break;
+        case SQL_C_SLONG:
+            m_min = std::numeric_limits<std::int32_t>::min();
+            m_max = std::numeric_limits<std::int32_t>::max();
+            break;
+        case SQL_C_SBIGINT:
+            m_min = std::numeric_limits<std::int64_t>::min();
+            m_max = std::numeric_limits<std::int64_t>::max();
+            break;
+        default:
+            break;
+    }
     return Buffer;
 }
 
-void* CDataValue::PrepareBuffer(int sqlType, int size, bool allocate) {
+void* CDataValue::PrepareBuffer(int sqlType, int size, bool allocate, int scale, bool isUnsigned) {
     int cType = 0;
     std::int64_t bytes = 0;
     int charLimit = 0;
     bool longData = false;
+    bool decimal = false;
+    bool padded = false;
+    int digits = 0;
+    // The range of an integer column, when narrower than its C type's.
+    std::int64_t min = 0;
+    std::int64_t max = 0;
     switch (sqlType) {
         case SQL_CHAR:
         case SQL_VARCHAR:
@@ -496,25 +677,65 @@ void* CDataValue::PrepareBuffer(int sqlType, int size, bool allocate) {
             cType = SQL_C_CHAR;
             charLimit = std::max(size, 0);
             bytes = std::min<std::int64_t>(std::int64_t{charLimit} * 4 + 1, kMaxLength);
+            padded = sqlType == SQL_CHAR || sqlType == SQL_WCHAR;
+            break;
+        case SQL_GUID:
+            // "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx"
+            cType = SQL_C_CHAR;
+            charLimit = kGuidLength;
+            bytes = kGuidLength + 1;
             break;
         case SQL_NUMERIC:
         case SQL_DECIMAL:
+            if (size > kDoubleDigits) {
+                // More digits than a double carries: the exact decimal text,
+                // with room for a sign, a point and a leading zero.
+                cType = SQL_C_CHAR;
+                decimal = true;
+                digits = size;
+                bytes = std::min<std::int64_t>(std::int64_t{size} + 4, kMaxLength);
+            } else {
+                cType = SQL_C_DOUBLE;
+                digits = kDoubleDigits;
+            }
+            break;
         case SQL_FLOAT:
         case SQL_DOUBLE:
             cType = SQL_C_DOUBLE;
+            digits = kDoubleDigits;
             break;
         case SQL_INTEGER:
-            cType = SQL_C_SLONG;
+            if (isUnsigned) {
+                cType = SQL_C_SBIGINT;
+                max = std::numeric_limits<std::uint32_t>::max();
+            } else {
+                cType = SQL_C_SLONG;
+            }
             break;
         case SQL_BIGINT:
-            // 64-bit keys and counters keep every digit.
-            cType = SQL_C_SBIGINT;
+            // 64-bit keys and counters keep every digit; an unsigned one
+            // beyond the signed range is held as its decimal text.
+            if (isUnsigned) {
+                cType = SQL_C_CHAR;
+                decimal = true;
+                digits = kUnsignedBigDigits;
+                scale = 0;
+                bytes = kUnsignedBigDigits + 4;
+            } else {
+                cType = SQL_C_SBIGINT;
+            }
             break;
         case SQL_SMALLINT:
-            cType = SQL_C_SSHORT;
+            if (isUnsigned) {
+                cType = SQL_C_SLONG;
+                max = std::numeric_limits<std::uint16_t>::max();
+            } else {
+                cType = SQL_C_SSHORT;
+            }
             break;
         case SQL_REAL:
             cType = SQL_C_FLOAT;
+            digits = kFloatDigits;
             break;
         case SQL_DATE:
         case SQL_TYPE_DATE:
@@ -532,7 +753,11 @@ void* CDataValue::PrepareBuffer(int sqlType, int size, bool allocate) {
             cType = SQL_C_BIT;
             break;
         case SQL_TINYINT:
-            cType = SQL_C_UTINYINT;
+            // Signed (-128 to 127) or unsigned (0 to 255): a 16-bit integer
+            // holds either.
+            cType = SQL_C_SSHORT;
+            min = isUnsigned ? 0 : -128;
+            max = isUnsigned ? 255 : 127;
             break;
         case SQL_VARBINARY:
         case SQL_BINARY:
@@ -562,12 +787,34 @@ void* CDataValue::PrepareBuffer(int sqlType, int size, bool allocate) {
         if (Allocate(cType, static_cast<int>(bytes)) == nullptr)
             return nullptr;
         m_charLimit = charLimit;
+        m_decimal = decimal;
+        m_padded = padded;
+        m_digits = digits;
+        m_scale = scale;
+        m_unsigned = decimal && isUnsigned;
+        if (decimal)
+            Clear();  // a number starts as 0
+        if (max != 0) {
+            m_min = min;
+            m_max = max;
+        }
     } else {
         Buffer = Storage();
     }
     if (longData)
         LongData = true;
     return Buffer;
+}
+
+bool CDataValue::ResizeLong(int size) {
+    if ((CType != SQL_C_CHAR && CType != SQL_C_BINARY) || size < 0)
+        return false;
+    if (!Reserve(std::max(size, 1)))
+        return false;
+    BufferLength = size;
+    LongData = true;
+    m_charLimit = 0;
+    return true;
 }
 
 bool CDataValue::Reserve(int size) {
@@ -646,8 +893,25 @@ void CDataValue::CloneFrom(const CDataValue& other) {
             break;
     }
     LongData = other.LongData;
-    m_charLimit = other.m_charLimit;
+    CopyShape(other);
     m_null = other.m_null;
+}
+
+void CDataValue::CopyShape(const CDataValue& other) {
+    m_charLimit = other.m_charLimit;
+    m_decimal = other.m_decimal;
+    m_padded = other.m_padded;
+    m_digits = other.m_digits;
+    m_sourceDigits = other.m_sourceDigits;
+    m_scale = other.m_scale;
+    m_unsigned = other.m_unsigned;
+    m_min = other.m_min;
+    m_max = other.m_max;
+}
+
+bool CDataValue::Failed(Fault fault) {
+    m_fault = fault;
+    return false;
 }
 
 bool CDataValue::SetBit(int value) {
@@ -908,6 +1172,78 @@ bool CDataValue::SetBytesFromText(std::string_view text) {
     return SetBytes(reinterpret_cast<const std::uint8_t*>(text.data()), length);
 }
 
+namespace {
+
+Kind KindOfValue(const CDataValue& value) {
+    return value.CType == SQL_C_CHAR && value.IsDecimal() ? Kind::Decimal : KindOf(value.CType);
+}
+
+// "%f" trimmed where that reads back as the same number, otherwise the
+// shortest text that does (a "%f" text would lose small numbers' digits).
+std::string NumberText(double value, bool asFloat) {
+    std::string text = FormatNumber(value);
+    if (!text.empty() && std::isfinite(value)) {
+        const double back = LeadingNumber(text);
+        const bool same =
+            asFloat ? static_cast<float>(back) == static_cast<float>(value) : back == value;
+        if (same)
+            return text;
+        std::string shortest = ShortestText(value, asFloat);
+        if (!shortest.empty())
+            return shortest;
+    }
+    return text;
+}
+
+// Reads a whole number text ("" and blanks read as 0); false when the text
+// is not a number.
+bool ParseNumberText(std::string_view text, double& out) {
+    text = TrimBlanks(text);
+    out = 0;
+    if (text.empty())
+        return true;
+    bool negative = false;
+    bool integral = true;
+    long pointAt = 0;
+    std::string digits;
+    if (!ScanNumber(text, negative, digits, pointAt, integral))
+        return false;
+    out = LeadingNumber(text);
+    return true;
+}
+
+// Reads a whole number text as an integer, a fraction cut off toward zero
+// ("" and blanks read as 0). `fault` says why it failed.
+bool ParseIntegerText(std::string_view text, std::int64_t& out, CDataValue::Fault& fault) {
+    text = TrimBlanks(text);
+    out = 0;
+    if (text.empty())
+        return true;
+    std::string normalised;
+    if (!NormaliseDecimal(text, normalised)) {
+        fault = CDataValue::Fault::NotNumber;
+        return false;
+    }
+    if (!DecimalToInt64(normalised, out)) {
+        fault = CDataValue::Fault::Range;
+        return false;
+    }
+    return true;
+}
+
+// Significant digits an approximate value carries: its column's, narrowed
+// by those of the value it was converted from.
+int EffectiveDigits(const CDataValue& value, int own, int source) {
+    int digits = value.CType == SQL_C_FLOAT ? kFloatDigits : kDoubleDigits;
+    if (own > 0)
+        digits = std::min(digits, own);
+    if (source > 0)
+        digits = std::min(digits, source);
+    return digits;
+}
+
+}  // namespace
+
 bool CDataValue::Assign(const CDataValue& other) {
     if (other.CType == 0)
         return false;
@@ -958,65 +1294,147 @@ bool CDataValue::Assign(const CDataValue& other) {
         default:
             return false;
     }
-    if (done)
+    if (done) {
+        CopyShape(other);
         m_null = other.m_null;
+    }
     return done;
 }
 
+bool CDataValue::StoreInteger(std::int64_t number) {
+    if (number < m_min || number > m_max)
+        return Failed(Fault::Range);
+    switch (CType) {
+        case SQL_C_UTINYINT:
+            return SetTinyInt(static_cast<std::uint8_t>(number));
+        case SQL_C_SSHORT:
+            return SetShort(static_cast<std::int16_t>(number));
+        case SQL_C_SLONG:
+            return SetLong(static_cast<std::int32_t>(number));
+        case SQL_C_SBIGINT:
+            return SetBigInt(number);
+        default:
+            return Failed(Fault::Type);
+    }
+}
+
+bool CDataValue::StoreFloating(double number) {
+    if (CType == SQL_C_FLOAT) {
+        if (std::isfinite(number) && std::fabs(number) > FLT_MAX)
+            return Failed(Fault::Range);
+        return SetFloat(static_cast<float>(number));
+    }
+    return SetDouble(number);
+}
+
+bool CDataValue::StoreDecimal(const std::string& normalised) {
+    const bool negative = !normalised.empty() && normalised[0] == '-';
+    if (negative && m_unsigned)
+        return Failed(Fault::Range);
+    const std::string_view number = std::string_view(normalised).substr(negative ? 1 : 0);
+    const std::size_t point = number.find('.');
+    const std::string_view integer = number.substr(0, point);
+    const std::size_t fraction = point == std::string_view::npos ? 0 : number.size() - point - 1;
+    const int integerDigits = integer == "0" ? 0 : static_cast<int>(integer.size());
+    if (m_scale >= 0 && static_cast<int>(fraction) > m_scale)
+        return Failed(Fault::Range);
+    if (m_digits > 0 && integerDigits > m_digits - std::max(m_scale, 0))
+        return Failed(Fault::Range);
+    if (m_unsigned && m_digits == kUnsignedBigDigits && integerDigits == kUnsignedBigDigits &&
+        integer > std::string_view("18446744073709551615")) {
+        return Failed(Fault::Range);
+    }
+    if (!LongData && static_cast<int>(normalised.size()) + 1 > BufferLength)
+        return Failed(Fault::Range);
+    return CopyText(normalised);
+}
+
+bool CDataValue::StoreText(std::string_view text, bool padded) {
+    if (LongData || CType != SQL_C_CHAR)
+        return CopyText(text);
+    const std::size_t maxBytes = BufferLength > 0 ? BufferLength - 1 : 0;
+    const std::size_t fits = CutLength(text, maxBytes, m_charLimit);
+    // Blanks that pad a CHAR value may go; any other character may not.
+    if (fits < text.size() &&
+        !((padded || m_padded) && WithoutTrailingBlanks(text).size() <= fits)) {
+        return Failed(Fault::Length);
+    }
+    // What fits is known: copied at once, without measuring it again.
+    std::memmove(TextBuffer, text.data(), fits);
+    TextBuffer[fits] = '\0';
+    m_null = false;
+    return true;
+}
+
 bool CDataValue::Convert(const CDataValue& other) {
-    const Kind from = KindOf(other.CType);
-    const Kind to = KindOf(CType);
+    m_fault = Fault::None;
+    const Kind from = KindOfValue(other);
+    const Kind to = KindOfValue(*this);
     if (from == Kind::None || to == Kind::None)
-        return false;
+        return Failed(Fault::Type);
     if (this == &other)
         return true;
 
-    // Stores a number in this value's own numeric type.
-    auto storeFloating = [this](double number) {
-        return CType == SQL_C_FLOAT ? SetFloat(NarrowToFloat(number)) : SetDouble(number);
-    };
-    auto storeInteger = [this](std::int64_t number) {
-        if (CType == SQL_C_SBIGINT) return SetBigInt(number);
-        return CType == SQL_C_SLONG ? SetLong(static_cast<std::int32_t>(number))
-                                    : SetShort(static_cast<std::int16_t>(number));
-    };
-    // Number-like sources all convert the same way to the number-like targets.
-    auto storeNumber = [&](double number, std::int64_t integer) {
+    // Number-like sources convert the same way to the number-like targets:
+    // `number` is the value, `integer` it cut toward zero (`exact` false when
+    // that does not fit 64 bits), `decimal` its exact decimal text.
+    auto storeNumber = [&](double number, std::int64_t integer, bool exact,
+                           const std::string& decimal) {
         switch (to) {
             case Kind::Floating:
-                return storeFloating(number);
+                return StoreFloating(number);
             case Kind::Tiny:
-                return SetTinyInt(static_cast<std::uint8_t>(integer));
             case Kind::Integer:
-                return storeInteger(integer);
+                return exact ? StoreInteger(integer) : Failed(Fault::Range);
             case Kind::Bit:
                 return SetBit(number > 0 ? 1 : 0);
+            case Kind::Decimal:
+                return decimal.empty() ? Failed(Fault::Range) : StoreDecimal(decimal);
+            case Kind::Text:
+                return StoreText(decimal, false);
+            case Kind::Bytes:
+                return true;  // numbers leave a byte string as it is
             default:
-                return false;
+                return Failed(Fault::Type);
         }
     };
 
     bool done = false;
     switch (from) {
         case Kind::Text:
-            done = to == Kind::Text ? CopyText(other.TextView()) : FromText(other.TextView());
+            done = to == Kind::Text ? StoreText(other.TextView(), other.m_padded)
+                                    : FromText(other.TextView());
             break;
+        case Kind::Decimal: {
+            std::string decimal;
+            if (!NormaliseDecimal(other.TextView(), decimal))
+                decimal = "0";
+            std::int64_t integer = 0;
+            const bool exact = DecimalToInt64(decimal, integer);
+            const double number = LeadingNumber(decimal);
+            // A floating column that cannot hold every digit does not take it.
+            if (to == Kind::Floating && ShortestText(number, CType == SQL_C_FLOAT) != decimal)
+                return Failed(Fault::Range);
+            done = storeNumber(number, integer, exact, decimal);
+            break;
+        }
         case Kind::Floating: {
             const double number = NumberOf(other);
-            if (to == Kind::Text) {
-                done = CopyText(FormatNumber(number));
-            } else if (to == Kind::Bytes) {
-                done = true;
-            } else {
-                done = storeNumber(number, TruncateToInt64(number));
-            }
+            const bool asFloat = other.CType == SQL_C_FLOAT;
+            const bool exact = std::isfinite(number) && number < 9223372036854775808.0 &&
+                               number >= -9223372036854775808.0;
+            const std::string decimal = to == Kind::Text ? NumberText(number, asFloat)
+                                        : to == Kind::Decimal && std::isfinite(number)
+                                            ? ShortestText(number, asFloat)
+                                            : std::string();
+            done = storeNumber(number, exact ? TruncateToInt64(number) : 0, exact, decimal);
             break;
         }
         case Kind::Date: {
             const SQL_DATE_STRUCT& date = *other.DateBuffer;
             if (to == Kind::Text) {
                 const std::string text = FormatDate(date.year, date.month, date.day);
-                done = !text.empty() && CopyText(text);
+                done = !text.empty() && StoreText(text, false);
             } else if (to == Kind::Date) {
                 done = SetDate(date.year, date.month, date.day);
             } else if (to == Kind::Timestamp) {
@@ -1028,7 +1446,7 @@ bool CDataValue::Convert(const CDataValue& other) {
             const SQL_TIME_STRUCT& time = *other.TimeBuffer;
             if (to == Kind::Text) {
                 const std::string text = FormatTime(time.hour, time.minute, time.second);
-                done = !text.empty() && CopyText(text);
+                done = !text.empty() && StoreText(text, false);
             } else if (to == Kind::Time) {
                 done = SetTime(time.hour, time.minute, time.second);
             } else if (to == Kind::Timestamp) {
@@ -1040,47 +1458,37 @@ bool CDataValue::Convert(const CDataValue& other) {
             const SQL_TIMESTAMP_STRUCT& ts = *other.TimestampBuffer;
             if (to == Kind::Text) {
                 const std::string text = FormatTimestamp(ts);
-                done = !text.empty() && CopyText(text);
+                done = !text.empty() && StoreText(text, false);
             } else if (to == Kind::Date) {
                 done = SetDate(ts.year, ts.month, ts.day);
             } else if (to == Kind::Time) {
                 done = SetTime(ts.hour, ts.minute, ts.second);
             } else if (to == Kind::Timestamp) {
-                done = SetTimestamp(ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second, 0);
+                // The fraction of a second goes along where the column holds it.
+                if (!FractionFits(ts.fraction, m_scale))
+                    return Failed(Fault::Range);
+                done = SetTimestamp(ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second,
+                                    ts.fraction);
             }
             break;
         }
         case Kind::Tiny: {
             const std::string text = std::to_string(other.TinyValue);
-            if (to == Kind::Text) {
-                done = CopyText(text);
-            } else if (to == Kind::Bytes) {
+            if (to == Kind::Bytes) {
                 done = SetBytesFromText(text);
             } else {
-                done = storeNumber(other.TinyValue, other.TinyValue);
+                done = storeNumber(other.TinyValue, other.TinyValue, true, text);
             }
             break;
         }
         case Kind::Integer: {
             const std::int64_t number = IntegerOf(other);
-            if (to == Kind::Text) {
-                done = CopyText(std::to_string(number));
-            } else if (to == Kind::Bytes) {
-                done = true;
-            } else {
-                done = storeNumber(static_cast<double>(number), number);
-            }
+            done = storeNumber(static_cast<double>(number), number, true, std::to_string(number));
             break;
         }
         case Kind::Bit: {
             const int bit = other.BitValue != 0 ? 1 : 0;
-            if (to == Kind::Text) {
-                done = CopyText(bit != 0 ? "1" : "0");
-            } else if (to == Kind::Bytes) {
-                done = true;
-            } else {
-                done = storeNumber(bit, bit);
-            }
+            done = storeNumber(bit, bit, true, bit != 0 ? "1" : "0");
             break;
         }
         case Kind::Bytes:
@@ -1089,7 +1497,7 @@ bool CDataValue::Convert(const CDataValue& other) {
                     Clear();
                     done = true;
                 } else if (to == Kind::Text) {
-                    done = CopyText(BytesToHex(other.ByteBuffer, other.BufferLength));
+                    done = StoreText(BytesToHex(other.ByteBuffer, other.BufferLength), false);
                 } else {
                     done = SetBytes(other.ByteBuffer, other.BufferLength);
                 }
@@ -1098,30 +1506,51 @@ bool CDataValue::Convert(const CDataValue& other) {
         case Kind::None:
             break;
     }
-    if (done)
-        m_null = other.m_null;
-    return done;
+    if (!done) {
+        if (m_fault == Fault::None)
+            m_fault = Fault::Type;
+        return false;
+    }
+    m_null = other.m_null;
+    m_sourceDigits =
+        from == Kind::Floating ? EffectiveDigits(other, other.m_digits, other.m_sourceDigits) : 0;
+    return true;
 }
 
 bool CDataValue::FromText(std::string_view text) {
+    m_fault = Fault::None;
     switch (CType) {
-        case SQL_C_CHAR:
-            return CopyText(text);
+        case SQL_C_CHAR: {
+            if (!m_decimal)
+                return StoreText(text, false);
+            std::string normalised = "0";
+            if (!TrimBlanks(text).empty() && !NormaliseDecimal(text, normalised))
+                return Failed(Fault::NotNumber);
+            return StoreDecimal(normalised);
+        }
         case SQL_C_FLOAT:
-            return SetFloat(NarrowToFloat(LeadingNumber(text)));
-        case SQL_C_DOUBLE:
-            return SetDouble(LeadingNumber(text));
+        case SQL_C_DOUBLE: {
+            double number = 0;
+            if (!ParseNumberText(text, number))
+                return Failed(Fault::NotNumber);
+            return StoreFloating(number);
+        }
         case SQL_C_SLONG:
-            return SetLong(ParseLeadingInteger(text));
         case SQL_C_SSHORT:
-            return SetShort(static_cast<std::int16_t>(ParseLeadingInteger(text)));
-        case SQL_C_SBIGINT:
-            return SetBigInt(ParseLeadingInteger64(text));
+        case SQL_C_SBIGINT: {
+            std::int64_t number = 0;
+            Fault fault = Fault::None;
+            if (!ParseIntegerText(text, number, fault))
+                return Failed(fault);
+            return StoreInteger(number);
+        }
         case SQL_C_BIT:
             return SetBit(ParseLeadingInteger(text) > 0 ? 1 : 0);
         case SQL_C_UTINYINT: {
             const int code = FirstCharCode(text);
-            return code >= 0 && SetTinyInt(static_cast<std::uint8_t>(code));
+            if (code < 0)
+                return Failed(Fault::Range);
+            return SetTinyInt(static_cast<std::uint8_t>(code));
         }
         case SQL_C_BINARY:
             return SetBytesFromText(text);
@@ -1130,30 +1559,36 @@ bool CDataValue::FromText(std::string_view text) {
         case SQL_C_TIMESTAMP: {
             DateTimeParts parts;
             if (!ParseDateTime(text, parts))
-                return false;
+                return Failed(Fault::Type);
             if (CType == SQL_C_TIME)
                 return SetTime(parts.hour, parts.minute, parts.second);
             // A time alone names no day.
             if (!parts.hasDate)
-                return false;
+                return Failed(Fault::Type);
             if (CType == SQL_C_DATE)
                 return SetDate(parts.year, parts.month, parts.day);
+            if (!FractionFits(parts.fraction, m_scale))
+                return Failed(Fault::Range);
             return SetTimestamp(parts.year, parts.month, parts.day, parts.hour, parts.minute,
-                                parts.second, 0);
+                                parts.second, parts.fraction);
         }
         default:
-            return false;
+            return Failed(Fault::Type);
     }
 }
 
 std::string CDataValue::ToText() const {
     switch (CType) {
-        case SQL_C_CHAR:
+        case SQL_C_CHAR: {
+            std::string normalised;
+            if (m_decimal && NormaliseDecimal(TextView(), normalised))
+                return normalised;
             return std::string(TextView());
+        }
         case SQL_C_FLOAT:
-            return FormatNumber(FloatValue);
+            return NumberText(FloatValue, true);
         case SQL_C_DOUBLE:
-            return FormatNumber(DoubleValue);
+            return NumberText(DoubleValue, false);
         case SQL_C_SLONG:
             return std::to_string(LongValue);
         case SQL_C_SSHORT:
@@ -1183,6 +1618,11 @@ void CDataValue::Clear() {
             if (LongData)
                 BufferLength = 0;
             TextBuffer[0] = '\0';
+            // The empty number is 0.
+            if (m_decimal && BufferLength >= 2) {
+                TextBuffer[0] = '0';
+                TextBuffer[1] = '\0';
+            }
             break;
         case SQL_C_BINARY:
             if (LongData)
@@ -1254,12 +1694,34 @@ bool CDataValue::IsEqual(const CDataValue& other) const {
     if (m_null || other.m_null)
         return m_null && other.m_null;
     switch (CType) {
-        case SQL_C_CHAR:
-            return TextView() == other.TextView();
+        case SQL_C_CHAR: {
+            std::string_view a = TextView();
+            std::string_view b = other.TextView();
+            if (a == b)
+                return true;
+            if (m_decimal || other.m_decimal) {
+                if (m_decimal != other.m_decimal)
+                    return false;
+                // Buffers kept between calls: no allocation row after row.
+                thread_local std::string x;
+                thread_local std::string y;
+                return NormaliseDecimal(a, x) && NormaliseDecimal(b, y) && x == y;
+            }
+            if (m_padded || other.m_padded)
+                return WithoutTrailingBlanks(a) == WithoutTrailingBlanks(b);
+            return false;
+        }
         case SQL_C_FLOAT:
-            return FloatValue == other.FloatValue;
-        case SQL_C_DOUBLE:
-            return DoubleValue == other.DoubleValue;
+        case SQL_C_DOUBLE: {
+            const double a = CType == SQL_C_FLOAT ? FloatValue : DoubleValue;
+            const double b = CType == SQL_C_FLOAT ? other.FloatValue : other.DoubleValue;
+            if (a == b)
+                return true;
+            const int digits =
+                std::min(EffectiveDigits(*this, m_digits, m_sourceDigits),
+                         EffectiveDigits(other, other.m_digits, other.m_sourceDigits));
+            return SameAtDigits(a, b, digits);
+        }
         case SQL_C_DATE:
             return DateBuffer->year == other.DateBuffer->year &&
                    DateBuffer->month == other.DateBuffer->month &&
@@ -1272,7 +1734,7 @@ bool CDataValue::IsEqual(const CDataValue& other) const {
             const SQL_TIMESTAMP_STRUCT& a = *TimestampBuffer;
             const SQL_TIMESTAMP_STRUCT& b = *other.TimestampBuffer;
             return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
-                   a.minute == b.minute && a.second == b.second;
+                   a.minute == b.minute && a.second == b.second && a.fraction == b.fraction;
         }
         case SQL_C_UTINYINT:
             return TinyValue == other.TinyValue;
@@ -1284,8 +1746,12 @@ bool CDataValue::IsEqual(const CDataValue& other) const {
             return BigValue == other.BigValue;
         case SQL_C_BIT:
             return BitValue == other.BitValue;
+        case SQL_C_BINARY:
+            return BufferLength == other.BufferLength &&
+                   (BufferLength <= 0 || std::memcmp(ByteBuffer, other.ByteBuffer,
+                                                     static_cast<std::size_t>(BufferLength)) == 0);
         default:
-            return false;  // byte strings are never equal
+            return false;
     }
 }
 

@@ -34,7 +34,14 @@ public:
     // (allocating it first when `allocate`), and sets LongData for long types.
     // A CHAR or VARCHAR of `size` characters gets size * 4 + 1 bytes, room for
     // any UTF-8 text of that many characters, and holds at most `size` of them.
-    void* PrepareBuffer(int sqlType, int size, bool allocate);
+    // `scale` is the column's decimal digits (of a number or of the seconds of
+    // a timestamp) and `isUnsigned` its sign attribute: together with the type
+    // they give the value the range its column holds. A NUMERIC or DECIMAL
+    // wider than a double's 15 digits, and a BIGINT UNSIGNED, is held as its
+    // decimal text (IsDecimal); a TINYINT as a 16-bit integer, an unsigned
+    // SMALLINT or INTEGER in the next wider one; a GUID as its 36-character text.
+    void* PrepareBuffer(int sqlType, int size, bool allocate, int scale = -1,
+                        bool isUnsigned = false);
 
     // Typed access.
     bool SetBit(int value);
@@ -64,6 +71,10 @@ public:
     bool CopyText(std::string_view text);
     bool SetBytes(const std::uint8_t* bytes, int length);
     bool SetBytesFromText(std::string_view text);
+    // Makes a text or byte-string value one that is read and sent in parts
+    // (LongData, no character limit) with a buffer of `size` bytes that
+    // starts with what it held; what the column gave it otherwise stays.
+    bool ResizeLong(int size);
 
     // Whole values.
     bool Assign(const CDataValue& other);
@@ -72,8 +83,26 @@ public:
     std::string ToText() const;
     void Clear();
     void SetDefault();
+    // Equality for the reconciliation of rows: texts byte for byte, but a
+    // CHAR value without its trailing blanks; decimal texts as numbers; byte
+    // strings by length and bytes; approximate numbers at the significant
+    // digits of the narrower of the two (a real's 7, a double's 15); a
+    // timestamp with its fraction of a second.
     bool IsEqual(const CDataValue& other) const;
     static std::string BytesToHex(const std::uint8_t* bytes, int length);
+
+    // Why the last Convert or FromText failed: the value does not fit the
+    // range or scale of this value's column, the text is longer than the
+    // column, the text is no number, or the types do not convert.
+    enum class Fault { None, Range, Length, NotNumber, Type };
+    Fault LastFault() const { return m_fault; }
+    // Characters a text may hold (0: no limit but its buffer).
+    int CharLimit() const { return m_charLimit; }
+    // A NUMERIC or DECIMAL (or BIGINT UNSIGNED) held as its decimal text.
+    bool IsDecimal() const { return m_decimal; }
+    // Decimal digits kept after the point (numbers) or of the second's
+    // fraction (timestamps); -1 when the column does not say.
+    int Scale() const { return m_scale; }
 
     // NULL mark: set by fetching a NULL (the value is also cleared), carried by
     // Assign and Convert, cleared by every setter and by FromText.
@@ -117,7 +146,35 @@ private:
     // True when `p` points into this value's own text or byte buffer.
     bool OwnsPointer(const void* p) const;
 
+    // Copies what the column gave this value beyond its type: range, scale,
+    // character limit, CHAR padding, decimal form.
+    void CopyShape(const CDataValue& other);
+    // Stores a number in this integer or floating value, checking its range.
+    bool StoreInteger(std::int64_t number);
+    bool StoreFloating(double number);
+    // Stores a decimal number text (already normalised) in a decimal value,
+    // checking digits, scale and sign.
+    bool StoreDecimal(const std::string& normalised);
+    // Stores a text in this text value, failing (Length) when it is longer
+    // than the column; blanks that pad a CHAR value may be cut off.
+    bool StoreText(std::string_view text, bool padded);
+    bool Failed(Fault fault);
+
     bool m_null = false;
+    Fault m_fault = Fault::None;
+    bool m_decimal = false;
+    bool m_padded = false;  // CHAR: trailing blanks are padding
+    // Total digits of a decimal value (0: not limited); for floating values
+    // the significant digits it carries (0: those of its C type).
+    int m_digits = 0;
+    // Significant digits of the approximate number this value was last
+    // converted from (0: none), so that it compares at the narrower precision.
+    int m_sourceDigits = 0;
+    int m_scale = -1;
+    bool m_unsigned = false;  // a decimal value that holds no negative number
+    // Range of an integer value.
+    std::int64_t m_min = 0;
+    std::int64_t m_max = 0;
     // Bytes owned by TextBuffer or ByteBuffer (at least BufferLength, and at
     // least 1 so a text always has room for its terminating NUL).
     int m_capacity = 0;

@@ -20,10 +20,6 @@
 namespace vesmar {
 namespace {
 
-std::size_t CountMarkers(std::string_view text) {
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '?'));
-}
-
 // True for a searched UPDATE or DELETE, the statements whose execution ODBC
 // answers with SQL_NO_DATA when they affect no row.
 bool IsSearchedChange(std::string_view text) {
@@ -119,33 +115,14 @@ TraceKind TraceKindOf(int kind) {
     }
 }
 
-// The counting form of a SELECT and the markers it keeps: the text from the
-// first "from" up to "order by", searched without regard to case (the text
-// itself keeps its case, so literals in it count what they select).
-struct CountingSelect {
-    std::string Text;
-    std::size_t FirstMarker = 0;
-    std::size_t MarkerCount = 0;
-};
-
-CountingSelect CountingSelectOf(const std::string& select) {
-    const std::string lowered = AsciiLower(select);
-    std::size_t end = lowered.find("order by", 1);
-    if (end == std::string::npos)
-        end = select.size();
-    CountingSelect counting;
-    const std::size_t from = lowered.substr(0, end).find("from", 1);
-    std::size_t begin = 0;
-    if (from != std::string::npos) {
-        begin = from;
-        counting.Text = "select count(*) ";
-    }
-    counting.Text += select.substr(begin, end - begin);
-    const std::size_t last = counting.Text.find_last_not_of(" \t\r\n");
-    counting.Text.erase(last == std::string::npos ? 0 : last + 1);
-    counting.FirstMarker = CountMarkers(std::string_view(select).substr(0, begin));
-    counting.MarkerCount = CountMarkers(std::string_view(select).substr(begin, end - begin));
-    return counting;
+// The counting form of a SELECT: the query whole as a derived table, so
+// that every form of query (a WITH, a UNION, LIMIT and OFFSET, "from" inside
+// the select list) counts the rows it gives, with all its markers. A
+// statement end (";") would end the outer statement too and is left off.
+std::string CountingSelectOf(const std::string& select) {
+    std::size_t end = select.find_last_not_of(" \t\r\n;");
+    const std::string inner = end == std::string::npos ? std::string() : select.substr(0, end + 1);
+    return "select count(*) from (" + inner + ") q";
 }
 
 }  // namespace
@@ -179,21 +156,11 @@ int ReverseEvent(int event) {
 
 long CountRows(ExecutionContext& context, const ConnectionInfo& info, const std::string& select,
                FieldList& parameters, std::string& error) {
-    const CountingSelect counting = CountingSelectOf(select);
+    const std::string counting = CountingSelectOf(select);
     std::string inner;
     if (!EvaluateValues(context, parameters, kModeOther, inner)) {
         error = GetErrorText(125, inner);
         return -1;
-    }
-    // Only the markers that stay in the counting text are bound.
-    FieldList kept;
-    FieldList* bound = &parameters;
-    if (counting.FirstMarker != 0 || counting.MarkerCount < parameters.size()) {
-        const std::size_t first = std::min(counting.FirstMarker, parameters.size());
-        const std::size_t last = std::min(first + counting.MarkerCount, parameters.size());
-        kept.assign(parameters.begin() + static_cast<std::ptrdiff_t>(first),
-                    parameters.begin() + static_cast<std::ptrdiff_t>(last));
-        bound = &kept;
     }
 
     WaitCursor wait;
@@ -202,9 +169,9 @@ long CountRows(ExecutionContext& context, const ConnectionInfo& info, const std:
         error = GetErrorText(39);
         return -1;
     }
-    if (!PrepareText(statement, counting.Text, error))
+    if (!PrepareText(statement, counting, error))
         return -1;
-    if (!BindParameters(info, statement.Get(), *bound, inner)) {
+    if (!BindParameters(info, statement.Get(), parameters, inner)) {
         error = GetErrorText(123, inner);
         return -1;
     }
@@ -214,9 +181,9 @@ long CountRows(ExecutionContext& context, const ConnectionInfo& info, const std:
         error = GetErrorText(122, "count(*)");
         return -1;
     }
-    if (!TraceStatement(context, TraceKind::Select, counting.Text, *bound))
+    if (!TraceStatement(context, TraceKind::Select, counting, parameters))
         return -1;
-    const int rc = ExecutePrepared(statement, *bound, error);
+    const int rc = ExecutePrepared(statement, parameters, error);
     if (rc == -1)
         return -1;
     const SQLRETURN fetched = SQLFetch(statement.Get());

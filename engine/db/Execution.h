@@ -21,11 +21,11 @@ namespace vesmar {
 // Kinds of change statement.
 enum ChangeKind { kChangeInsert = 1, kChangeUpdate = 2, kChangeDelete = 3 };
 
-// The rows `select` (a text with markers) would give: the text from its
-// first "from" on, before any "order by", counted by "select count(*) ". The
-// parameters are filled from their references and those whose markers stay in
-// the counting text are bound. Returns the count or -1 (codes 39, 122, 123,
-// 125, or the driver's diagnostic).
+// The rows `select` (a text with markers) would give, counted by
+// "select count(*) from (<select>) q" with all its parameters filled from
+// their references and bound. Returns the count or -1 (codes 39, 122, 123,
+// 125, or the driver's diagnostic). The count only shows progress: a job
+// reads its rows whatever it says.
 long CountRows(ExecutionContext& context, const ConnectionInfo& info, const std::string& select,
                FieldList& parameters, std::string& error);
 

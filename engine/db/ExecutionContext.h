@@ -11,6 +11,7 @@
 
 #include "engine/db/ConnectionInfo.h"
 #include "engine/db/FieldInfo.h"
+#include "res/CodePage.h"
 
 namespace vesmar {
 
@@ -48,13 +49,13 @@ struct ExecutionContext {
 
     // Kept between rows by the value operations (Values.h): one comparison
     // value per field for CompareRow (the destination subtable's apart), and
-    // the byte tables of the text conversion, built on first use from the
-    // code page settings.
+    // the code pages of the text conversion, read on first use from the
+    // settings.
     FieldList CompareValues;
     FieldList SubCompareValues;
-    bool CodeMapsReady = false;
-    std::array<std::uint8_t, 256> OemToAnsi{};
-    std::array<std::uint8_t, 256> AnsiToOem{};
+    bool CodePagesReady = false;
+    CodePage OemPage = CodePage::Cp866;
+    CodePage AnsiPage = CodePage::Cp1251;
 };
 
 }  // namespace vesmar

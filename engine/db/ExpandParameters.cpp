@@ -21,7 +21,8 @@ std::string ExpandParameters(const std::string& statement, const FieldList& para
         std::string shown;
         if (value.IsNull()) {
             shown = "NULL";
-        } else if (IsQuoted(value.CType)) {
+        } else if (IsQuoted(value.CType) && !value.IsDecimal()) {
+            // A number held as its decimal text shows as a number.
             shown = "'" + value.ToText() + "'";
         } else {
             shown = value.ToText();

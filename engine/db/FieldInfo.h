@@ -42,14 +42,34 @@ struct _FLD_INFO {
     int LinkKind = 0;
     int LinkIndex = 0;
     int Changed = 0;
+    // 1 for an integer column without sign (MariaDB's UNSIGNED), which needs
+    // a wider value than its type's.
+    int Unsigned = 0;
     std::string Code;
     std::string FieldName;
     std::string TypeText;
+    // The data source's own name of a result column's type ("timestamp
+    // without time zone", "BIGINT UNSIGNED"), by which a new table's column
+    // gets the same type; empty where unknown.
+    std::string ColumnType;
     std::string ValueText;
     CDataValue Data;
 };
 
 using FieldList = std::vector<_FLD_INFO>;
+
+// Prepares the field's value (allocating) for its column: type, size,
+// decimal digits and sign.
+inline void* PrepareFieldValue(_FLD_INFO& field) {
+    return field.Data.PrepareBuffer(field.SqlType, field.Length, true, field.Precision,
+                                    field.Unsigned != 0);
+}
+
+// True for the integer SQL types, whose sign attribute matters.
+inline bool IsIntegerSqlType(int sqlType) {
+    return sqlType == SQL_TINYINT || sqlType == SQL_SMALLINT || sqlType == SQL_INTEGER ||
+           sqlType == SQL_BIGINT;
+}
 
 // Index of the first field whose FieldName equals `name` ignoring ASCII case, or -1.
 int FindField(const FieldList& fields, std::string_view name);

@@ -11,6 +11,7 @@
 #include "engine/db/ExpandParameters.h"
 #include "engine/db/Odbc.h"
 #include "engine/db/References.h"
+#include "engine/db/SqlNames.h"
 #include "engine/db/Trace.h"
 #include "engine/db/Values.h"
 #include "engine/runtime/WaitCursor.h"
@@ -177,7 +178,8 @@ int EvaluateFunction(ExecutionContext& context, const ConnectionInfo& info, int 
 
 int NextValue(ExecutionContext& context, const ConnectionInfo& info, _FLD_INFO& field,
               std::string& error) {
-    std::string select = "select max(" + field.FieldName + ") from " + context.Table;
+    // context.Table is the table as the job's statements name it.
+    std::string select = "select max(" + SqlName(info, field.FieldName) + ") from " + context.Table;
     WaitCursor wait;
     StatementHandle handle;
     if (!handle.Allocate(info.Handle)) {

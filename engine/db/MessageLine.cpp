@@ -59,9 +59,10 @@ bool PrepareMessageLine(ExecutionContext& context, std::string& message, std::st
         reference.FieldName = message.substr(start, end - start);
         reference.ValueText = reference.FieldName;
         reference.ValueKind = kind;
-        reference.SqlType = SQL_VARCHAR;
+        // The value is taken whole and shown by its head.
+        reference.SqlType = SQL_LONGVARCHAR;
         reference.Length = kReferenceLength;
-        reference.Data.PrepareBuffer(SQL_VARCHAR, kReferenceLength, true);
+        reference.Data.PrepareBuffer(SQL_LONGVARCHAR, 1, true);
         references.push_back(std::move(reference));
 
         // The marker, any blanks after it and the name become one marker.
@@ -87,7 +88,17 @@ std::string FormatMessageLine(ExecutionContext& context, const std::string& prep
     std::size_t next = 0;
     for (char c : prepared) {
         if (c == '?' && next < references.size()) {
-            text += references[next++].Data.ToText();
+            CDataValue& value = references[next++].Data;
+            // Cut like a text of the reference's length.
+            if (value.CType == SQL_C_CHAR && value.LongData &&
+                value.BufferLength > kReferenceLength + 1) {
+                CDataValue shown;
+                shown.PrepareBuffer(SQL_VARCHAR, kReferenceLength, true);
+                shown.CopyText(value.ToText());
+                text += shown.ToText();
+            } else {
+                text += value.ToText();
+            }
         } else {
             text += c;
         }

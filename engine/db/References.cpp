@@ -163,6 +163,140 @@ bool Fail(std::string& out, unsigned code, std::string_view argument = {}) {
     return false;
 }
 
+// A character that can start a reference name: a letter, a digit, "_", a
+// byte of a non-ASCII character, or the quote of a quoted name.
+bool StartsName(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u >= 0x80 || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+           (c >= '0' && c <= '9') || c == '_' || c == '"';
+}
+
+// The end of what starts at `pos` and is text rather than references: a
+// literal ('...'), a quoted name ("..." or `...`), each with its quote
+// doubled inside, or a comment (-- to the line end, /* to */). `pos` itself
+// when nothing of the kind starts there.
+std::size_t SkipText(std::string_view text, std::size_t pos) {
+    const char c = text[pos];
+    if (c == '\'' || c == '"' || c == '`') {
+        std::size_t at = pos + 1;
+        while (at < text.size()) {
+            if (text[at] == c) {
+                if (at + 1 < text.size() && text[at + 1] == c) {
+                    at += 2;
+                    continue;
+                }
+                return at + 1;
+            }
+            ++at;
+        }
+        return text.size();
+    }
+    if (c == '-' && pos + 1 < text.size() && text[pos + 1] == '-') {
+        const std::size_t end = text.find('\n', pos);
+        return end == std::string_view::npos ? text.size() : end;
+    }
+    if (c == '/' && pos + 1 < text.size() && text[pos + 1] == '*') {
+        const std::size_t end = text.find("*/", pos + 2);
+        return end == std::string_view::npos ? text.size() : end + 2;
+    }
+    return pos;
+}
+
+// True when the quoted name opening at `open` has its closing quote.
+bool QuotedNameCloses(std::string_view text, std::size_t open) {
+    std::size_t at = open + 1;
+    while (at < text.size()) {
+        if (text[at] == '"') {
+            if (at + 1 < text.size() && text[at + 1] == '"') {
+                at += 2;
+                continue;
+            }
+            return true;
+        }
+        ++at;
+    }
+    return false;
+}
+
+// The position of the next reference marker from `from` on, or npos. A
+// marker inside a literal, a quoted name or a comment is text; a marker
+// followed by a character that cannot start a name is part of an operator
+// ("!=", "::", "#>", "@>", "a ^ b"), the two characters together when both
+// are markers.
+std::size_t NextReference(std::string_view text, std::size_t from) {
+    std::size_t pos = from;
+    while (pos < text.size()) {
+        const std::size_t skipped = SkipText(text, pos);
+        if (skipped != pos) {
+            pos = skipped;
+            continue;
+        }
+        if (kMarkers.find(text[pos]) == std::string_view::npos) {
+            ++pos;
+            continue;
+        }
+        // A quoted name counts only with its closing quote.
+        if (pos + 1 < text.size() && StartsName(text[pos + 1]) &&
+            (text[pos + 1] != '"' || QuotedNameCloses(text, pos + 1))) {
+            return pos;
+        }
+        pos +=
+            pos + 1 < text.size() && kMarkers.find(text[pos + 1]) != std::string_view::npos ? 2 : 1;
+    }
+    return std::string::npos;
+}
+
+// Removes every "?" that is not text (a literal, a quoted name, a comment).
+void RemoveQuestionMarks(std::string& statement) {
+    std::string result;
+    result.reserve(statement.size());
+    std::size_t pos = 0;
+    while (pos < statement.size()) {
+        const std::size_t skipped = SkipText(statement, pos);
+        if (skipped != pos) {
+            result.append(statement, pos, skipped - pos);
+            pos = skipped;
+            continue;
+        }
+        if (statement[pos] != '?')
+            result += statement[pos];
+        ++pos;
+    }
+    statement = std::move(result);
+}
+
+// Reads the name of the reference whose marker stands at `marker`: a quoted
+// name ("..." with "" inside) or the characters up to a name end. `end`
+// receives the position after it.
+std::string ReadReferenceName(std::string_view text, std::size_t marker, std::size_t& end) {
+    std::size_t at = marker + 1;
+    if (at < text.size() && text[at] == '"') {
+        std::string name;
+        ++at;
+        while (at < text.size()) {
+            if (text[at] == '"') {
+                if (at + 1 < text.size() && text[at + 1] == '"') {
+                    name += '"';
+                    at += 2;
+                    continue;
+                }
+                ++at;
+                break;
+            }
+            name += text[at++];
+        }
+        end = at;
+        return name;
+    }
+    // A quote ends a plain name as well: it opens a literal or a quoted name.
+    end = at;
+    while (end < text.size() && kNameEnd.find(text[end]) == std::string_view::npos &&
+           text[end] != '\'' && text[end] != '"' && text[end] != '`') {
+        ++end;
+    }
+    return std::string(text.substr(at, end - at));
+}
+
 bool Parse(const ConnectionInfo& info, const ReferenceLists& lists, FieldList* parameters,
            std::string& statement, std::string& out, bool& isCall) {
     isCall = false;
@@ -171,7 +305,7 @@ bool Parse(const ConnectionInfo& info, const ReferenceLists& lists, FieldList* p
         return Fail(out, 3);
     if (parameters != nullptr)
         parameters->clear();
-    std::erase(statement, '?');
+    RemoveQuestionMarks(statement);
 
     std::size_t pos = 0;
     if (NextToken(statement, pos) == "{")
@@ -187,14 +321,10 @@ bool Parse(const ConnectionInfo& info, const ReferenceLists& lists, FieldList* p
     const bool canDescribe = isCall ? info.CanProcedureColumns != 0 : info.CanDescribeParam != 0;
 
     std::size_t from = 0;
-    while ((from = statement.find_first_of(kMarkers, from)) != std::string::npos) {
+    while ((from = NextReference(statement, from)) != std::string::npos) {
         const char marker = statement[from];
         std::size_t nameEnd = from + 1;
-        while (nameEnd < statement.size() &&
-               kNameEnd.find(statement[nameEnd]) == std::string_view::npos) {
-            ++nameEnd;
-        }
-        const std::string name = statement.substr(from + 1, nameEnd - from - 1);
+        const std::string name = ReadReferenceName(statement, from, nameEnd);
         statement.replace(from, nameEnd - from, 1, '?');
         const int kind = ValueKindOfMarker(marker);
         if (kind == kConstant || kind == kProcedure)
@@ -318,7 +448,13 @@ void SetDescribed(const ConnectionInfo& info, const ReferenceLists& lists, _FLD_
     parameter.Precision = std::max(precision, 0);
     parameter.Nullable = nullable;
     parameter.TypeText = TypeInfoOf(info, type).TypeName;
-    parameter.Data.PrepareBuffer(type, parameter.Length, true);
+    // An integer that takes an unsigned item's value needs that item's range.
+    if (IsIntegerSqlType(type) && item != nullptr && IsIntegerSqlType(NarrowSqlType(item->SqlType)))
+        parameter.Unsigned = item->Unsigned;
+    // A parameter's digits of the second are not its column's: any fraction goes.
+    const bool stamp = type == SQL_TIMESTAMP || type == SQL_TYPE_TIMESTAMP;
+    parameter.Data.PrepareBuffer(type, parameter.Length, true, stamp ? -1 : parameter.Precision,
+                                 parameter.Unsigned != 0);
 }
 
 // Prepares a parameter that the driver did not describe from its parsed type.
@@ -386,6 +522,23 @@ bool DescribeProcedure(const ConnectionInfo& info, const ReferenceLists& lists,
 }
 
 }  // namespace
+
+std::string ReferenceName(const std::string& name) {
+    bool plain = !name.empty() && StartsName(name.front()) && name.front() != '"';
+    for (char c : name) {
+        plain = plain && kNameEnd.find(c) == std::string_view::npos && c != '"' && c != '\'' &&
+                c != '?' && c != '`';
+    }
+    if (plain)
+        return name;
+    std::string text = "\"";
+    for (char c : name) {
+        text += c;
+        if (c == '"')
+            text += '"';
+    }
+    return text + "\"";
+}
 
 bool ParseReferences(const ConnectionInfo& info, const ReferenceLists& lists, FieldList* parameters,
                      std::string& statement, std::string& out) {

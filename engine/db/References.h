@@ -25,7 +25,19 @@ struct ReferenceLists {
     const FieldList* DestSub = nullptr;
 };
 
-// Rewrites `statement` in place: every "?" removed, call escapes normalised
+// A marker inside a literal ('...'), a quoted name ("...", `...`) or a
+// comment is text, and so is a marker followed by a character that cannot
+// start a name: it belongs to an operator ("!=", "::"). A name is a run of
+// characters up to white space or one of "*(){}[].,;:+-=/><", or a quoted
+// name: "..." with "" for a quote inside, as the program writes names of
+// other characters into the texts it builds.
+//
+// The name as a reference writes it: as it is when the reader takes it back
+// whole, otherwise quoted.
+std::string ReferenceName(const std::string& name);
+
+// Rewrites `statement` in place: every "?" outside literals, quoted names
+// and comments removed, call escapes normalised
 // ("call p(...)" becomes "{call p(...)}"), every reference replaced by "?"
 // and, when `parameters` is given, appended to it (name, kind, index, type,
 // length, precision). On success `out` holds the procedure name of a call,

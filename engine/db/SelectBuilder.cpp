@@ -3,6 +3,8 @@
 #include <string_view>
 
 #include "engine/db/Catalog.h"
+#include "engine/db/References.h"
+#include "engine/db/SqlNames.h"
 #include "engine/db/TypeNames.h"
 #include "engine/db/ValueMarkers.h"
 #include "res/AsciiText.h"
@@ -21,9 +23,10 @@ std::string KeyReference(const _FLD_INFO& field) {
         text += marker;
     const bool ownName = field.ValueKind == kLiteral || field.ValueKind == kNextValue ||
                          field.ValueKind == kFunction || field.ValueKind == kProcedure;
-    text += ownName ? field.FieldName : field.ValueText;
+    text += ReferenceName(ownName ? field.FieldName : field.ValueText);
     const int sqlType = NarrowSqlType(field.SqlType);
-    text += "(" + ShortCodeOf(sqlType);
+    // The type code is the program's own word, written in lower case.
+    text += "(" + AsciiLower(ShortCodeOf(sqlType));
     switch (sqlType) {
         case SQL_CHAR:
         case SQL_FLOAT:
@@ -42,10 +45,41 @@ std::string KeyReference(const _FLD_INFO& field) {
     return text + ")";
 }
 
+// The operator with which the data source compares NULL as equal to NULL
+// and still finds the row through an index; empty where there is none.
+std::string_view NullSafeEquals(const ConnectionInfo& info) {
+    if (info.DbmsName == "SQLite")
+        return " is ";
+    if (info.DbmsName == "MariaDB" || info.DbmsName == "MySQL")
+        return "<=>";
+    return {};
+}
+
 }  // namespace
 
-bool BuildSelect(const FieldList& fields, const std::string& table, const std::string& condition,
-                 bool byKey, std::string& select, std::string& error) {
+int KeyValueCount(const ConnectionInfo& info, const _FLD_INFO& field) {
+    return KeyMayBeNull(field) && NullSafeEquals(info).empty() ? 2 : 1;
+}
+
+std::string KeyCondition(const ConnectionInfo& info, const _FLD_INFO& field,
+                         const std::string& value) {
+    const std::string name = SqlName(info, field.FieldName);
+    if (!KeyMayBeNull(field))
+        return name + "=" + value;
+    const std::string_view nullSafe = NullSafeEquals(info);
+    if (!nullSafe.empty())
+        return name + std::string(nullSafe) + value;
+    // "name is null" keeps the second arm to the index; "coalesce(value,name)
+    // is null" then holds exactly when the value is NULL too, and lets the
+    // data source take the value's type from the column (PostgreSQL cannot
+    // type a bare "? is null").
+    return "(" + name + "=" + value + " or (" + name + " is null and coalesce(" + value + "," +
+           name + ") is null))";
+}
+
+bool BuildSelect(const ConnectionInfo& info, const FieldList& fields, const std::string& table,
+                 const std::string& condition, bool byKey, std::string& select,
+                 std::string& error) {
     if (table.empty()) {
         error = GetErrorText(4);
         return false;
@@ -58,7 +92,7 @@ bool BuildSelect(const FieldList& fields, const std::string& table, const std::s
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0)
             text += ",";
-        text += fields[i].FieldName;
+        text += SqlName(info, fields[i].FieldName);
     }
     text += " from " + table;
     if (byKey) {
@@ -68,7 +102,7 @@ bool BuildSelect(const FieldList& fields, const std::string& table, const std::s
                 continue;
             if (!keys.empty())
                 keys += " and ";
-            keys += field.FieldName + "=" + KeyReference(field);
+            keys += KeyCondition(info, field, KeyReference(field));
         }
         if (keys.empty()) {
             error = GetErrorText(5);
@@ -78,7 +112,6 @@ bool BuildSelect(const FieldList& fields, const std::string& table, const std::s
     } else if (!condition.empty()) {
         text += " where " + condition;
     }
-    text = AsciiLower(text);
     select = std::move(text);
     return true;
 }

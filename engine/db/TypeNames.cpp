@@ -1,5 +1,7 @@
 #include "engine/db/TypeNames.h"
 
+#include <strings.h>
+
 #include <array>
 
 #include "engine/runtime/LocalTime.h"
@@ -55,6 +57,8 @@ constexpr Substitution kSubstitutions[] = {
     {-5, {-5, 7, 6, 8}},
     {-6, {-6, 5, 4, -5, 7, 6, 8}},
     {-7, {-7, -6, 5, 4, -5}},
+    // A GUID, where the data source has no type of its own, as its text.
+    {-11, {-11, 12, 1}},
 };
 
 // The code a type is matched by. Drivers in an ODBC 3 environment list the
@@ -148,6 +152,65 @@ std::string DefaultValueOf(int typeCode, std::time_t now) {
 
 bool TypeMatches(int listed, int code) {
     return Canonical(listed) == Canonical(code);
+}
+
+namespace {
+
+const Substitution* SubstitutionOf(int requested) {
+    for (const Substitution& substitution : kSubstitutions) {
+        if (substitution.Requested == requested)
+            return &substitution;
+    }
+    return nullptr;
+}
+
+bool SameName(const std::string& a, std::string_view b) {
+    return !b.empty() && a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace
+
+int ChooseType(const TypeList& types, int requested, std::string_view sourceName, int sourceSize,
+               bool isUnsigned) {
+    const Substitution* substitution = SubstitutionOf(Canonical(requested));
+    if (substitution == nullptr)
+        return -1;
+    // Walks the list's codes in order and the types of each code in the
+    // data source's order; the first type that `accept` takes wins.
+    auto find = [&](auto accept) {
+        for (int candidate : substitution->Order) {
+            if (candidate == 0)
+                break;
+            // A type of the code itself before one that stands for it.
+            for (int exact = 1; exact >= 0; --exact) {
+                for (std::size_t i = 0; i < types.size(); ++i) {
+                    const bool match = exact != 0 ? types[i].DataType == candidate
+                                                  : TypeMatches(types[i].DataType, candidate);
+                    if (match && accept(types[i]))
+                        return static_cast<int>(i);
+                }
+            }
+        }
+        return -1;
+    };
+    const auto sign = [&](const _TYPE_INFO& type) { return (type.IsUnsigned != 0) == isUnsigned; };
+    int index = find(
+        [&](const _TYPE_INFO& type) { return sign(type) && SameName(type.TypeName, sourceName); });
+    // Sizes tell numbers and texts apart; integer and date codes say all.
+    const int wanted = Canonical(requested);
+    const bool sized = wanted == 1 || wanted == 12 || wanted == -1 || wanted == 2 || wanted == 3 ||
+                       wanted == 6 || wanted == 7 || wanted == 8 || wanted == -2 || wanted == -3 ||
+                       wanted == -4;
+    if (index < 0 && sized && sourceSize > 0) {
+        index = find([&](const _TYPE_INFO& type) {
+            return sign(type) && (type.ColumnSize <= 0 || type.ColumnSize >= sourceSize);
+        });
+    }
+    if (index < 0)
+        index = find([&](const _TYPE_INFO& type) { return sign(type); });
+    if (index < 0)
+        index = find([](const _TYPE_INFO&) { return true; });
+    return index;
 }
 
 bool SubstituteType(const TypeList& types, int requested, int& chosen) {

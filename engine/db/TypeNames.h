@@ -40,4 +40,13 @@ bool TypeMatches(int listed, int code);
 // is supported or `requested` has no substitution list.
 bool SubstituteType(const TypeList& types, int requested, int& chosen);
 
+// Picks the type a new column gets for a source column of type `requested`:
+// among the types of the substitution list's codes (in list order, each in
+// the data source's order) first one whose name is the source type's name,
+// then one whose size is at least the source column's, then the first
+// listed; each time one of the same sign (UNSIGNED or not) first. Returns
+// its index in `types`, or -1 when the data source supports none.
+int ChooseType(const TypeList& types, int requested, std::string_view sourceName, int sourceSize,
+               bool isUnsigned);
+
 }  // namespace vesmar

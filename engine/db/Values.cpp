@@ -4,6 +4,7 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "engine/db/Functions.h"
@@ -11,19 +12,14 @@
 #include "engine/runtime/Settings.h"
 #include "res/CodePage.h"
 #include "res/ErrorText.h"
+#include "res/StringTable.h"
+#include "res/TextIds.h"
 
 namespace vesmar {
 namespace {
 
 bool Fail(std::string& error, unsigned code, std::string_view argument = {}) {
     error = GetErrorText(code, argument);
-    return false;
-}
-
-// A failure that names the field it happened on.
-bool FailNamed(std::string& error, const _FLD_INFO& field, unsigned code,
-               std::string_view argument) {
-    error = field.FieldName + " - " + GetErrorText(code, argument);
     return false;
 }
 
@@ -63,6 +59,76 @@ _FLD_INFO* ItemAt(FieldList* list, int index) {
     return &(*list)[static_cast<std::size_t>(index)];
 }
 
+// Characters of a UTF-8 text.
+std::size_t CharCount(std::string_view text) {
+    std::size_t count = 0;
+    for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return count;
+}
+
+// A value as a message shows it: a long one by its head.
+std::string Shown(const std::string& text) {
+    constexpr std::size_t kShown = 60;
+    if (CharCount(text) <= kShown)
+        return text;
+    std::size_t end = 0;
+    for (std::size_t chars = 0; end < text.size(); ++end) {
+        if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && chars++ == kShown)
+            break;
+    }
+    return text.substr(0, end) + "...";
+}
+
+// Why `offered` (the value as text) did not go into the field's value, with
+// the field and the value named.
+std::string ConversionMessage(const _FLD_INFO& field, const std::string& offered) {
+    const CDataValue& value = field.Data;
+    switch (value.LastFault()) {
+        case CDataValue::Fault::Range:
+            return FormatString(kTextValueOutOfRange, {field.FieldName, Shown(offered)});
+        case CDataValue::Fault::Length: {
+            const int limit = value.CharLimit() > 0 ? value.CharLimit() : value.BufferLength - 1;
+            return FormatString(
+                kTextValueTooLong,
+                {field.FieldName, std::to_string(CharCount(offered)), std::to_string(limit)});
+        }
+        case CDataValue::Fault::NotNumber:
+            return FormatString(kTextValueNotNumber, {field.FieldName, Shown(offered)});
+        default:
+            return FormatString(kTextValueNotConverted, {field.FieldName, Shown(offered)});
+    }
+}
+
+// A failed conversion: code `code` with its argument, then what went wrong.
+bool FailConversion(std::string& error, const _FLD_INFO& field, unsigned code,
+                    const std::string& argument, const std::string& offered) {
+    error = GetErrorText(code, argument + "\n" + ConversionMessage(field, offered));
+    return false;
+}
+
+// The next value of an integer column counts in 64-bit integers, so that
+// no digit is lost beyond a double's 15.
+bool NextIntegerText(const std::string& step, const std::string& maximum, std::string& out) {
+    auto parse = [](std::string_view text, long long& number) {
+        while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+        if (!text.empty() && text.front() == '+')
+            text.remove_prefix(1);
+        if (text.empty()) {
+            number = 0;
+            return true;
+        }
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+        return ec == std::errc() && end == text.data() + text.size();
+    };
+    long long a = 0;
+    long long b = 0;
+    long long sum = 0;
+    if (!parse(step, a) || !parse(maximum, b) || __builtin_add_overflow(a, b, &sum))
+        return false;
+    out = std::to_string(sum);
+    return true;
+}
+
 // Fills one value from its reference (EvaluateValues, step 3).
 bool EvaluateField(ExecutionContext& context, _FLD_INFO& field, std::string& error) {
     CDataValue& value = field.Data;
@@ -74,18 +140,29 @@ bool EvaluateField(ExecutionContext& context, _FLD_INFO& field, std::string& err
                 value.SetDefault();
                 return true;
             }
-            if (!value.FromText(field.ValueText))
-                return FailNamed(error, field, 91, field.ValueText);
+            if (!value.FromText(field.ValueText)) {
+                error = field.FieldName + " - " + GetErrorText(91, field.ValueText) + "\n" +
+                        ConversionMessage(field, field.ValueText);
+                return false;
+            }
             return true;
         case kNextValue: {
             if (context.Dest == nullptr)
                 return Fail(error, 39);
             if (NextValue(context, *context.Dest, field, error) == -1)
                 return false;
-            const double next = LeadingNumber(field.ValueText) + LeadingNumber(value.ToText());
-            const std::string text = FixedText(next);
-            if (text.empty() || !value.FromText(text))
-                return FailNamed(error, field, 91, field.ValueText);
+            std::string text;
+            const bool integer = value.CType == SQL_C_SLONG || value.CType == SQL_C_SSHORT ||
+                                 value.CType == SQL_C_SBIGINT ||
+                                 (value.IsDecimal() && value.Scale() == 0);
+            if (!integer || !NextIntegerText(field.ValueText, value.ToText(), text)) {
+                text = FixedText(LeadingNumber(field.ValueText) + LeadingNumber(value.ToText()));
+            }
+            if (text.empty() || !value.FromText(text)) {
+                error = field.FieldName + " - " + GetErrorText(91, field.ValueText) + "\n" +
+                        ConversionMessage(field, text);
+                return false;
+            }
             return true;
         }
         case kParameter: {
@@ -93,7 +170,7 @@ bool EvaluateField(ExecutionContext& context, _FLD_INFO& field, std::string& err
             if (parameter == nullptr)
                 return Fail(error, 100, field.ValueText);
             if (!value.FromText(parameter->ValueText))
-                return Fail(error, 100, parameter->Code);
+                return FailConversion(error, field, 100, parameter->Code, parameter->ValueText);
             return true;
         }
         case kConstant:
@@ -106,7 +183,7 @@ bool EvaluateField(ExecutionContext& context, _FLD_INFO& field, std::string& err
             if (item == nullptr)
                 return Fail(error, 102, field.ValueText);
             if (!value.Convert(item->Data))
-                return Fail(error, 102, item->FieldName);
+                return FailConversion(error, field, 102, item->FieldName, item->Data.ToText());
             return true;
         }
         case kFunction: {
@@ -117,8 +194,11 @@ bool EvaluateField(ExecutionContext& context, _FLD_INFO& field, std::string& err
                                  error) == -1) {
                 return false;
             }
-            if (!value.FromText(result))
-                return FailNamed(error, field, 91, field.ValueText);
+            if (!value.FromText(result)) {
+                error = field.FieldName + " - " + GetErrorText(91, field.ValueText) + "\n" +
+                        ConversionMessage(field, result);
+                return false;
+            }
             return true;
         }
         case kProcedure:
@@ -155,30 +235,48 @@ int GradeOf(const _FLD_INFO& field, const CDataValue& reference) {
 // the empty value of its type, without the NULL mark.
 CDataValue& ComparisonValue(_FLD_INFO& slot, const _FLD_INFO& field) {
     CDataValue& compare = slot.Data;
-    if (compare.CType == 0 || slot.SqlType != field.SqlType || slot.Length != field.Length) {
+    if (compare.CType == 0 || slot.SqlType != field.SqlType || slot.Length != field.Length ||
+        slot.Precision != field.Precision || slot.Unsigned != field.Unsigned) {
         compare.Release();
-        compare.PrepareBuffer(field.SqlType, field.Length, true);
         slot.SqlType = field.SqlType;
         slot.Length = field.Length;
+        slot.Precision = field.Precision;
+        slot.Unsigned = field.Unsigned;
+        PrepareFieldValue(slot);
     }
     compare.Clear();
     compare.SetNull(false);
     return compare;
 }
 
-void EnsureCodeMaps(ExecutionContext& context) {
-    if (context.CodeMapsReady)
+void EnsureCodePages(ExecutionContext& context) {
+    if (context.CodePagesReady)
         return;
-    CodePage oem = CodePage::Cp866;
-    CodePage ansi = CodePage::Cp1251;
     CodePage page;
-    if (CodePageByName(AppSettings().OemCodePage, page))
-        oem = page;
-    if (CodePageByName(AppSettings().AnsiCodePage, page))
-        ansi = page;
-    context.OemToAnsi = ByteMapBetween(oem, ansi);
-    context.AnsiToOem = ByteMapBetween(ansi, oem);
-    context.CodeMapsReady = true;
+    context.OemPage = CodePageByName(AppSettings().OemCodePage, page) ? page : CodePage::Cp866;
+    context.AnsiPage = CodePageByName(AppSettings().AnsiCodePage, page) ? page : CodePage::Cp1251;
+    context.CodePagesReady = true;
+}
+
+// Converts one text value between the OEM and ANSI code pages. Texts are
+// UTF-8, so the conversion re-reads the text as if its bytes in the one
+// code page were bytes of the other: OEM to ANSI takes a text whose OEM
+// bytes were read as ANSI ones (a DOS text in a Windows database) back to
+// its own characters, ANSI to OEM does the reverse. Characters that the
+// first page cannot hold stay as they are, so valid text stays valid.
+void ConvertText(ExecutionContext& context, CDataValue& value, int conversion) {
+    if (value.CType != SQL_C_CHAR || value.TextBuffer == nullptr || value.IsNull() ||
+        value.IsDecimal()) {
+        return;
+    }
+    EnsureCodePages(context);
+    const std::string text = value.ToText();
+    const std::string converted = conversion == 1
+                                      ? RereadText(text, context.AnsiPage, context.OemPage)
+                                      : RereadText(text, context.OemPage, context.AnsiPage);
+    // The same characters: a text that fitted its column still fits.
+    if (converted != text)
+        value.CopyText(converted);
 }
 
 }  // namespace
@@ -260,14 +358,24 @@ bool ResolveValues(ExecutionContext& context, FieldList& fields, bool subtable,
 
 bool EvaluateValues(ExecutionContext& context, FieldList& fields, int mode, std::string& error) {
     bool ok = true;
+    std::string later;  // failures after the first are not reported
     for (_FLD_INFO& field : fields) {
-        if (!ok) {
+        if (mode == kModeUpdate && (field.Flag == kFlagN || field.ValueKind == kNextValue))
+            continue;
+        // After a failure no statement runs; what a message shows of the row
+        // is still this row's values, but nothing more is asked of the data
+        // source for it.
+        if (!ok && (field.ValueKind == kNextValue || field.ValueKind == kFunction)) {
             field.Data.SetDefault();
             continue;
         }
-        if (mode == kModeUpdate && (field.Flag == kFlagN || field.ValueKind == kNextValue))
-            continue;
-        ok = EvaluateField(context, field, error);
+        if (!EvaluateField(context, field, ok ? error : later)) {
+            // A value the row could not give shows as NULL, never as the
+            // previous row's.
+            field.Data.Clear();
+            field.Data.SetNull(true);
+            ok = false;
+        }
     }
     return ok;
 }
@@ -284,13 +392,23 @@ bool CompareRow(ExecutionContext& context, FieldList& fields, int mode, int& gra
         if (mode == kModeUpdate && field.Flag == kFlagN)
             continue;
         CDataValue& compare = ComparisonValue(scratch[i], field);
+        // The value the row would write, converted to the field's type as
+        // it would be written. One that does not convert differs: the
+        // change statement then fails and says why.
+        bool converted = true;
         switch (field.ValueKind) {
+            case kLiteral:
+                if (field.ValueText.empty()) {
+                    compare.SetDefault();
+                } else {
+                    converted = compare.FromText(field.ValueText);
+                }
+                break;
             case kParameter: {
                 const _FLD_INFO* parameter = ItemAt(context.Parameters, field.ValueIndex);
                 if (parameter == nullptr)
                     return Fail(error, 100, field.ValueText);
-                if (!compare.FromText(parameter->ValueText))
-                    return Fail(error, 100, parameter->Code);
+                converted = compare.FromText(parameter->ValueText);
                 break;
             }
             case kSourceField:
@@ -301,21 +419,33 @@ bool CompareRow(ExecutionContext& context, FieldList& fields, int mode, int& gra
                     ItemAt(ListOfKind(context, field.ValueKind), field.ValueIndex);
                 if (item == nullptr)
                     return Fail(error, 102, field.ValueText);
-                if (!compare.Convert(item->Data))
-                    return Fail(error, 102, item->FieldName);
+                converted = compare.Convert(item->Data);
+                if (converted && context.ConvertText != 0 &&
+                    (field.ValueKind == kSourceField || field.ValueKind == kSourceSubField)) {
+                    ConvertText(context, compare, context.ConvertText);
+                }
+                break;
+            }
+            case kFunction: {
+                if (context.Dest == nullptr)
+                    return Fail(error, 39);
+                std::string result;
+                if (EvaluateFunction(context, *context.Dest, field.ValueIndex, field.ValueText,
+                                     result, error) == -1) {
+                    return false;
+                }
+                converted = compare.FromText(result);
                 break;
             }
             case kConstant:
                 return Fail(error, 101, field.ValueText);
-            case kFunction:
-                return Fail(error, 103, field.ValueText);
             case kProcedure:
                 return Fail(error, 104, field.ValueText);
             default:
-                // Literals, next values and unresolved names compare with the empty value.
+                // Next values and unresolved names compare with the empty value.
                 break;
         }
-        if (field.Data.IsEqual(compare)) {
+        if (converted && field.Data.IsEqual(compare)) {
             field.Changed = 0;
         } else {
             field.Changed = 1;
@@ -328,24 +458,12 @@ bool CompareRow(ExecutionContext& context, FieldList& fields, int mode, int& gra
 void ConvertTexts(ExecutionContext& context, FieldList& fields, int mode, int conversion) {
     if (conversion != 1 && conversion != 2)
         return;
-    EnsureCodeMaps(context);
-    const std::array<std::uint8_t, 256>& map =
-        conversion == 1 ? context.OemToAnsi : context.AnsiToOem;
     for (_FLD_INFO& field : fields) {
         if (mode == kModeUpdate && field.Flag == kFlagN)
             continue;
         if (field.ValueKind != kSourceField && field.ValueKind != kSourceSubField)
             continue;
-        CDataValue& value = field.Data;
-        if (value.CType != SQL_C_CHAR || value.TextBuffer == nullptr || value.IsNull())
-            continue;
-        // One byte for one byte: the text keeps its length, so it is mapped in place.
-        const std::size_t length =
-            strnlen(value.TextBuffer, static_cast<std::size_t>(std::max(value.BufferLength, 1)));
-        for (std::size_t i = 0; i < length; ++i) {
-            value.TextBuffer[i] =
-                static_cast<char>(map[static_cast<std::uint8_t>(value.TextBuffer[i])]);
-        }
+        ConvertText(context, field.Data, conversion);
     }
 }
 

@@ -5,6 +5,8 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
+
 #include "engine/db/Binding.h"
 #include "engine/db/ChangeStatements.h"
 #include "engine/db/Commands.h"
@@ -132,13 +134,11 @@ bool CVesmar::RunJob(std::string& error, int& warnings, int& errors) {
         error = GetErrorText(65, text);
         return false;
     }
-    const long rowCount = CountRows(m_context, m_source, m_sourceSelect, m_sourceParams, error);
-    if (rowCount < 0) {
-        error = GetErrorText(69, error);
-        return false;
-    }
-    if (rowCount == 0)
-        return true;
+    // The count only feeds the progress display: a query the data source
+    // cannot count, or a count of 0, still has its rows read.
+    std::string countError;
+    const long rowCount =
+        std::max(0L, CountRows(m_context, m_source, m_sourceSelect, m_sourceParams, countError));
     if (ExecuteSelect(m_context, m_source, m_sourceStatement, m_sourceFields, m_sourceParams,
                       m_sourceSelect, false, error) == -1) {
         error = GetErrorText(71, error);
@@ -150,6 +150,7 @@ bool CVesmar::RunJob(std::string& error, int& warnings, int& errors) {
     long rowNumber = 1;
     int shownPercent = 0;
     int failedFetches = 0;
+    bool fetchedAny = false;
     while (!AbortFlag()) {
         if (PollAbort())
             return true;
@@ -160,6 +161,7 @@ bool CVesmar::RunJob(std::string& error, int& warnings, int& errors) {
         // Counted once a row (or its failure) arrived: the last row shown
         // is the last row read.
         ShowRowCounter(rowNumber, rowCount, shownPercent);
+        fetchedAny = true;
         if (!IsRow(rc)) {
             if (++failedFetches >= kMaxFailedFetches) {
                 error = GetErrorText(71, fetchError);
@@ -180,12 +182,15 @@ bool CVesmar::RunJob(std::string& error, int& warnings, int& errors) {
     if (AbortFlag())
         return true;
     FreeStatement(m_sourceStatement, false);
-    RunEndCommands(warnings, errors);
+    // A source without rows runs no end commands.
+    if (fetchedAny)
+        RunEndCommands(warnings, errors);
     return true;
 }
 
 bool CVesmar::PrepareChangeStatements(std::string& error) {
-    if (!BuildInsert(m_destFields, m_insertParams, m_job.Table, m_insertText, false, error)) {
+    if (!BuildInsert(m_dest, m_destFields, m_insertParams, m_destTable, m_insertText, false,
+                     error)) {
         error = GetErrorText(49, error);
         return false;
     }
@@ -193,12 +198,20 @@ bool CVesmar::PrepareChangeStatements(std::string& error) {
     // job may have no key: then an inserted row cannot be deleted again,
     // which its undo reports when it is needed.
     const bool byKey = m_searchDest;
-    if (byKey &&
-        !BuildUpdate(m_destFields, m_updateParams, m_job.Table, m_updateText, false, error)) {
+    // A table whose every column is a key column (a link table) has nothing
+    // to update: its rows are only inserted and deleted.
+    bool allKeys = true;
+    for (const _FLD_INFO& field : m_destFields) allKeys = allKeys && field.Flag == kFlagKey;
+    m_updateText.clear();
+    m_updateParams.clear();
+    if (byKey && !allKeys &&
+        !BuildUpdate(m_dest, m_destFields, m_updateParams, m_destTable, m_updateText, false,
+                     error)) {
         error = GetErrorText(50, error);
         return false;
     }
-    if (!BuildDelete(m_destFields, m_deleteParams, m_job.Table, m_deleteText, false, error)) {
+    if (!BuildDelete(m_dest, m_destFields, m_deleteParams, m_destTable, m_deleteText, false,
+                     error)) {
         if (byKey) {
             error = GetErrorText(51, error);
             return false;
@@ -279,6 +292,10 @@ CVesmar::Flow CVesmar::ProcessRow(int& warnings, int& errors) {
             if (!CompareRow(m_context, m_destFields, kModeUpdate, grade, error)) {
                 RowWarning(GetErrorText(96, error), warnings);
             }
+            // A row found by all its columns is the row (a difference the
+            // data source does not see, letter case say, is none).
+            if (m_updateText.empty())
+                grade = 0;
         }
     }
 
@@ -627,7 +644,7 @@ void CVesmar::ShowRowCounter(long row, long count, int& shownPercent) {
     ui.SetRowCounter(row, count);
     if (count <= 0)
         return;
-    const int percent = static_cast<int>(row * 100 / count);
+    const int percent = static_cast<int>(std::min(100L, row * 100 / count));
     if (percent > shownPercent) {
         shownPercent = percent;
         ui.SetProgressPos(percent);

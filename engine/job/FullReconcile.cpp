@@ -39,14 +39,10 @@ bool CVesmar::Reconcile(std::string& error, bool& started, int& warnings, int& e
     if (AbortFlag())
         return false;
     SetStep(LoadString(kTextJobReadDest));
-    const long rowCount = CountRows(m_context, m_dest, m_destAllSelect, m_destAllParams, error);
-    if (rowCount < 0) {
-        error = GetErrorText(70, error);
-        started = false;
-        return false;
-    }
-    if (rowCount == 0)
-        return true;
+    // The count only feeds the progress display; the rows read decide.
+    std::string countError;
+    const long rowCount =
+        std::max(0L, CountRows(m_context, m_dest, m_destAllSelect, m_destAllParams, countError));
     ui.SetWaitCursor(true);
     const int opened = ExecuteSelect(m_context, m_dest, m_destStatement, m_destFields,
                                      m_destAllParams, m_destAllSelect, false, error);

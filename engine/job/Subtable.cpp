@@ -22,6 +22,7 @@
 #include "engine/db/Execution.h"
 #include "engine/db/References.h"
 #include "engine/db/SelectBuilder.h"
+#include "engine/db/SqlNames.h"
 #include "engine/db/Values.h"
 #include "engine/job/KeptValues.h"
 #include "engine/job/NestError.h"
@@ -89,12 +90,8 @@ bool CVesmar::PrepareSubtable(std::string& error) {
     // Keys of the subtable query's main table: copied into a new subtable,
     // or looked up by the FULL reconciliation of the detail rows.
     if (m_job.SubProcess == kCreate || m_job.SubProcess == kFull) {
-        if (!FindMainTable(m_job.SubSQL, m_subMainTable, error))
+        if (!FindSourceKeys(m_source, m_job.SubSQL, m_sourceSubFields, m_subMainTable, error))
             return Nest(error, 45);
-        if (!FindKeys(m_source, m_sourceSubFields, m_source.UserName, m_subMainTable, error,
-                      OwnerOrigin::UserName)) {
-            return Nest(error, 45);
-        }
     }
 
     if (!ParseFieldMap(m_job.SubColumns, m_subFieldMap)) {
@@ -103,30 +100,46 @@ bool CVesmar::PrepareSubtable(std::string& error) {
     }
 
     if (m_job.SubProcess == kCreate) {
-        if (!CreateTable(m_dest, m_job.Schema, m_destSubFields, m_subFieldMap, m_sourceSubFields,
-                         m_job.SubTable, error)) {
+        // Detail rows go with their master by key: a subtable without keys
+        // is refused before anything is dropped.
+        if (!DescribeNewTable(m_dest, m_job.Schema, m_destSubFields, m_subFieldMap,
+                              m_sourceSubFields, m_job.SubTable, error, m_source.DbmsName)) {
             return Nest(error, 43);
         }
+        bool hasKey = false;
+        for (const _FLD_INFO& field : m_destSubFields) hasKey = hasKey || field.Flag == kFlagKey;
+        if (!hasKey) {
+            error = GetErrorText(5);
+            return Nest(error, 43);
+        }
+        if (!CreateTable(m_dest, m_job.Schema, m_destSubFields, m_subFieldMap, m_sourceSubFields,
+                         m_job.SubOwner, m_job.SubTable, error, m_source.DbmsName)) {
+            return Nest(error, 43);
+        }
+        m_destSubTable =
+            SqlTableName(m_dest, m_job.SubOwner, CreatedTableName(m_dest, m_job.SubTable));
     } else {
         const bool ownerGiven = !m_job.SubOwner.empty();
         const std::string owner = ownerGiven ? m_job.SubOwner : m_dest.UserName;
-        if (!DescribeTable(m_dest, m_job.Schema, m_destSubFields, m_subFieldMap, owner,
-                           m_job.SubTable, error,
-                           ownerGiven ? OwnerOrigin::Given : OwnerOrigin::UserName)) {
+        std::string catalogTable;
+        if (!DescribeTable(
+                m_dest, m_job.Schema, m_destSubFields, m_subFieldMap, owner, m_job.SubTable, error,
+                ownerGiven ? OwnerOrigin::Given : OwnerOrigin::UserName, &catalogTable)) {
             return Nest(error, 47);
         }
+        m_destSubTable = SqlTableName(m_dest, m_job.SubOwner, catalogTable);
     }
     if (!ResolveValues(m_context, m_destSubFields, true, error))
         return Nest(error, 47);
 
-    if (m_searchSub && !BuildSelect(m_destSubFields, m_job.SubTable, std::string(), true,
+    if (m_searchSub && !BuildSelect(m_dest, m_destSubFields, m_destSubTable, std::string(), true,
                                     m_destSubKeySelect, error)) {
         return Nest(error, 68);
     }
     if (m_job.SubProcess == kFull) {
         if (!LinkKeys(m_sourceSubFields, true, m_destSubFields, error))
             return Nest(error, 45);
-        if (!BuildSelect(m_sourceSubFields, m_subMainTable, std::string(), true,
+        if (!BuildSelect(m_source, m_sourceSubFields, m_subMainTable, std::string(), true,
                          m_sourceSubKeySelect, error)) {
             return Nest(error, 62);
         }
@@ -136,8 +149,8 @@ bool CVesmar::PrepareSubtable(std::string& error) {
     // master: none is deleted or held back with one, since the SELECT would
     // give the detail rows of every master.
     if (!m_job.SubCondition.empty() &&
-        !BuildSelect(m_destSubFields, m_job.SubTable, m_job.SubCondition, false, m_destSubAllSelect,
-                     error)) {
+        !BuildSelect(m_dest, m_destSubFields, m_destSubTable, m_job.SubCondition, false,
+                     m_destSubAllSelect, error)) {
         return Nest(error, 67);
     }
 
@@ -186,18 +199,18 @@ bool CVesmar::PrepareSubtableStatements(std::string& error) {
         return false;
     }
 
-    if (!BuildInsert(m_destSubFields, m_subInsertParams, m_job.SubTable, m_subInsertText, true,
-                     error)) {
+    if (!BuildInsert(m_dest, m_destSubFields, m_subInsertParams, m_destSubTable, m_subInsertText,
+                     true, error)) {
         return Nest(error, 52);
     }
-    if (m_searchSub && !BuildUpdate(m_destSubFields, m_subUpdateParams, m_job.SubTable,
+    if (m_searchSub && !BuildUpdate(m_dest, m_destSubFields, m_subUpdateParams, m_destSubTable,
                                     m_subUpdateText, true, error)) {
         return Nest(error, 53);
     }
     // Detail rows are deleted with their master and inserted ones taken back
     // by key, whatever the subtable's process mode.
-    if (!BuildDelete(m_destSubFields, m_subDeleteParams, m_job.SubTable, m_subDeleteText, true,
-                     error)) {
+    if (!BuildDelete(m_dest, m_destSubFields, m_subDeleteParams, m_destSubTable, m_subDeleteText,
+                     true, error)) {
         return Nest(error, 54);
     }
     if (!PrepareCommands(m_context, m_dest, true, m_subCommands, true, error))
@@ -442,7 +455,7 @@ bool CVesmar::CopySubtableRows(int mode, bool& commands, int& warnings, int& err
         if (insert) {
             // The destination subtable fields keep the inserted values, by
             // which the row is found again to take it back.
-            NextValueTable nextValues(m_context, m_job.SubTable);
+            NextValueTable nextValues(m_context, m_destSubTable);
             if (!EvaluateValues(m_context, m_destSubFields, kModeInsert, text)) {
                 error = GetErrorText(29, GetErrorText(125, text));
                 return false;

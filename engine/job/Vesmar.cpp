@@ -10,13 +10,31 @@
 #include "engine/db/ExpandParameters.h"
 #include "engine/db/MessageLine.h"
 #include "engine/db/SelectBuilder.h"
+#include "engine/db/SqlNames.h"
 #include "engine/db/Values.h"
 #include "engine/job/NestError.h"
 #include "pipeline/CommandTable.h"
 #include "pipeline/FieldMap.h"
 #include "res/ErrorText.h"
+#include "res/StringTable.h"
+#include "res/TextIds.h"
 
 namespace vesmar {
+
+bool FindSourceKeys(const ConnectionInfo& source, const std::string& query, FieldList& fields,
+                    std::string& mainTable, std::string& error) {
+    MainTable table;
+    if (!FindMainTable(query, table, error))
+        return false;
+    mainTable = table.Text;
+    // A query that names the schema of its table finds the table there;
+    // otherwise the user's schema stands in, as for any table without owner.
+    const std::string schema = table.Schema(&source);
+    if (!schema.empty())
+        return FindKeys(source, fields, schema, table.Name(&source), error, OwnerOrigin::Given);
+    return FindKeys(source, fields, source.UserName, table.Name(&source), error,
+                    OwnerOrigin::UserName);
+}
 
 CVesmar::CVesmar(int type, ConnectionInfo& source, ConnectionInfo& dest, _VSM_INFO& job,
                  FieldList& parameters)
@@ -48,6 +66,12 @@ bool CVesmar::Prepare(std::string& error) {
     error.clear();
     if (m_source.Handle == SQL_NULL_HDBC || m_dest.Handle == SQL_NULL_HDBC)
         return false;
+    // A word of the job that the reader did not know (a slip in the process
+    // mode, say) would otherwise run as the default, which drops the table.
+    if (!m_job.UnknownWord.empty()) {
+        error = FormatString(kTextUnknownWord, {m_job.UnknownWord});
+        return false;
+    }
 
     m_hasMessageLine = !m_job.Message.empty();
     m_context.HasMessageLine = m_hasMessageLine;
@@ -64,15 +88,15 @@ bool CVesmar::Prepare(std::string& error) {
 
     // The keys of the source's main table, where the rows are copied with
     // their index or compared by key from the destination's side.
+    // A created table needs no key: without one it gets no unique index.
     const bool copiesKeys =
         m_job.Process == kCreate && (m_job.Schema == kCopy || m_job.Schema == kComplex);
     if (copiesKeys || m_job.Process == kFull) {
-        if (!FindMainTable(m_job.Source, m_mainTable, error))
-            return Nest(error, 44);
-        if (!FindKeys(m_source, m_sourceFields, m_source.UserName, m_mainTable, error,
-                      OwnerOrigin::UserName)) {
+        if (!FindSourceKeys(m_source, m_job.Source, m_sourceFields, m_mainTable, error) &&
+            (m_job.Process == kFull || error != GetErrorText(5))) {
             return Nest(error, 44);
         }
+        error.clear();
     }
 
     if (!ParseFieldMap(m_job.Columns, m_fieldMap)) {
@@ -83,32 +107,37 @@ bool CVesmar::Prepare(std::string& error) {
     // The destination table.
     if (m_job.Process == kCreate) {
         if (!CreateTable(m_dest, m_job.Schema, m_destFields, m_fieldMap, m_sourceFields,
-                         m_job.Table, error)) {
+                         m_job.Owner, m_job.Table, error, m_source.DbmsName)) {
             return Nest(error, 42);
         }
+        m_destTable = SqlTableName(m_dest, m_job.Owner, CreatedTableName(m_dest, m_job.Table));
     } else {
         const bool ownerGiven = !m_job.Owner.empty();
         const std::string owner = ownerGiven ? m_job.Owner : m_dest.UserName;
+        std::string catalogTable;
         if (!DescribeTable(m_dest, m_job.Schema, m_destFields, m_fieldMap, owner, m_job.Table,
-                           error, ownerGiven ? OwnerOrigin::Given : OwnerOrigin::UserName)) {
+                           error, ownerGiven ? OwnerOrigin::Given : OwnerOrigin::UserName,
+                           &catalogTable, m_searchDest)) {
             return Nest(error, 46);
         }
+        m_destTable = SqlTableName(m_dest, m_job.Owner, catalogTable);
     }
+    m_context.Table = m_destTable;
     if (!ResolveValues(m_context, m_destFields, false, error))
         return Nest(error, 46);
 
-    if (m_searchDest &&
-        !BuildSelect(m_destFields, m_job.Table, std::string(), true, m_destKeySelect, error)) {
+    if (m_searchDest && !BuildSelect(m_dest, m_destFields, m_destTable, std::string(), true,
+                                     m_destKeySelect, error)) {
         return Nest(error, 65);
     }
     if (m_job.Process == kFull) {
         if (!LinkKeys(m_sourceFields, false, m_destFields, error))
             return Nest(error, 44);
-        if (!BuildSelect(m_sourceFields, m_mainTable, std::string(), true, m_sourceKeySelect,
-                         error)) {
+        if (!BuildSelect(m_source, m_sourceFields, m_mainTable, std::string(), true,
+                         m_sourceKeySelect, error)) {
             return Nest(error, 59);
         }
-        if (!BuildSelect(m_destFields, m_job.Table, m_job.Condition, false, m_destAllSelect,
+        if (!BuildSelect(m_dest, m_destFields, m_destTable, m_job.Condition, false, m_destAllSelect,
                          error)) {
             return Nest(error, 64);
         }

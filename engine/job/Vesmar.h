@@ -18,6 +18,13 @@
 
 namespace vesmar {
 
+// Finds the main table of a source query (as the query writes it, into
+// `mainTable`) and marks the fields of its unique index in `fields`, looked
+// up in the schema the query names, else in the user's. Codes of
+// FindMainTable and FindKeys.
+bool FindSourceKeys(const ConnectionInfo& source, const std::string& query, FieldList& fields,
+                    std::string& mainTable, std::string& error);
+
 class CVesmar {
 public:
     // `type` is the pipeline type (0 transfer, 1 import, 2 export). The
@@ -187,7 +194,10 @@ private:
     FieldList m_subUpdateParams;
     FieldList m_subDeleteParams;
 
-    // Texts.
+    // Texts. The tables as the statements name them (quoted where needed,
+    // with the job's owner), fixed at preparation.
+    std::string m_destTable;
+    std::string m_destSubTable;
     std::string m_mainTable;
     std::string m_sourceSelect;  // the source query, references turned into markers
     std::string m_sourceKeySelect;

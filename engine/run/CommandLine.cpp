@@ -6,10 +6,16 @@ namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The file name starts three characters after "-f" (the switch and a blank),
-// leading blanks skipped, and ends before the next blank.
+// leading blanks skipped, and ends before the next blank; a name in double
+// quotes is taken whole, blanks included, without its quotes.
 std::string FileAfter(const std::string& line, std::size_t switchPos) {
     std::size_t start = switchPos + 3;
     while (start < line.size() && IsBlank(line[start])) ++start;
+    if (start < line.size() && line[start] == '"') {
+        const std::size_t close = line.find('"', start + 1);
+        if (close != std::string::npos)
+            return line.substr(start + 1, close - start - 1);
+    }
     std::size_t end = start;
     while (end < line.size() && !IsBlank(line[end])) ++end;
     return start < line.size() ? line.substr(start, end - start) : std::string();
@@ -32,7 +38,14 @@ std::string JoinArguments(int argc, const char* const* argv) {
     std::string line;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) line += ' ';
-        line += argv[i];
+        // The shell took the quotes off an argument with blanks (a path);
+        // they go back so that the line reads it as one again.
+        const std::string argument = argv[i];
+        const bool quote = argument.find_first_of(" \t") != std::string::npos &&
+                           argument.front() != '-' && argument.find('"') == std::string::npos &&
+                           argument.find('[') == std::string::npos &&
+                           argument.find(']') == std::string::npos;
+        line += quote ? "\"" + argument + "\"" : argument;
     }
     return line;
 }

@@ -17,7 +17,8 @@ struct CommandLine {
     bool Quiet = false;        // "-v": no message boxes
 };
 
-// The arguments after the program name joined by single blanks.
+// The arguments after the program name joined by single blanks; an
+// argument with a blank (a path the shell unquoted) goes in double quotes.
 std::string JoinArguments(int argc, const char* const* argv);
 
 CommandLine ParseCommandLine(const std::string& line);

@@ -145,6 +145,17 @@ bool PipelineRun::ReadPipelineStep(std::string& error) {
         error = GetErrorText(21, m_path);
         return false;
     }
+    // Jobs the reader could not take are errors of the run (the reader has
+    // shown them); a file left without any job stops it.
+    for (const std::string& problem : m_pipeline.ReadProblems) {
+        ++m_errors;
+        if (ProtocolFile().IsOpen())
+            ProtocolFile().Write(problem + "\n");
+    }
+    if (!m_pipeline.ReadProblems.empty() && m_pipeline.Jobs.empty()) {
+        error = Text(kTextNoJobLeft);
+        return false;
+    }
     Step(kTextInitParameters);
     Show(Text(kTextInitParameters));
     if (!ParseParameters(m_pipeline.Parameters, m_parameters)) {

@@ -22,7 +22,7 @@ _FLD_INFO Typed(const std::string& name, int sqlType, int length = 0, int precis
     field.SqlType = sqlType;
     field.Length = length;
     field.Precision = precision;
-    field.Data.PrepareBuffer(sqlType, length, true);
+    PrepareFieldValue(field);
     return field;
 }
 
@@ -137,8 +137,12 @@ TEST_P(BindingTest, EveryTypeAndItsNullSurviveARoundTrip) {
         {"timestamp", SQL_TYPE_TIMESTAMP, 19, 0, Ddl("timestamp", "timestamp", "datetime"),
          "01.03.2004 00:00:01", "01.03.2004 00:00", "01.01.1970 00:00", 1},
         {"bit", SQL_BIT, 1, 0, Ddl("bit", "boolean", "bit(1)"), "1", "1", "0", -1},
-        {"tinyint", SQL_TINYINT, 3, 0, Ddl("tinyint", "smallint", "tinyint unsigned"), "A", "A", "",
-         -1},
+        // A TINYINT is a number, signed where the column is.
+        {"tinyint", SQL_TINYINT, 3, 0, Ddl("tinyint", "smallint", "tinyint"), "-5", "-5", "0", -1},
+        // A NUMERIC wider than a double goes as its decimal text (SQLite's
+        // NUMERIC would keep a double itself, so there it is a text column).
+        {"wide numeric", SQL_NUMERIC, 18, 2, Ddl("varchar(30)", "numeric(18,2)", "decimal(18,2)"),
+         "1234567890123456.78", "1234567890123456.78", "0", -1},
         {"varbinary", SQL_VARBINARY, 4, 0, Ddl("varbinary(4)", "bytea", "varbinary(4)"), "abcd",
          "0x61626364", "0x", -1},
         {"binary", SQL_BINARY, 3, 0, Ddl("binary(3)", "bytea", "binary(3)"), "xyz", "0x78797a",

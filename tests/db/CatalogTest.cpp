@@ -249,7 +249,23 @@ TEST(DescribeNewTableTest, TakesColumnsFromTheFieldMapWithSchemeColumns) {
     EXPECT_EQ(destination[2].TypeText, "timestamp");
 }
 
-TEST(DescribeNewTableTest, FailsWithoutTableKeysOrASupportedType) {
+// A created table needs no key: without one it gets no unique index.
+TEST(DescribeNewTableTest, ATableWithoutKeysIsDescribed) {
+    ConnectionInfo info = InfoWithTypes();
+    FieldList noKey = {Field("A", 0, kSourceField, "A", 4)};
+    const FieldList none;
+    for (const int scheme : {kColumns, kCopy}) {
+        FieldList destination;
+        std::string error;
+        EXPECT_TRUE(DescribeNewTable(info, scheme, destination, scheme == kColumns ? noKey : none,
+                                     scheme == kCopy ? noKey : none, "t", error))
+            << error;
+        ASSERT_EQ(destination.size(), 1u);
+        EXPECT_EQ(destination[0].Flag, kFlagNone);
+    }
+}
+
+TEST(DescribeNewTableTest, FailsWithoutTableOrASupportedType) {
     ConnectionInfo info = InfoWithTypes();
     FieldList noKey = {Field("A", 0, kSourceField, "A", 4)};
     FieldList blob = {Field("ID", kFlagKey, 0, "", 4), Field("PIC", 0, 0, "", -4)};
@@ -264,9 +280,6 @@ TEST(DescribeNewTableTest, FailsWithoutTableKeysOrASupportedType) {
         const char* argument;
     } cases[] = {
         {"empty table name", kCopy, nullptr, nullptr, "", 4, ""},
-        {"no key in the map", kColumns, &noKey, nullptr, "t", 5, ""},
-        {"no key in the source", kCopy, nullptr, &noKey, "t", 5, ""},
-        {"no columns at all", kCopy, nullptr, nullptr, "t", 5, ""},
         {"unsupported type", kCopy, nullptr, &blob, "t", 99, "PIC"},
         {"map item without type", kColumns, &untyped, nullptr, "t", 99, "ID"},
     };
@@ -609,7 +622,7 @@ TEST_P(CatalogDbTest, DescribeTableFailsForMissingTablesAndKeys) {
     } cases[] = {
         {"", GetErrorText(4)},
         {"nosuch", GetErrorText(109, "nosuch")},
-        {"NoSuch", GetErrorText(109, "nosuch")},
+        {"NoSuch", GetErrorText(109, "NoSuch")},
         {"loose", GetErrorText(110, GetErrorText(5))},
     };
     for (const auto& c : cases) {

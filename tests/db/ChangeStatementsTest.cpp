@@ -39,15 +39,30 @@ std::vector<std::string> Names(const FieldList& fields) {
 
 // --- The builders -----------------------------------------------------------
 
-TEST(ChangeStatementsTest, BuildersWriteLowerCaseTextsWithOneParameterPerMarker) {
-    FieldList goods = {Field("ID", SQL_INTEGER, 0, 0, kFlagKey), Field("Name", SQL_VARCHAR, 40),
-                       Field("QTY", SQL_NUMERIC, 10, 2, kFlagN), Field("Price", SQL_DOUBLE)};
+// A data source that folds unquoted names to lower case and quotes with '"'.
+ConnectionInfo LowerCaseSource() {
+    ConnectionInfo info;
+    info.IdentifierQuote = "\"";
+    info.IdentifierCase = SQL_IC_LOWER;
+    info.Keywords = {"BY", "ORDER", "SELECT", "TABLE"};
+    info.SchemaInTableDefinition = 1;
+    return info;
+}
+
+TEST(ChangeStatementsTest, BuildersWriteNamesAsTheyStandWithOneParameterPerMarker) {
+    FieldList goods = {Field("id", SQL_INTEGER, 0, 0, kFlagKey), Field("name", SQL_VARCHAR, 40),
+                       Field("qty", SQL_NUMERIC, 10, 2, kFlagN), Field("price", SQL_DOUBLE)};
     goods[0].ValueIndex = 3;
-    goods[0].Nullable = 1;
+    FieldList nullableKey = goods;
+    nullableKey[0].Nullable = 1;
+    const FieldList odd = {
+        Field("by", SQL_INTEGER, 0, 0, kFlagKey), Field("Order Date", SQL_TYPE_DATE),
+        Field("x\") ; drop table t; --", SQL_VARCHAR, 5), Field("Price", SQL_DOUBLE)};
 
     const struct {
         const char* name;
         FieldList fields;
+        const char* table;
         const char* insert;
         std::vector<std::string> insertParameters;
         const char* update;
@@ -55,36 +70,59 @@ TEST(ChangeStatementsTest, BuildersWriteLowerCaseTextsWithOneParameterPerMarker)
         const char* remove;
         std::vector<std::string> deleteParameters;
     } cases[] = {
-        {"key, N and plain fields",
+        {"plain lower-case names: as they always were",
          goods,
+         "goods",
          "insert into goods (id,name,qty,price) values (?,?,?,?)",
-         {"ID", "Name", "QTY", "Price"},
+         {"id", "name", "qty", "price"},
          "update goods set name=?,price=? where id=?",
-         {"Name", "Price", "ID"},
+         {"name", "price", "id"},
          "delete from goods where id=?",
-         {"ID"}},
+         {"id"}},
+        {"a key that may be NULL matches NULL, with its value twice",
+         nullableKey,
+         "goods",
+         "insert into goods (id,name,qty,price) values (?,?,?,?)",
+         {"id", "name", "qty", "price"},
+         "update goods set name=?,price=? where (id=? or (id is null and coalesce(?,id) is null))",
+         {"name", "price", "id", "id"},
+         "delete from goods where (id=? or (id is null and coalesce(?,id) is null))",
+         {"id", "id"}},
         {"two keys",
-         {Field("A", SQL_INTEGER, 0, 0, kFlagKey), Field("B", SQL_INTEGER, 0, 0, kFlagKey),
-          Field("C", SQL_VARCHAR, 5, 0, kFlagOnChange)},
+         {Field("a", SQL_INTEGER, 0, 0, kFlagKey), Field("b", SQL_INTEGER, 0, 0, kFlagKey),
+          Field("c", SQL_VARCHAR, 5, 0, kFlagOnChange)},
+         "goods",
          "insert into goods (a,b,c) values (?,?,?)",
-         {"A", "B", "C"},
+         {"a", "b", "c"},
          "update goods set c=? where a=? and b=?",
-         {"C", "A", "B"},
+         {"c", "a", "b"},
          "delete from goods where a=? and b=?",
-         {"A", "B"}},
+         {"a", "b"}},
+        {"reserved, blank, crafted and mixed-case names are quoted",
+         odd,
+         "sales.\"Goods\"",
+         "insert into sales.\"Goods\" (\"by\",\"Order Date\",\"x\"\") ; drop table t; --\","
+         "\"Price\") values (?,?,?,?)",
+         {"by", "Order Date", "x\") ; drop table t; --", "Price"},
+         "update sales.\"Goods\" set \"Order Date\"=?,\"x\"\") ; drop table t; --\"=?,"
+         "\"Price\"=? where \"by\"=?",
+         {"Order Date", "x\") ; drop table t; --", "Price", "by"},
+         "delete from sales.\"Goods\" where \"by\"=?",
+         {"by"}},
     };
+    const ConnectionInfo info = LowerCaseSource();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FieldList parameters = {Field("stale", SQL_INTEGER)};
         std::string text = "stale";
         std::string error;
-        ASSERT_TRUE(BuildInsert(c.fields, parameters, "Goods", text, false, error)) << error;
+        ASSERT_TRUE(BuildInsert(info, c.fields, parameters, c.table, text, false, error)) << error;
         EXPECT_EQ(text, c.insert);
         EXPECT_EQ(Names(parameters), c.insertParameters);
-        ASSERT_TRUE(BuildUpdate(c.fields, parameters, "Goods", text, false, error)) << error;
+        ASSERT_TRUE(BuildUpdate(info, c.fields, parameters, c.table, text, false, error)) << error;
         EXPECT_EQ(text, c.update);
         EXPECT_EQ(Names(parameters), c.updateParameters);
-        ASSERT_TRUE(BuildDelete(c.fields, parameters, "Goods", text, false, error)) << error;
+        ASSERT_TRUE(BuildDelete(info, c.fields, parameters, c.table, text, false, error)) << error;
         EXPECT_EQ(text, c.remove);
         EXPECT_EQ(Names(parameters), c.deleteParameters);
     }
@@ -94,7 +132,7 @@ TEST(ChangeStatementsTest, ParametersAreCopiesLinkedToTheirDestinationField) {
     FieldList goods = {Field("Name", SQL_VARCHAR, 40), Field("ID", SQL_INTEGER, 0, 0, kFlagKey),
                        Field("Price", SQL_NUMERIC, 10, 2)};
     goods[1].ValueIndex = 7;
-    goods[1].Nullable = 1;
+    goods[1].Nullable = 2;
     goods[2].ValueKind = kParameter;
     goods[2].ValueIndex = 2;
 
@@ -105,9 +143,11 @@ TEST(ChangeStatementsTest, ParametersAreCopiesLinkedToTheirDestinationField) {
         std::string text;
         std::string error;
 
-        ASSERT_TRUE(BuildUpdate(goods, parameters, "goods", text, subtable, error)) << error;
-        ASSERT_EQ(parameters.size(), 3u);
-        const int order[] = {0, 2, 1};  // set fields first, then the key
+        ASSERT_TRUE(
+            BuildUpdate(ConnectionInfo{}, goods, parameters, "goods", text, subtable, error))
+            << error;
+        ASSERT_EQ(parameters.size(), 4u);
+        const int order[] = {0, 2, 1, 1};  // set fields first, then the key (may be NULL: twice)
         for (std::size_t i = 0; i < parameters.size(); ++i) {
             const _FLD_INFO& parameter = parameters[i];
             const _FLD_INFO& field = goods[static_cast<std::size_t>(order[i])];
@@ -126,13 +166,17 @@ TEST(ChangeStatementsTest, ParametersAreCopiesLinkedToTheirDestinationField) {
             EXPECT_NE(parameter.Data.Buffer, field.Data.Buffer) << "a buffer of its own";
         }
 
-        ASSERT_TRUE(BuildDelete(goods, parameters, "goods", text, subtable, error)) << error;
-        ASSERT_EQ(parameters.size(), 1u);
+        ASSERT_TRUE(
+            BuildDelete(ConnectionInfo{}, goods, parameters, "goods", text, subtable, error))
+            << error;
+        ASSERT_EQ(parameters.size(), 2u);
         EXPECT_EQ(parameters[0].ValueText, "ID") << "DELETE names the field";
         EXPECT_EQ(parameters[0].LinkIndex, 1);
         EXPECT_EQ(parameters[0].LinkKind, link);
 
-        ASSERT_TRUE(BuildInsert(goods, parameters, "goods", text, subtable, error)) << error;
+        ASSERT_TRUE(
+            BuildInsert(ConnectionInfo{}, goods, parameters, "goods", text, subtable, error))
+            << error;
         ASSERT_EQ(parameters.size(), 3u);
         EXPECT_EQ(parameters[0].ValueText, "src_Name");
         EXPECT_EQ(parameters[2].LinkIndex, 2);
@@ -146,8 +190,8 @@ TEST(ChangeStatementsTest, BuildersFailWithCodes4And5And7AndLeaveNothingBehind) 
     const FieldList nothing;
     const FieldList good = {Field("ID", SQL_INTEGER, 0, 0, kFlagKey),
                             Field("NAME", SQL_VARCHAR, 10)};
-    using Builder = bool (*)(const FieldList&, FieldList&, const std::string&, std::string&, bool,
-                             std::string&);
+    using Builder = bool (*)(const ConnectionInfo&, const FieldList&, FieldList&,
+                             const std::string&, std::string&, bool, std::string&);
     const struct {
         const char* name;
         Builder build;
@@ -171,7 +215,8 @@ TEST(ChangeStatementsTest, BuildersFailWithCodes4And5And7AndLeaveNothingBehind) 
         FieldList parameters = {Field("stale", SQL_INTEGER)};
         std::string text = "stale";
         std::string error;
-        const bool built = c.build(c.fields, parameters, c.table, text, false, error);
+        const bool built =
+            c.build(ConnectionInfo{}, c.fields, parameters, c.table, text, false, error);
         if (c.code == 0) {
             EXPECT_TRUE(built) << error;
             EXPECT_FALSE(text.empty());
@@ -257,7 +302,7 @@ TEST(ChangeStatementsTest, CreateTableTextsOfTheExample) {
     ASSERT_TRUE(DescribeNewTable(info, 1, destination, FieldList{}, source, "Goods", error))
         << error;
     EXPECT_EQ(
-        CreateTableStatements(info, destination, "Goods"),
+        CreateTableStatements(info, destination, "", "Goods"),
         (std::vector<std::string>{
             "drop table goods", "create table goods (ID int,NAME varchar(40),PRICE numeric(10,2))",
             "create unique index goods_pk on goods (ID)"}));
@@ -279,12 +324,27 @@ TEST(ChangeStatementsTest, CreateTableSizesFollowTheType) {
     const char* types[] = {"char",  "varchar", "binary", "varbinary", "numeric",
                            "money", "int",     "date",   "text",      "float8"};
     for (std::size_t i = 0; i < fields.size(); ++i) fields[i].TypeText = types[i];
-    EXPECT_EQ(CreateTableStatements(info, fields, "T"),
+    EXPECT_EQ(CreateTableStatements(info, fields, "", "T"),
               (std::vector<std::string>{
                   "drop table t",
                   "create table t (A char(3),B varchar(40),C binary(8),D varbinary(16),E "
                   "numeric(12,3),F money,G int,H date,I text,J float8)",
                   "create unique index t_pk on t (A,J)"}));
+}
+
+TEST(ChangeStatementsTest, CreateTableTextsQuoteOddNamesQualifyTheOwnerAndNeedNoKey) {
+    ConnectionInfo info = LowerCaseSource();
+    FieldList fields = {Field("order", SQL_INTEGER), Field("Order Date", SQL_TYPE_DATE)};
+    fields[0].TypeText = "int";
+    fields[1].TypeText = "date";
+    EXPECT_EQ(CreateTableStatements(info, fields, "Sales", "Goods"),
+              (std::vector<std::string>{
+                  "drop table \"Sales\".goods",
+                  "create table \"Sales\".goods (\"order\" int,\"Order Date\" date)"}))
+        << "no keys: no unique index";
+    fields[0].Flag = kFlagKey;
+    EXPECT_EQ(CreateTableStatements(info, fields, "", "Order Lines").back(),
+              "create unique index \"Order Lines_pk\" on \"Order Lines\" (\"order\")");
 }
 
 // --- Table creation on the data sources ---------------------------------------
@@ -372,9 +432,15 @@ protected:
 TEST_P(CreateTableDbTest, CreatesTheTableWithItsUniqueIndexAndReplacesIt) {
     FieldList destination;
     std::string error;
-    ASSERT_TRUE(CreateTable(m_info, 1, destination, FieldList{}, ExampleSource(), "Goods", error))
+    ASSERT_TRUE(
+        CreateTable(m_info, 1, destination, FieldList{}, ExampleSource(), "", "Goods", error))
         << error;
-    EXPECT_EQ(Names(destination), (std::vector<std::string>{"ID", "NAME", "PRICE"}));
+    // Plain names take the case the data source keeps unquoted names in.
+    std::vector<std::string> names = Names(destination);
+    for (std::string& name : names) {
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"id", "name", "price"}));
     EXPECT_EQ(Columns(m_connection.Get(), "goods"),
               (std::vector<std::string>{"id", "name", "price"}));
     EXPECT_EQ(UniqueIndexes(m_connection.Get(), "goods"),
@@ -388,7 +454,8 @@ TEST_P(CreateTableDbTest, CreatesTheTableWithItsUniqueIndexAndReplacesIt) {
               (std::vector<std::vector<std::string>>{{"1", "Nut"}}));
 
     // Created again, the table is new and empty.
-    ASSERT_TRUE(CreateTable(m_info, 1, destination, FieldList{}, ExampleSource(), "goods", error))
+    ASSERT_TRUE(
+        CreateTable(m_info, 1, destination, FieldList{}, ExampleSource(), "", "goods", error))
         << error;
     EXPECT_TRUE(test::QueryRows(m_connect, "select id from goods").empty());
     EXPECT_EQ(UniqueIndexes(m_connection.Get(), "goods"),
@@ -397,24 +464,27 @@ TEST_P(CreateTableDbTest, CreatesTheTableWithItsUniqueIndexAndReplacesIt) {
 
 TEST_P(CreateTableDbTest, AFailedCreateGivesCode40WithTheDiagnostic) {
     FieldList source = ExampleSource();
-    source[1].FieldName = "from";  // not a column name anywhere
+    source[1].FieldName = "id";  // a second column of that name
     FieldList destination;
     std::string error;
-    EXPECT_FALSE(CreateTable(m_info, 1, destination, FieldList{}, source, "goods", error));
+    EXPECT_FALSE(CreateTable(m_info, 1, destination, FieldList{}, source, "", "goods", error));
     const std::string prefix = GetErrorText(40, "");
     ASSERT_GT(error.size(), prefix.size()) << error;
     EXPECT_EQ(error.substr(0, prefix.size()), prefix);
     EXPECT_TRUE(Columns(m_connection.Get(), "goods").empty());
 }
 
-TEST_P(CreateTableDbTest, DescriptionFailuresComeFirst) {
+TEST_P(CreateTableDbTest, ATableWithoutKeysIsCreatedWithoutIndexAndNoNameFailsFirst) {
     FieldList source = ExampleSource();
     source[0].Flag = kFlagNone;
     FieldList destination;
     std::string error;
-    EXPECT_FALSE(CreateTable(m_info, 1, destination, FieldList{}, source, "goods", error));
-    EXPECT_EQ(error, GetErrorText(5));
-    EXPECT_FALSE(CreateTable(m_info, 1, destination, FieldList{}, ExampleSource(), "", error));
+    ASSERT_TRUE(CreateTable(m_info, 1, destination, FieldList{}, source, "", "goods", error))
+        << error;
+    EXPECT_EQ(Columns(m_connection.Get(), "goods"),
+              (std::vector<std::string>{"id", "name", "price"}));
+    EXPECT_TRUE(UniqueIndexes(m_connection.Get(), "goods").empty());
+    EXPECT_FALSE(CreateTable(m_info, 1, destination, FieldList{}, ExampleSource(), "", "", error));
     EXPECT_EQ(error, GetErrorText(4));
 }
 
@@ -438,7 +508,7 @@ TEST(CreateTableIndexTest, AFailedIndexGivesCode41) {
         LoadConnectionInfo(connection.Get(), info);
         FieldList destination;
         EXPECT_FALSE(
-            CreateTable(info, 1, destination, FieldList{}, ExampleSource(), "goods", error));
+            CreateTable(info, 1, destination, FieldList{}, ExampleSource(), "", "goods", error));
         const std::string prefix = GetErrorText(41, "");
         ASSERT_GT(error.size(), prefix.size()) << error;
         EXPECT_EQ(error.substr(0, prefix.size()), prefix);
@@ -462,7 +532,7 @@ TEST(CreateTableMoneyTest, MoneyIsCreatedWithoutSizeOnPostgreSql) {
     info.Types.insert(info.Types.begin(), Type("money", SQL_NUMERIC, 1));
 
     FieldList destination;
-    ASSERT_TRUE(CreateTable(info, 1, destination, FieldList{}, ExampleSource(), "goods", error))
+    ASSERT_TRUE(CreateTable(info, 1, destination, FieldList{}, ExampleSource(), "", "goods", error))
         << error;
     EXPECT_EQ(destination[2].TypeText, "money");
     EXPECT_EQ(test::QueryRows(connect,
@@ -492,7 +562,7 @@ TEST(CreateTableManualCommitTest, ManualCommitOnPostgreSqlCreatesAndCommits) {
     ConnectionInfo info;
     LoadConnectionInfo(connection.Get(), info);
     FieldList destination;
-    ASSERT_TRUE(CreateTable(info, 1, destination, FieldList{}, ExampleSource(), "goods", error))
+    ASSERT_TRUE(CreateTable(info, 1, destination, FieldList{}, ExampleSource(), "", "goods", error))
         << error;
     EXPECT_EQ(Columns(connection.Get(), "goods"),
               (std::vector<std::string>{"id", "name", "price"}));

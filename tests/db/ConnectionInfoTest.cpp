@@ -28,12 +28,14 @@ struct Expected {
     int TxnCapable;
     bool HasUserName;
     int SchemaInTableDefinition;
+    const char* IdentifierQuote;
+    int IdentifierCase;
 };
 
 const Expected kExpected[] = {
-    {Dbms::Sqlite, "SQLite", SQL_TC_ALL, false, 0},
-    {Dbms::Postgres, "PostgreSQL", SQL_TC_ALL, true, 1},
-    {Dbms::MariaDb, "MariaDB", SQL_TC_DDL_COMMIT, true, 0},
+    {Dbms::Sqlite, "SQLite", SQL_TC_ALL, false, 0, "\"", SQL_IC_SENSITIVE},
+    {Dbms::Postgres, "PostgreSQL", SQL_TC_ALL, true, 1, "\"", SQL_IC_LOWER},
+    {Dbms::MariaDb, "MariaDB", SQL_TC_DDL_COMMIT, true, 0, "`", SQL_IC_MIXED},
 };
 
 const Expected& ExpectedFor(Dbms dbms) {
@@ -89,6 +91,13 @@ TEST_P(ConnectionInfoTest, FillsTheMembersTheJobsRead) {
     EXPECT_EQ(m_info.DbmsName, expected.DbmsName);
     EXPECT_EQ(m_info.TxnCapable, expected.TxnCapable);
     EXPECT_EQ(m_info.SchemaInTableDefinition, expected.SchemaInTableDefinition);
+    EXPECT_EQ(m_info.IdentifierQuote, expected.IdentifierQuote);
+    EXPECT_EQ(m_info.IdentifierCase, expected.IdentifierCase);
+    // The reserved words: the data source's own and ODBC's, in upper case.
+    for (const char* word : {"BY", "SELECT", "ORDER", "TABLE", "SCHEMA", "ROWS"}) {
+        EXPECT_EQ(m_info.Keywords.count(word), 1u) << word;
+    }
+    EXPECT_EQ(m_info.Keywords.count("GOODS"), 0u);
     if (expected.HasUserName) {
         EXPECT_EQ(m_info.UserName, test::AttributeOf(m_connect, "UID"));
     } else {

@@ -33,6 +33,8 @@ std::string Describe(const CDataValue& v) {
             return "long:" + std::to_string(v.LongValue);
         case SQL_C_SSHORT:
             return "short:" + std::to_string(v.ShortValue);
+        case SQL_C_SBIGINT:
+            return "big:" + std::to_string(v.BigValue);
         case SQL_C_UTINYINT:
             return "tiny:" + std::to_string(v.TinyValue);
         case SQL_C_BIT:
@@ -66,8 +68,30 @@ Maker Text(std::string text) {
 Maker FixedBytes(int size) {
     return [size](CDataValue& v) { v.Allocate(SQL_C_BINARY, size); };
 }
-Maker Varchar(int size) {
-    return [size](CDataValue& v) { v.PrepareBuffer(SQL_VARCHAR, size, true); };
+Maker Varchar(int size, std::string text = "") {
+    return [size, text](CDataValue& v) {
+        v.PrepareBuffer(SQL_VARCHAR, size, true);
+        v.CopyText(text);
+    };
+}
+Maker Char(int size, std::string text = "") {
+    return [size, text](CDataValue& v) {
+        v.PrepareBuffer(SQL_CHAR, size, true);
+        v.CopyText(text);
+    };
+}
+Maker UnsignedBig() {
+    return [](CDataValue& v) { v.PrepareBuffer(SQL_BIGINT, 20, true, 0, true); };
+}
+Maker SignedTiny() {
+    return [](CDataValue& v) { v.PrepareBuffer(SQL_TINYINT, 3, true, 0, false); };
+}
+// A NUMERIC wider than a double, held as its decimal text.
+Maker Decimal(int digits, int scale, std::string text) {
+    return [digits, scale, text](CDataValue& v) {
+        v.PrepareBuffer(SQL_NUMERIC, digits, true, scale);
+        v.CopyText(text);
+    };
 }
 Maker Double(double x) {
     return [x](CDataValue& v) { v.SetDouble(x); };
@@ -124,8 +148,10 @@ TEST(DataValueTest, ToTextUsesTheFixedFormatOfEachType) {
         {"double 0.0", Double(0.0), "0"},
         {"double 100", Double(100), "100"},
         {"double negative", Double(-2.25), "-2.25"},
-        {"double rounds to six places", Double(1.23456789), "1.234568"},
-        {"double below six places", Double(1e-7), "0"},
+        // Where six places would lose digits, the shortest exact text.
+        {"double beyond six places", Double(1.23456789), "1.23456789"},
+        {"double below six places", Double(1e-7), "0.0000001"},
+        {"float keeps its own digits", Float(3.14159f), "3.14159"},
         {"float 1.5", Float(1.5f), "1.5"},
         {"float 0.1", Float(0.1f), "0.1"},
         {"long", Long(-42), "-42"},
@@ -175,20 +201,17 @@ TEST(DataValueTest, FromTextStoresTheTextConvertedToTheValueType) {
         std::string result;
     } cases[] = {
         {"double", Double(9), "12.5", "double:12.5"},
-        {"double leading blanks and tail", Double(9), "  -12.5abc", "double:-12.5"},
+        {"double blanks around", Double(9), "  -12.5 ", "double:-12.5"},
         {"double exponent", Double(9), "3e2", "double:300"},
         {"double plus sign", Double(9), "+7.25", "double:7.25"},
-        {"double no number", Double(9), "abc", "double:0"},
         {"double empty", Double(9), "", "double:0"},
-        {"double comma is no decimal point", Double(9), "1,5", "double:1"},
         {"float", Float(9), "0.5", "float:0.5"},
-        {"long", Long(9), " -17xyz", "long:-17"},
-        {"long no number", Long(9), "x17", "long:0"},
-        {"long saturates", Long(9), "99999999999", "long:2147483647"},
-        {"long saturates negative", Long(9), "-99999999999", "long:-2147483648"},
+        {"long", Long(9), " -17 ", "long:-17"},
+        {"long limits", Long(9), "-2147483648", "long:-2147483648"},
         {"long ignores fraction", Long(9), "3.9", "long:3"},
+        {"long exponent", Long(9), "1.5e3", "long:1500"},
         {"short", Short(9), "-123", "short:-123"},
-        {"short keeps the low 16 bits", Short(9), "70000", "short:4464"},
+        {"big beyond a double", Prepared(SQL_BIGINT), "9007199254740993", "big:9007199254740993"},
         {"bit positive", Bit(0), "2", "bit:1"},
         {"bit zero", Bit(1), "0", "bit:0"},
         {"bit negative", Bit(1), "-5", "bit:0"},
@@ -217,7 +240,7 @@ TEST(DataValueTest, FromTextStoresTheTextConvertedToTheValueType) {
         {"timestamp seconds", Stamp(2000, 1, 1, 1, 1, 1), "31.12.2003 23:59:58",
          "ts:2003-12-31 23:59:58.0"},
         {"timestamp ISO with fraction", Stamp(2000, 1, 1, 1, 1, 1), "2003-12-31 23:59:58.123",
-         "ts:2003-12-31 23:59:58.0"},
+         "ts:2003-12-31 23:59:58.123000000"},
         {"timestamp ISO with T", Stamp(2000, 1, 1, 1, 1, 1), "2003-12-31T08:05",
          "ts:2003-12-31 08:05:00.0"},
         {"time alone", Time(1, 1, 1), "23:59:58", "time:23:59:58"},
@@ -262,6 +285,16 @@ TEST(DataValueTest, FromTextThatDoesNotConvertLeavesTheValueAsItWas) {
         {Time(3, 4, 5), "abc"},
         {Time(3, 4, 5), "12:"},
         {Tiny(7), "\xD0\x96"},  // a character beyond code 255
+        // Texts that are no number, and numbers the type cannot hold.
+        {Double(9), "abc"},
+        {Double(9), "-12.5abc"},
+        {Double(9), "1,5"},
+        {Long(9), "x17"},
+        {Long(9), "-17xyz"},
+        {Long(9), "99999999999"},
+        {Long(9), "-2147483649"},
+        {Short(9), "70000"},
+        {Prepared(SQL_BIGINT), "9223372036854775808"},
         {Typeless(), "1"},
     };
     for (const Case& c : cases) {
@@ -294,7 +327,36 @@ TEST(DataValueTest, ConvertFollowsTheTableOfTypePairs) {
         {"text to tiny", Text("A"), Tiny(0), true, "tiny:65"},
         {"text to bit", Text("3"), Bit(0), true, "bit:1"},
         {"text to bytes", Text("AB"), FixedBytes(3), true, "bytes:0x414200"},
-        {"text to text cut", Text("abcdef"), Varchar(3), true, "text:abc"},
+        // A text longer than its column fails; the padding blanks of a CHAR may go.
+        {"text too long for the column", Text("abcdef"), Varchar(3), false, "text:"},
+        {"CHAR padding cut to the column", Text("ab    "), Char(3), true, "text:ab "},
+        {"text to long, no number", Text("abc"), Long(5), false, "long:5"},
+        {"text to double, no number", Text("12abc"), Double(5), false, "double:5"},
+        // Wide numerics as their decimal text: every digit, within the
+        // column's digits and scale; a double takes them only whole.
+        {"text to wide numeric", Text(" 0012.50 "), Decimal(18, 2, "0"), true, "text:12.5"},
+        {"wide numeric scale exceeded", Text("1.234"), Decimal(18, 2, "0"), false, "text:0"},
+        {"wide numeric digits exceeded", Text("12345678901234567"), Decimal(18, 2, "0"), false,
+         "text:0"},
+        {"no number to wide numeric", Text("abc"), Decimal(18, 2, "0"), false, "text:0"},
+        {"double to wide numeric", Double(0.1), Decimal(18, 2, "0"), true, "text:0.1"},
+        {"long to wide numeric", Long(-7), Decimal(19, 0, "0"), true, "text:-7"},
+        {"wide numeric to double", Decimal(18, 2, "12.50"), Double(0), true, "double:12.5"},
+        {"wide numeric a double cannot hold", Decimal(18, 2, "1234567890123456.78"), Double(0),
+         false, "double:0"},
+        {"wide numeric to text", Decimal(18, 4, "-0012.5000"), Varchar(20), true, "text:-12.5"},
+        {"wide numeric to bigint", Decimal(19, 0, "9007199254740993"), Prepared(SQL_BIGINT), true,
+         "big:9007199254740993"},
+        {"unsigned bigint maximum", Text("18446744073709551615"), UnsignedBig(), true,
+         "text:18446744073709551615"},
+        {"unsigned bigint beyond", Text("18446744073709551616"), UnsignedBig(), false, "text:0"},
+        {"unsigned bigint negative", Text("-1"), UnsignedBig(), false, "text:0"},
+        {"unsigned bigint to bigint beyond", Decimal(20, 0, "9223372036854775808"),
+         Prepared(SQL_BIGINT), false, "big:0"},
+        {"signed tinyint range", Long(-129), SignedTiny(), false, "short:0"},
+        {"signed tinyint", Long(-128), SignedTiny(), true, "short:-128"},
+        {"double beyond integer", Double(1e12), Long(0), false, "long:0"},
+        {"double beyond real", Double(1e300), Float(0), false, "float:0"},
         // From float and double.
         {"double to text", Double(2.5), Varchar(40), true, "text:2.5"},
         {"float to text", Float(0.25f), Varchar(40), true, "text:0.25"},
@@ -333,8 +395,8 @@ TEST(DataValueTest, ConvertFollowsTheTableOfTypePairs) {
          "time:23:59:58"},
         {"timestamp to date", Stamp(2003, 12, 31, 23, 59, 58), Date(2000, 1, 1), true,
          "date:2003-12-31"},
-        {"timestamp to timestamp drops the fraction", Stamp(2003, 12, 31, 23, 59, 58, 500),
-         Stamp(2000, 1, 1, 0, 0, 0), true, "ts:2003-12-31 23:59:58.0"},
+        {"timestamp to timestamp keeps the fraction", Stamp(2003, 12, 31, 23, 59, 58, 500),
+         Stamp(2000, 1, 1, 0, 0, 0), true, "ts:2003-12-31 23:59:58.500"},
         {"timestamp to double fails", Stamp(2003, 12, 31, 23, 59, 58), Double(1), false,
          "double:1"},
         {"timestamp year 0 to text fails", Stamp(0, 1, 1, 0, 0, 0), Text("x"), false, "text:x"},
@@ -346,15 +408,14 @@ TEST(DataValueTest, ConvertFollowsTheTableOfTypePairs) {
         {"tiny to tiny", Tiny(200), Tiny(0), true, "tiny:200"},
         {"tiny to bit", Tiny(2), Bit(0), true, "bit:1"},
         {"tiny 0 to bit", Tiny(0), Bit(1), true, "bit:0"},
-        {"tiny to bytes is the number's text", Tiny(200), FixedBytes(4), true,
-         "bytes:0x32303000"},
+        {"tiny to bytes is the number's text", Tiny(200), FixedBytes(4), true, "bytes:0x32303000"},
         {"tiny to date fails", Tiny(1), Date(2000, 1, 1), false, "date:2000-01-01"},
         // From 32-bit and 16-bit integers.
         {"long to text", Long(-70000), Varchar(40), true, "text:-70000"},
         {"short to text", Short(-5), Varchar(40), true, "text:-5"},
-        {"long to short keeps the low 16 bits", Long(70000), Short(0), true, "short:4464"},
+        {"long beyond 16 bits to short fails", Long(70000), Short(0), false, "short:0"},
         {"short to long", Short(-3), Long(0), true, "long:-3"},
-        {"long to tiny keeps the low byte", Long(300), Tiny(0), true, "tiny:44"},
+        {"long beyond a byte to tiny fails", Long(300), Tiny(0), false, "tiny:0"},
         {"long to double", Long(-7), Double(0), true, "double:-7"},
         {"long to float", Long(3), Float(0), true, "float:3"},
         {"long to bit", Long(-5), Bit(1), true, "bit:0"},
@@ -371,7 +432,7 @@ TEST(DataValueTest, ConvertFollowsTheTableOfTypePairs) {
         {"bit to date fails", Bit(1), Date(2000, 1, 1), false, "date:2000-01-01"},
         // From byte string.
         {"bytes to text", Bytes({1, 2, 0xff}), Varchar(40), true, "text:0x0102ff"},
-        {"bytes to short text is cut", Bytes({1, 2, 0xff}), Varchar(4), true, "text:0x01"},
+        {"bytes to short text fails", Bytes({1, 2, 0xff}), Varchar(4), false, "text:"},
         {"no bytes to text clears", NoBytes(), Text("x"), true, "text:"},
         {"bytes to bytes of the same size", Bytes({1, 2}), Bytes({7, 8}), true, "bytes:0x0102"},
         {"bytes to shorter bytes are cut", Bytes({1, 2, 3}), Bytes({7, 8}), true, "bytes:0x0102"},
@@ -482,9 +543,19 @@ TEST(DataValueTest, IsEqualComparesContentOfTheSameType) {
              v.CopyText("ABC");
          },
          true},
-        {"same bytes are never equal", Bytes({1, 2}), Bytes({1, 2}), false},
+        {"same bytes", Bytes({1, 2}), Bytes({1, 2}), true},
+        {"other bytes", Bytes({1, 2}), Bytes({1, 3}), false},
+        {"bytes of another length", Bytes({1, 2}), Bytes({1, 2, 0}), false},
         {"timestamps that differ in the fraction", Stamp(2003, 12, 31, 23, 59, 58, 1),
-         Stamp(2003, 12, 31, 23, 59, 58, 2), true},
+         Stamp(2003, 12, 31, 23, 59, 58, 2), false},
+        {"CHAR without its trailing blanks", Char(10, "ab   "), Char(10, "ab"), true},
+        {"CHAR and leading blanks", Char(10, " ab"), Char(10, "ab"), false},
+        {"VARCHAR keeps its trailing blanks", Varchar(10, "ab "), Varchar(10, "ab"), false},
+        {"doubles at 15 digits", Double(3.14159265358979), Double(3.141592653589791), true},
+        {"doubles beyond 15 digits", Double(3.14159265358979), Double(3.14159265358978), false},
+        {"wide decimals as numbers", Decimal(18, 4, "12.5000"), Decimal(18, 4, "12.5"), true},
+        {"wide decimals that differ", Decimal(19, 0, "9007199254740993"),
+         Decimal(19, 0, "9007199254740992"), false},
         {"timestamps that differ in the second", Stamp(2003, 12, 31, 23, 59, 58),
          Stamp(2003, 12, 31, 23, 59, 57), false},
         {"same date", Date(2003, 12, 31), Date(2003, 12, 31), true},
@@ -573,7 +644,12 @@ TEST(DataValueTest, PrepareBufferGivesEachSqlTypeItsStorage) {
         {SQL_TIMESTAMP, 0, SQL_C_TIMESTAMP, 16, false},
         {SQL_TYPE_TIMESTAMP, 0, SQL_C_TIMESTAMP, 16, false},
         {SQL_BIT, 0, SQL_C_BIT, 4, false},
-        {SQL_TINYINT, 0, SQL_C_UTINYINT, 1, false},
+        // A TINYINT may be signed: a 16-bit integer holds either range.
+        {SQL_TINYINT, 0, SQL_C_SSHORT, 2, false},
+        // Wider than a double: the decimal text with sign, point and a zero.
+        {SQL_NUMERIC, 18, SQL_C_CHAR, 22, false},
+        {SQL_DECIMAL, 38, SQL_C_CHAR, 42, false},
+        {SQL_GUID, 36, SQL_C_CHAR, 37, false},
         // Column byte strings are read and sent in parts with their own length.
         {SQL_VARBINARY, 8, SQL_C_BINARY, 8, true},
         {SQL_BINARY, 8, SQL_C_BINARY, 8, true},
@@ -649,7 +725,7 @@ TEST(DataValueTest, PrepareBufferWithoutAllocatingKeepsTheStorage) {
     EXPECT_EQ(n.LongValue, 5);
 
     // An SQL type outside the table changes nothing.
-    EXPECT_EQ(n.PrepareBuffer(SQL_GUID, 16, true), &n.LongValue);
+    EXPECT_EQ(n.PrepareBuffer(SQL_INTERVAL_DAY, 16, true), &n.LongValue);
     EXPECT_EQ(n.CType, SQL_C_SLONG);
     EXPECT_EQ(n.LongValue, 5);
 }
@@ -697,9 +773,12 @@ TEST(DataValueTest, VarcharKeepsAsManyCharactersAsTheColumnHolds) {
         v.PrepareBuffer(SQL_VARCHAR, c.size, true);
         EXPECT_TRUE(v.CopyText(c.text)) << c.name;
         EXPECT_EQ(std::string(v.GetText()), c.kept) << c.name;
-        // SetText and FromText on a text value cut the same way.
-        EXPECT_TRUE(v.FromText(c.text)) << c.name;
-        EXPECT_EQ(std::string(v.GetText()), c.kept) << c.name;
+        // FromText (a value that goes into the column) does not cut: a text
+        // that does not fit fails and leaves the value as it was.
+        v.CopyText("");
+        EXPECT_EQ(v.FromText(c.text), c.kept == c.text) << c.name;
+        EXPECT_EQ(v.LastFault() == CDataValue::Fault::Length, c.kept != c.text) << c.name;
+        EXPECT_EQ(std::string(v.GetText()), c.kept == c.text ? c.kept : "") << c.name;
     }
 }
 
@@ -737,7 +816,6 @@ TEST(DataValueTest, TextStoresReuseTheBufferThatFits) {
     const int length = v.BufferLength;
     for (const char* s : {"first", "a much longer text than fits", "", "x"}) {
         EXPECT_TRUE(v.SetText(s));
-        EXPECT_TRUE(v.FromText(s));
         EXPECT_TRUE(v.CopyText(s));
         EXPECT_EQ(v.TextBuffer, text) << s;
         EXPECT_EQ(v.Buffer, text) << s;
@@ -1105,8 +1183,12 @@ TEST(DataValueTest, BigIntKeepsEveryDigit) {
     EXPECT_FALSE(copy.IsEqual(big));
     CDataValue integer;
     integer.PrepareBuffer(SQL_INTEGER, 10, true);
-    ASSERT_TRUE(integer.Convert(copy));  // narrowing keeps the low 32 bits
-    EXPECT_EQ(integer.GetLong(), static_cast<std::int32_t>(-9000000000123LL));
+    // A number the narrower column cannot hold fails; one it holds arrives.
+    EXPECT_FALSE(integer.Convert(copy));
+    EXPECT_EQ(integer.LastFault(), CDataValue::Fault::Range);
+    ASSERT_TRUE(copy.FromText("-2147483648"));
+    ASSERT_TRUE(integer.Convert(copy));
+    EXPECT_EQ(integer.GetLong(), INT32_MIN);
 }
 
 }  // namespace

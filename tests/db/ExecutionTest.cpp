@@ -230,7 +230,9 @@ TEST_P(ExecutionDbTest, ChangesCarryEveryCommonTypeAndNull) {
 
     FieldList insertParameters;
     std::string insert;
-    ASSERT_TRUE(BuildInsert(m_dest, insertParameters, "Kinds", insert, false, error)) << error;
+    ASSERT_TRUE(
+        BuildInsert(ConnectionInfo{}, m_dest, insertParameters, "kinds", insert, false, error))
+        << error;
     StatementHandle insertSlot;
 
     fill({"1", "-7", "9007199254740993", "1234.5", "0.25", "Гайка M8", "ABCDE", "31.12.2003",
@@ -261,7 +263,9 @@ TEST_P(ExecutionDbTest, ChangesCarryEveryCommonTypeAndNull) {
     // Row 1 gets new values and some NULLs, row 2 values for its NULLs.
     FieldList updateParameters;
     std::string update;
-    ASSERT_TRUE(BuildUpdate(m_dest, updateParameters, "kinds", update, false, error)) << error;
+    ASSERT_TRUE(
+        BuildUpdate(ConnectionInfo{}, m_dest, updateParameters, "kinds", update, false, error))
+        << error;
     StatementHandle updateSlot;
     fill({"1", "32000", nullptr, "-0.5", "1e+20", nullptr, "ZYXWV", "01.01.1999", nullptr,
           "29.02.2004 00:01", "short"});
@@ -300,7 +304,9 @@ TEST_P(ExecutionDbTest, ChangesCarryEveryCommonTypeAndNull) {
 
     FieldList deleteParameters;
     std::string remove;
-    ASSERT_TRUE(BuildDelete(m_dest, deleteParameters, "kinds", remove, false, error)) << error;
+    ASSERT_TRUE(
+        BuildDelete(ConnectionInfo{}, m_dest, deleteParameters, "kinds", remove, false, error))
+        << error;
     StatementHandle deleteSlot;
     ASSERT_TRUE(m_dest[0].Data.FromText("1"));
     EXPECT_EQ(ExecuteChange(m_context, m_info, deleteSlot, kChangeDelete, deleteParameters, remove,
@@ -331,7 +337,8 @@ protected:
             m_dest[i].ValueIndex = i;
             m_dest[i].ValueText = m_source[i].FieldName;
         }
-        ASSERT_TRUE(BuildInsert(m_dest, m_insertParameters, "Goods", m_insert, false, error));
+        ASSERT_TRUE(BuildInsert(ConnectionInfo{}, m_dest, m_insertParameters, "goods", m_insert,
+                                false, error));
     }
 
     // Inserts the source row (id, name) through the INSERT of the table.
@@ -456,21 +463,30 @@ TEST_P(ExecutionDbTest, CountRowsCountsTheRowsOfTheSelect) {
     m_source = {Field("P", SQL_INTEGER), Field("Q", SQL_INTEGER)};
     m_source[0].Data.SetLong(100);
     m_source[1].Data.SetLong(1);
+    const bool sqlite = GetParam() == test::Dbms::Sqlite;
     const struct {
-        const char* select;
+        std::string select;
         bool withParameters;
         long count;
-        const char* traced;
     } cases[] = {
-        {"select a from t order by a", false, 3, "select count(*) from t"},
-        {"SELECT a FROM t ORDER BY a", false, 3, "select count(*) FROM t"},
+        {"select a from t order by a", false, 3},
+        {"SELECT a FROM t ORDER BY a", false, 3},
         // The text keeps its case: the literal counts what it selects.
-        {"select a from t where b = 'X' order by a", false, 2,
-         "select count(*) from t where b = 'X'"},
-        {"select a, b from t where a > 1", false, 2, "select count(*) from t where a > 1"},
-        // Only the markers that stay are bound.
-        {"select ? as p, a from t where a > ? order by a", true, 2,
-         "select count(*) from t where a > 1"},
+        {"select a from t where b = 'X' order by a", false, 2},
+        {"select a, b from t where a > 1", false, 2},
+        {"select ? as p, a from t where a > ? order by a", true, 2},
+        // Every form of query counts its own rows.
+        {"select (select max(a) from t) as m, a from t", false, 3},
+        {"with w as (select a from t where a < 3) select a from w", false, 2},
+        {"select a from t where a > 5 union all select a from t where b = 'X'", false, 2},
+        {"select a from t order by a limit 3 offset 1", false, 2},
+        {sqlite ? "select substr(b, 1, 1) as s from t where a > 1"
+                : "select substring(b from 1 for 1) as s from t where a > 1",
+         false, 2},
+        {sqlite ? "select strftime('%Y', '2024-01-01') as y, a from t"
+                : "select extract(year from current_date) as y, a from t",
+         false, 3},
+        {"select a from t where a = 1;", false, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.select);
@@ -483,7 +499,10 @@ TEST_P(ExecutionDbTest, CountRowsCountsTheRowsOfTheSelect) {
         }
         std::string error;
         EXPECT_EQ(CountRows(m_context, m_info, c.select, parameters, error), c.count) << error;
-        EXPECT_EQ(m_state.feedback.traced, (std::vector<std::string>{c.traced}));
+        ASSERT_EQ(m_state.feedback.traced.size(), 1u);
+        const std::string& traced = m_state.feedback.traced.front();
+        EXPECT_EQ(traced.rfind("select count(*) from (", 0), 0u) << traced;
+        EXPECT_EQ(traced.substr(traced.size() - 3), ") q") << traced;
         ASSERT_FALSE(m_state.feedback.events.empty());
         EXPECT_EQ(m_state.feedback.events.front(), "wait");
         EXPECT_EQ(m_state.feedback.events.back(), "unwait");

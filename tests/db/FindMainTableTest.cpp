@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlext.h>
 
 #include <string>
 #include <vector>
@@ -50,14 +51,34 @@ TEST(FindMainTableTest, FindsTheOneTableOfASimpleSelect) {
     }
 }
 
-// "from" is looked for anywhere in the text, with letter case.
+// "from" is the first one that stands as a word outside brackets and
+// literals, with letter case; a qualified or quoted name is taken whole.
 TEST(FindMainTableTest, TakesTheNameAfterTheFirstFrom) {
-    std::string table;
-    std::string error;
-    ASSERT_TRUE(FindMainTable("select a from t where b in (select c from u)", table, error));
-    EXPECT_EQ(table, "t");
-    ASSERT_TRUE(FindMainTable("select fromage from cheese", table, error)) << error;
-    EXPECT_EQ(table, "age");
+    const struct {
+        const char* query;
+        const char* text;
+        const char* schema;
+        const char* name;
+    } cases[] = {
+        {"select a from t where b in (select c from u)", "t", "", "t"},
+        {"select fromage from cheese", "cheese", "", "cheese"},
+        {"select extract(year from d), id from t", "t", "", "t"},
+        {"select 'from x' as s, id from t", "t", "", "t"},
+        {"select id from sales.goods where id > 1", "sales.goods", "sales", "goods"},
+        {"select id from \"Order Lines\" o", "\"Order Lines\"", "", "Order Lines"},
+        {"select id from Sales.\"Goods\"", "Sales.\"Goods\"", "sales", "Goods"},
+    };
+    ConnectionInfo lowerCase;
+    lowerCase.IdentifierCase = SQL_IC_LOWER;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        MainTable table;
+        std::string error;
+        ASSERT_TRUE(FindMainTable(c.query, table, error)) << error;
+        EXPECT_EQ(table.Text, c.text);
+        EXPECT_EQ(table.Schema(&lowerCase), c.schema);
+        EXPECT_EQ(table.Name(&lowerCase), c.name);
+    }
 }
 
 TEST(FindMainTableTest, TokensFollowTheDelimiterRules) {

@@ -190,10 +190,6 @@ TEST_P(ReferencesTest, FailuresGiveTheirCodes) {
         {&m_info, "select ~NOPE from t", GetErrorText(84, "NOPE")},
         {&m_info, "select #NOPE from t", GetErrorText(86, "NOPE")},
         {&m_info, "select !NOPE from t", GetErrorText(87, "NOPE")},
-        // A ":" inside a string literal is a reference too.
-        {&m_info, "select '12:30' from t", GetErrorText(79, "30'")},
-        // The operator "!=" names a destination subtable field without name.
-        {&m_info, "select 1 from t where a != 1", GetErrorText(87, "")},
         {&m_info, "select $ID(I from t", GetErrorText(32, "ID")},
         {&m_info, "select $ID(I;", GetErrorText(32, "ID")},
         {&m_info, "select $ID(", GetErrorText(32, "ID")},
@@ -213,6 +209,60 @@ TEST_P(ReferencesTest, FailuresGiveTheirCodes) {
         FieldList parameters;
         EXPECT_FALSE(ParseReferences(*c.info, m_lists, &parameters, statement, out)) << c.text;
         EXPECT_EQ(out, c.error) << c.text;
+    }
+}
+
+// Markers in literals, quoted names and comments are text, and a marker
+// that no name follows is (part of) an operator.
+TEST_P(ReferencesTest, LiteralsQuotedNamesCommentsAndOperatorsKeepTheirText) {
+    DefTypeScope defType(1);
+    const struct {
+        const char* text;
+        const char* rewritten;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"select 'ratio a:b' from t where id = $ID",
+         "select 'ratio a:b' from t where id = ?",
+         {"ID"}},
+        {"select 'it''s :CODE' from t", "select 'it''s :CODE' from t", {}},
+        {"select \"a:b\", `#c` from t", "select \"a:b\", `#c` from t", {}},
+        {"select 1 from t where a != 1 and b = :CODE",
+         "select 1 from t where a != 1 and b = ?",
+         {"CODE"}},
+        {"select x::text from t where y = $ID::int",
+         "select x::text from t where y = ?::int",
+         {"ID"}},
+        {"select a from t -- don't :CODE\nwhere b = :CODE",
+         "select a from t -- don't :CODE\nwhere b = ?",
+         {"CODE"}},
+        {"select a /* #ID */ from t", "select a /* #ID */ from t", {}},
+        {"select 2 ^ 3, a # 1, j @> k, ~ b from t", "select 2 ^ 3, a # 1, j @> k, ~ b from t", {}},
+        {"select 'what?' from t where a = ?", "select 'what?' from t where a = ", {}},
+        // A quoted name, as the program writes names of other characters.
+        {"select 1 from t where d = $\"Order Date\"(d) and e = $\"a \"\"b\"\"\"",
+         "select 1 from t where d = ? and e = ?",
+         {"Order Date", "a \"b\""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string statement = c.text;
+        std::string out;
+        FieldList parameters;
+        ASSERT_TRUE(ParseReferences(m_info, &parameters, statement, out)) << out;
+        EXPECT_EQ(statement, c.rewritten);
+        std::vector<std::string> names;
+        for (const _FLD_INFO& parameter : parameters) names.push_back(parameter.FieldName);
+        EXPECT_EQ(names, c.names);
+    }
+    for (const char* name : {"ID", "Order Date", "a \"b\"", "x) ; drop table t; --", "n?"}) {
+        SCOPED_TRACE(name);
+        std::string statement = "select 1 from t where k = $" + ReferenceName(name) + "(i)";
+        std::string out;
+        FieldList parameters;
+        ASSERT_TRUE(ParseReferences(m_info, &parameters, statement, out)) << out;
+        EXPECT_EQ(statement, "select 1 from t where k = ?");
+        ASSERT_EQ(parameters.size(), 1u);
+        EXPECT_EQ(parameters[0].FieldName, name);
     }
 }
 
@@ -270,8 +320,7 @@ TEST_P(ReferencesTest, WithoutListsOnlyMarkersAreWritten) {
     std::string statement = "select * from t where a = :ANY and b = $WHATEVER(I) and c = '1:2'";
     std::string out = "stale";
     ASSERT_TRUE(ParseReferences(m_info, nullptr, statement, out)) << out;
-    // The name of ":2'" runs to the end: the closing quote goes with it.
-    EXPECT_EQ(statement, "select * from t where a = ? and b = ? and c = '1?");
+    EXPECT_EQ(statement, "select * from t where a = ? and b = ? and c = '1:2'");
     EXPECT_EQ(out, "");
 
     statement = "select * from t where a = :ANY";
@@ -373,7 +422,10 @@ TEST_P(ProcedureCallTest, DescribeParametersTakesTheTypesOfTheProcedure) {
     EXPECT_EQ(parameters[0].Data.CType, SQL_C_SLONG);
     EXPECT_TRUE(parameters[1].SqlType == SQL_NUMERIC || parameters[1].SqlType == SQL_DECIMAL)
         << parameters[1].SqlType;
-    EXPECT_EQ(parameters[1].Data.CType, SQL_C_DOUBLE);
+    // A double, or the decimal text where the data source gives no
+    // precision that a double holds.
+    EXPECT_TRUE(parameters[1].Data.CType == SQL_C_DOUBLE || parameters[1].Data.IsDecimal())
+        << parameters[1].Length;
     EXPECT_FALSE(parameters[1].TypeText.empty());
 
     // Two parameters of the procedure, one marker of the call.

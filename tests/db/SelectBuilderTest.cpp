@@ -48,32 +48,32 @@ TEST(SelectBuilderTest, BuildsTheSelectTexts) {
          "T",
          "",
          true,
-         "select id,name from t where id=$id(i)"},
+         "select ID,NAME from T where ID=$ID(i)"},
         {"all rows",
          {Field("A", 0, 0, "", SQL_INTEGER), Field("B", 1, 0, "", SQL_INTEGER)},
          "Goods",
          "",
          false,
-         "select a,b from goods"},
-        {"a condition, lower-cased with its references",
+         "select A,B from Goods"},
+        {"a condition goes in as written, literals and all",
          {Field("A", 0, 0, "", SQL_INTEGER)},
          "Goods",
-         "X = :P and Y > 2",
+         "X = :P and region = 'N'",
          false,
-         "select a from goods where x = :p and y > 2"},
+         "select A from Goods where X = :P and region = 'N'"},
         {"by key the condition is not used",
          {Key("ID", kSourceField, "SrcId", SQL_INTEGER)},
          "t",
          "x = 1",
          true,
-         "select id from t where id=$srcid(i)"},
+         "select ID from t where ID=$SrcId(i)"},
         {"keys in field order, plain fields skipped",
          {Key("A", kSourceField, "A", SQL_SMALLINT), Field("B", 2, 4, "B", SQL_INTEGER),
           Key("C", kDestField, "C", SQL_TYPE_DATE)},
          "t",
          "",
          true,
-         "select a,b,c from t where a=$a(si) and c=#c(d)"},
+         "select A,B,C from t where A=$A(si) and C=#C(d)"},
         {"sizes of the sized types",
          {Key("C1", kSourceField, "C1", SQL_CHAR, 10), Key("C2", kSourceField, "C2", SQL_FLOAT, 15),
           Key("C3", kSourceField, "C3", SQL_VARCHAR, 40),
@@ -87,9 +87,9 @@ TEST(SelectBuilderTest, BuildsTheSelectTexts) {
          "t",
          "",
          true,
-         "select c1,c2,c3,c4,c5,c6,c7,c8,c9,c10 from t where c1=$c1(a,10) and c2=$c2(f,15) and "
-         "c3=$c3(va,40) and c4=$c4(vb,16) and c5=$c5(b,4) and c6=$c6(n,10,2) and "
-         "c7=$c7(dc,12,3) and c8=$c8(ts) and c9=$c9(va,30) and c10=$c10(db)"},
+         "select C1,C2,C3,C4,C5,C6,C7,C8,C9,C10 from t where C1=$C1(a,10) and C2=$C2(f,15) and "
+         "C3=$C3(va,40) and C4=$C4(vb,16) and C5=$C5(b,4) and C6=$C6(n,10,2) and "
+         "C7=$C7(dc,12,3) and C8=$C8(ts) and C9=$C9(va,30) and C10=$C10(db)"},
         {"the marker of every kind; kinds 0, 1, 9, 10 name the field itself",
          {Key("K0", 0, "v0", SQL_INTEGER), Key("K1", 1, "v1", SQL_INTEGER),
           Key("K2", 2, "v2", SQL_INTEGER), Key("K3", 3, "v3", SQL_INTEGER),
@@ -100,10 +100,10 @@ TEST(SelectBuilderTest, BuildsTheSelectTexts) {
          "t",
          "",
          true,
-         "select k0,k1,k2,k3,k4,k5,k6,k7,k8,k9,k10 from t where k0=^k0(i) and k1=+k1(i) and "
-         "k2=:v2(i) and k3=&v3(i) and k4=$v4(i) and k5=~v5(i) and k6=#v6(i) and k7=!v7(i) and "
-         "k8=$v8(i) and k9=%k9(i) and k10=@k10(i)"},
-        {"only ASCII letters are lower-cased",
+         "select K0,K1,K2,K3,K4,K5,K6,K7,K8,K9,K10 from t where K0=^K0(i) and K1=+K1(i) and "
+         "K2=:v2(i) and K3=&v3(i) and K4=$v4(i) and K5=~v5(i) and K6=#v6(i) and K7=!v7(i) and "
+         "K8=$v8(i) and K9=%K9(i) and K10=@K10(i)"},
+        {"names in other scripts",
          {Field("Имя", 0, 0, "", SQL_VARCHAR, 10)},
          "Товары",
          "Цена > 1",
@@ -113,7 +113,8 @@ TEST(SelectBuilderTest, BuildsTheSelectTexts) {
     for (const Case& c : cases) {
         std::string select = "stale";
         std::string error;
-        ASSERT_TRUE(BuildSelect(c.fields, c.table, c.condition, c.byKey, select, error))
+        ASSERT_TRUE(
+            BuildSelect(ConnectionInfo{}, c.fields, c.table, c.condition, c.byKey, select, error))
             << c.label << ": " << error;
         EXPECT_EQ(select, c.select) << c.label;
     }
@@ -137,7 +138,8 @@ TEST(SelectBuilderTest, FailuresGiveTheirCodes) {
     for (const Case& c : cases) {
         std::string select;
         std::string error;
-        EXPECT_FALSE(BuildSelect(c.fields, c.table, "", c.byKey, select, error)) << c.label;
+        EXPECT_FALSE(BuildSelect(ConnectionInfo{}, c.fields, c.table, "", c.byKey, select, error))
+            << c.label;
         EXPECT_EQ(error, GetErrorText(c.code)) << c.label;
     }
 }
@@ -163,14 +165,15 @@ TEST_P(SelectBuilderDbTest, SelectByKeyFindsTheRowOfTheKeyValues) {
     FieldList source = {Field("SrcId", 0, 0, "", SQL_INTEGER, 10),
                         Field("SrcDay", 0, 0, "", SQL_TYPE_DATE, 10)};
     for (_FLD_INFO& field : source) field.Data.PrepareBuffer(field.SqlType, field.Length, true);
-    FieldList dest = {Key("ID", kSourceField, "SrcId", SQL_INTEGER, 10),
-                      Field("NAME", 0, kSourceField, "SrcName", SQL_VARCHAR, 40),
-                      Key("D", kSourceField, "SrcDay", SQL_TYPE_DATE, 10)};
+    // Names as the catalog gives them.
+    FieldList dest = {Key("id", kSourceField, "SrcId", SQL_INTEGER, 10),
+                      Field("name", 0, kSourceField, "SrcName", SQL_VARCHAR, 40),
+                      Key("d", kSourceField, "SrcDay", SQL_TYPE_DATE, 10)};
     for (_FLD_INFO& field : dest) field.Data.PrepareBuffer(field.SqlType, field.Length, true);
 
     std::string select;
-    ASSERT_TRUE(BuildSelect(dest, "T", "", true, select, error)) << error;
-    EXPECT_EQ(select, "select id,name,d from t where id=$srcid(i) and d=$srcday(d)");
+    ASSERT_TRUE(BuildSelect(info, dest, "t", "", true, select, error)) << error;
+    EXPECT_EQ(select, "select id,name,d from t where id=$SrcId(i) and d=$SrcDay(d)");
     FieldList parameters;
     ReferenceLists lists;
     lists.Source = &source;

@@ -11,6 +11,8 @@
 #include "engine/runtime/Settings.h"
 #include "res/CodePage.h"
 #include "res/ErrorText.h"
+#include "res/StringTable.h"
+#include "res/TextIds.h"
 #include "tests/support/TestSupport.h"
 
 namespace vesmar {
@@ -214,25 +216,25 @@ TEST_F(ValuesTest, EvaluateValuesFillsEachKind) {
         int index;
         int mode;
         int flag;
-        std::string text;   // the value afterwards (a failing field keeps its own)
-        std::string error;  // "" on success
+        std::string text;   // the value afterwards (a failing field is a NULL)
+        std::string error;  // "" on success, else how the error starts
     } cases[] = {
         {SQL_INTEGER, kLiteral, "12", 0, 1, 0, "12", ""},
         {SQL_VARCHAR, kLiteral, "Nut", 0, 4, 0, "Nut", ""},
         {SQL_TYPE_DATE, kLiteral, "", 0, 1, 0, Today(), ""},
-        {SQL_TYPE_DATE, kLiteral, "abc", 0, 1, 0, "01.01.2001", "F - " + GetErrorText(91, "abc")},
+        {SQL_TYPE_DATE, kLiteral, "abc", 0, 1, 0, "01.01.1970", "F - " + GetErrorText(91, "abc")},
         {SQL_INTEGER, kParameter, "CODE", 0, 1, 0, "7", ""},
         {SQL_TYPE_DATE, kParameter, "DAY", 1, 2, 0, "31.12.2003", ""},
-        {SQL_TYPE_DATE, kParameter, "BAD", 2, 1, 0, "01.01.2001", GetErrorText(100, "BAD")},
-        {SQL_INTEGER, kConstant, "RATE", 0, 1, 0, "99", GetErrorText(101, "RATE")},
+        {SQL_TYPE_DATE, kParameter, "BAD", 2, 1, 0, "01.01.1970", GetErrorText(100, "BAD")},
+        {SQL_INTEGER, kConstant, "RATE", 0, 1, 0, "0", GetErrorText(101, "RATE")},
         {SQL_VARCHAR, kSourceField, "NAME", 1, 1, 0, "Nut", ""},
         {SQL_VARCHAR, kSourceField, "BORN", 2, 3, 0, "31.12.2003", ""},
         {SQL_INTEGER, kSourceField, "PRICE", 4, 1, 0, "12", ""},
-        {SQL_TYPE_DATE, kSourceField, "WORD", 3, 1, 0, "01.01.2001", GetErrorText(102, "WORD")},
+        {SQL_TYPE_DATE, kSourceField, "WORD", 3, 1, 0, "01.01.1970", GetErrorText(102, "WORD")},
         {SQL_INTEGER, kSourceSubField, "QTY", 0, 1, 0, "3", ""},
         {SQL_INTEGER, kDestField, "D1", 0, 1, 0, "11", ""},
         {SQL_VARCHAR, kDestSubField, "S1", 0, 1, 0, "sub", ""},
-        {SQL_INTEGER, kProcedure, "PROC", 0, 1, 0, "99", GetErrorText(104, "PROC")},
+        {SQL_INTEGER, kProcedure, "PROC", 0, 1, 0, "0", GetErrorText(104, "PROC")},
         // Kinds that evaluate nothing, and what an UPDATE skips, keep the value.
         {SQL_INTEGER, kSameName, "ID", 0, 1, 0, "99", ""},
         {SQL_INTEGER, kSourceField, "ID", 0, 2, kFlagN, "99", ""},
@@ -250,15 +252,17 @@ TEST_F(ValuesTest, EvaluateValuesFillsEachKind) {
             std::to_string(c.kind) + " \"" + c.valueText + "\" mode " + std::to_string(c.mode);
         EXPECT_EQ(ok, c.error.empty()) << label << ": " << error;
         if (!c.error.empty()) {
-            EXPECT_EQ(error, c.error) << label;
+            EXPECT_EQ(error.substr(0, c.error.size()), c.error) << label;
         }
+        EXPECT_EQ(fields[0].Data.IsNull(), !c.error.empty()) << label;
         EXPECT_EQ(fields[0].Data.ToText(), c.text) << label;
     }
 }
 
-// After a failure every later field holds its default value, so a statement
-// never runs with what the previous row left there.
-TEST_F(ValuesTest, EvaluateValuesGivesTheFieldsAfterAFailureTheirDefaults) {
+// After a failure no field holds what the previous row left there: the
+// failing one is a NULL, the later ones hold this row's values, and the
+// message names the field and the value.
+TEST_F(ValuesTest, EvaluateValuesAfterAFailureHoldsThisRowsValues) {
     FieldList fields = {Value("A", SQL_INTEGER, 0, kLiteral, "5"),
                         Value("B", SQL_TYPE_DATE, 0, kSourceField, "WORD"),
                         Value("C", SQL_VARCHAR, 20, kSourceField, "NAME"),
@@ -278,14 +282,16 @@ TEST_F(ValuesTest, EvaluateValuesGivesTheFieldsAfterAFailureTheirDefaults) {
 
     // Next row: WORD does not convert; an UPDATE would even skip G.
     m_source[3].Data.SetText("abc");
+    m_source[1].Data.SetText("Bolt");
     EXPECT_FALSE(EvaluateValues(m_context, fields, kModeUpdate, error));
-    EXPECT_EQ(error, GetErrorText(102, "WORD"));
+    EXPECT_EQ(error,
+              GetErrorText(102, "WORD\n" + FormatString(kTextValueNotConverted, {"B", "abc"})));
     EXPECT_EQ(fields[0].Data.ToText(), "5");
-    EXPECT_EQ(fields[1].Data.ToText(), "01.02.2003") << "the failing value is left as it was";
-    EXPECT_EQ(fields[2].Data.ToText(), "");
-    EXPECT_EQ(fields[3].Data.ToText(), "0");
-    EXPECT_EQ(fields[4].Data.ToText(), Today());
-    EXPECT_EQ(fields[5].Data.ToText(), "0");
+    EXPECT_TRUE(fields[1].Data.IsNull()) << "the failing value is no previous row's";
+    EXPECT_EQ(fields[2].Data.ToText(), "Bolt");
+    EXPECT_EQ(fields[3].Data.ToText(), "7");
+    EXPECT_EQ(fields[4].Data.ToText(), "31.12.2003");
+    EXPECT_EQ(fields[5].Data.ToText(), "5") << "an UPDATE skips N";
 
     // ResetValues gives every value its default too.
     m_source[3].Data.SetText("01.02.2003");
@@ -392,27 +398,32 @@ TEST_F(ValuesTest, CompareRowTakesTheHighestGradeAndMarksEveryField) {
     EXPECT_EQ(grade, 5);
 }
 
-// Literals and next values have nothing to compare with but the empty value
+// A literal compares as the value it writes, after conversion to the
+// field's type; next values have nothing to compare with but the empty value
 // of their type; a NULL equals only a NULL.
-TEST_F(ValuesTest, CompareRowComparesUnfilledValuesAndNulls) {
+TEST_F(ValuesTest, CompareRowComparesWhatTheRowWouldWrite) {
     const struct {
         int kind;
         int sqlType;
-        const char* stored;  // null: a NULL
+        const char* stored;
         bool storedNull;
         bool givenNull;
         int grade;
+        const char* literal = "";
     } cases[] = {
         {kLiteral, SQL_INTEGER, "0", false, false, 0},
         {kLiteral, SQL_INTEGER, "5", false, false, 1},
+        {kLiteral, SQL_INTEGER, "5", false, false, 0, "5"},
+        {kLiteral, SQL_INTEGER, "5", false, false, 0, " 5.0"},
+        {kLiteral, SQL_INTEGER, "5", false, false, 1, "abc"},
         {kNextValue, SQL_INTEGER, "5", false, false, 1},
         {kLiteral, SQL_VARCHAR, "", false, false, 0},
         {kLiteral, SQL_VARCHAR, "x", false, false, 1},
-        {kLiteral, SQL_TYPE_DATE, "01.01.1970", false, false, 0},
-        {kLiteral, SQL_TYPE_DATE, "31.12.2003", false, false, 1},
-        {kLiteral, SQL_TYPE_TIMESTAMP, "01.01.1970 00:00", false, false, 0},
-        {kLiteral, SQL_TYPE_TIME, "00:00", false, false, 0},
-        {kLiteral, SQL_VARBINARY, "", false, false, 1},
+        {kLiteral, SQL_VARCHAR, "x", false, false, 0, "x"},
+        {kLiteral, SQL_TYPE_DATE, "31.12.2003", false, false, 0, "31.12.2003"},
+        {kLiteral, SQL_TYPE_DATE, "31.12.2003", false, false, 1, "30.12.2003"},
+        {kLiteral, SQL_TYPE_TIMESTAMP, "31.12.2003 10:20", false, false, 0, "2003-12-31 10:20"},
+        {kLiteral, SQL_TYPE_TIME, "10:20", false, false, 0, "10:20"},
         {kLiteral, SQL_VARCHAR, "", true, false, 1},
         {kSourceField, SQL_VARCHAR, "", true, false, 1},
         {kSourceField, SQL_VARCHAR, "", true, true, 0},
@@ -431,7 +442,7 @@ TEST_F(ValuesTest, CompareRowComparesUnfilledValuesAndNulls) {
             fields[0].Data.SetNull(true);
         }
         fields[0].ValueKind = c.kind;
-        fields[0].ValueText = "R";
+        fields[0].ValueText = c.kind == kLiteral ? c.literal : "R";
         int grade = -1;
         std::string error;
         const std::string label = std::to_string(c.kind) + " type " + std::to_string(c.sqlType) +
@@ -452,10 +463,9 @@ TEST_F(ValuesTest, CompareRowFailsForReferencesWithoutAComparableValue) {
         std::string error;
     } cases[] = {
         {kConstant, SQL_INTEGER, "RATE", 0, GetErrorText(101, "RATE")},
-        {kFunction, SQL_INTEGER, "price, goods,", 1, GetErrorText(103, "price, goods,")},
+        // A function asks the destination, and there is none here.
+        {kFunction, SQL_INTEGER, "price, goods,", 1, GetErrorText(39)},
         {kProcedure, SQL_INTEGER, "PROC", 0, GetErrorText(104, "PROC")},
-        {kParameter, SQL_TYPE_DATE, "BAD", 2, GetErrorText(100, "BAD")},
-        {kSourceField, SQL_TYPE_DATE, "WORD", 3, GetErrorText(102, "WORD")},
     };
     for (const auto& c : cases) {
         FieldList fields = {Value("F", c.sqlType, 0, c.kind, c.valueText)};
@@ -464,6 +474,25 @@ TEST_F(ValuesTest, CompareRowFailsForReferencesWithoutAComparableValue) {
         std::string error;
         EXPECT_FALSE(CompareRow(m_context, fields, kModeUpdate, grade, error)) << c.valueText;
         EXPECT_EQ(error, c.error) << c.valueText;
+    }
+}
+
+// A value that does not convert to the field's type differs: the change
+// statement then fails and names it.
+TEST_F(ValuesTest, CompareRowFindsAValueThatDoesNotConvertChanged) {
+    const struct {
+        int kind;
+        const char* valueText;
+        int index;
+    } cases[] = {{kParameter, "BAD", 2}, {kSourceField, "WORD", 3}};
+    for (const auto& c : cases) {
+        FieldList fields = {Value("F", SQL_TYPE_DATE, 0, c.kind, c.valueText)};
+        fields[0].ValueIndex = c.index;
+        int grade = -1;
+        std::string error;
+        EXPECT_TRUE(CompareRow(m_context, fields, kModeUpdate, grade, error)) << error;
+        EXPECT_EQ(grade, 1) << c.valueText;
+        EXPECT_EQ(fields[0].Changed, 1) << c.valueText;
     }
 }
 
@@ -479,7 +508,7 @@ TEST_F(ValuesTest, CompareRowReusesItsValuesWithoutLeakingThem) {
     table[1].ValueKind = kSourceField;
     table[1].ValueIndex = 2;
     m_destSub.clear();
-    m_destSub = {Holding("QTY", SQL_INTEGER, "3"), Holding("TAG", SQL_VARCHAR, "")};
+    m_destSub = {Holding("QTY", SQL_INTEGER, "3"), Holding("TAG", SQL_VARCHAR, "tag")};
     m_destSub[0].ValueKind = kSourceField;
     m_destSub[0].ValueIndex = 1;
     m_destSub[1].ValueKind = kLiteral;
@@ -526,16 +555,27 @@ class ConvertTextsTest : public ::testing::Test {
 protected:
     ~ConvertTextsTest() override { AppSettings() = m_saved; }
 
-    static std::string Bytes(const char* utf8, CodePage page) { return FromUtf8(utf8, page); }
+    // A text as a driver reads it when the data source holds its bytes in
+    // page `stored` but declares them to be of page `declared`.
+    static std::string ReadAs(const char* utf8, CodePage stored, CodePage declared) {
+        return ToUtf8(FromUtf8(utf8, stored), declared);
+    }
+    // Cyrillic in CP866 form (a DOS text in a Windows database), and in
+    // CP1251 form read as CP866.
+    static std::string OemForm(const char* utf8) {
+        return ReadAs(utf8, CodePage::Cp866, CodePage::Cp1251);
+    }
+    static std::string AnsiForm(const char* utf8) {
+        return ReadAs(utf8, CodePage::Cp1251, CodePage::Cp866);
+    }
 
     Settings m_saved = AppSettings();
 };
 
-TEST_F(ConvertTextsTest, MapsSourceTextsBetweenTheCodePages) {
+TEST_F(ConvertTextsTest, RereadsSourceTextsInTheOtherCodePage) {
     const char* text = "Привет, мир! Ёж №5";
-    const std::string oem = Bytes(text, CodePage::Cp866);
-    const std::string ansi = Bytes(text, CodePage::Cp1251);
-    ASSERT_NE(oem, ansi);
+    const std::string oem = OemForm(text);
+    ASSERT_NE(oem, text);
 
     const struct {
         int kind;
@@ -555,17 +595,34 @@ TEST_F(ConvertTextsTest, MapsSourceTextsBetweenTheCodePages) {
         FieldList fields = {Value("F", SQL_VARCHAR, 40, c.kind, "", c.flag)};
         fields[0].Data.SetText(oem);
         ConvertTexts(context, fields, c.mode, c.conversion);
-        EXPECT_EQ(fields[0].Data.ToText(), c.converted ? ansi : oem)
+        EXPECT_EQ(fields[0].Data.ToText(), c.converted ? text : oem)
             << "kind " << c.kind << " flag " << c.flag << " mode " << c.mode << " conversion "
             << c.conversion;
     }
 
-    // ANSI to OEM is the way back.
+    // ANSI to OEM reads a text in CP1251 form.
     ExecutionContext context;
     FieldList fields = {Value("F", SQL_VARCHAR, 40, kSourceField)};
-    fields[0].Data.SetText(ansi);
+    fields[0].Data.SetText(AnsiForm(text));
     ConvertTexts(context, fields, 1, 2);
-    EXPECT_EQ(fields[0].Data.ToText(), oem);
+    EXPECT_EQ(fields[0].Data.ToText(), text);
+}
+
+// The result is always valid UTF-8: characters the code pages do not hold
+// stay as they are.
+TEST_F(ConvertTextsTest, KeepsTextValidUtf8) {
+    const std::string foreign = "中文😀ĀŁő";
+    for (int conversion : {1, 2}) {
+        ExecutionContext context;
+        FieldList fields = {Value("F", SQL_VARCHAR, 40, kSourceField)};
+        fields[0].Data.SetText(foreign + OemForm("Ж"));
+        ConvertTexts(context, fields, 1, conversion);
+        const std::string result = fields[0].Data.ToText();
+        EXPECT_EQ(result.substr(0, foreign.size()), foreign) << conversion;
+        if (conversion == 1) {
+            EXPECT_EQ(result, foreign + "Ж");
+        }
+    }
 }
 
 TEST_F(ConvertTextsTest, LeavesNullsAndOtherTypesAlone) {
@@ -575,12 +632,12 @@ TEST_F(ConvertTextsTest, LeavesNullsAndOtherTypesAlone) {
                         Value("C", SQL_LONGVARCHAR, 0, kSourceField)};
     fields[0].Data.SetNull(true);
     fields[1].Data.SetLong(200);
-    fields[2].Data.SetText(Bytes("Длинный текст", CodePage::Cp866));
+    fields[2].Data.SetText(OemForm("Длинный текст"));
     ConvertTexts(context, fields, 1, 1);
     EXPECT_TRUE(fields[0].Data.IsNull());
     EXPECT_EQ(fields[0].Data.ToText(), "");
     EXPECT_EQ(fields[1].Data.GetLong(), 200);
-    EXPECT_EQ(fields[2].Data.ToText(), Bytes("Длинный текст", CodePage::Cp1251));
+    EXPECT_EQ(fields[2].Data.ToText(), "Длинный текст");
 }
 
 // The pair of code pages comes from the settings.
@@ -589,9 +646,9 @@ TEST_F(ConvertTextsTest, TakesTheCodePagesFromTheSettings) {
     AppSettings().AnsiCodePage = "CP1251";
     ExecutionContext context;
     FieldList fields = {Value("F", SQL_VARCHAR, 20, kSourceField)};
-    fields[0].Data.SetText(Bytes("Сыр", CodePage::Koi8r));
+    fields[0].Data.SetText(ReadAs("Сыр", CodePage::Koi8r, CodePage::Cp1251));
     ConvertTexts(context, fields, 1, 1);
-    EXPECT_EQ(fields[0].Data.ToText(), Bytes("Сыр", CodePage::Cp1251));
+    EXPECT_EQ(fields[0].Data.ToText(), "Сыр");
 }
 
 // --- Against the data sources ---------------------------------------------
@@ -642,14 +699,27 @@ TEST_P(ValuesDbTest, NextValuesCountOnFromTheColumnsMaximum) {
     EXPECT_EQ(fields[0].Data.GetLong(), 100);
 
     // A column that does not exist fails with the driver's message; the
-    // fields after it get their defaults.
+    // fields after it hold this row's values.
     FieldList bad = {Value("nope", SQL_INTEGER, 0, kNextValue, "1"),
                      Holding("after", SQL_INTEGER, "9")};
     bad[1].ValueKind = kSourceField;
     bad[1].ValueIndex = 0;
     EXPECT_FALSE(EvaluateValues(m_context, bad, kModeInsert, error));
     EXPECT_FALSE(error.empty());
-    EXPECT_EQ(bad[1].Data.GetLong(), 0);
+    EXPECT_EQ(bad[1].Data.GetLong(), 1);
+}
+
+// Next values of integer columns count in 64-bit integers, beyond the 15
+// digits a double carries.
+TEST_P(ValuesDbTest, NextValuesOfBigIntegersKeepEveryDigit) {
+    test::ExecSql(m_connect, {"create table big (id bigint)",
+                              "insert into big values (9007199254740993)"});
+    m_context.Table = "big";
+    FieldList fields = {Value("id", SQL_BIGINT, 19, kNextValue, "1")};
+    std::string error;
+    ASSERT_TRUE(ResolveValues(m_context, fields, false, error)) << error;
+    ASSERT_TRUE(EvaluateValues(m_context, fields, kModeInsert, error)) << error;
+    EXPECT_EQ(fields[0].Data.ToText(), "9007199254740994");
 }
 
 TEST_P(ValuesDbTest, FunctionValuesRunTheirSelectPerRow) {
@@ -688,7 +758,7 @@ TEST_P(ValuesDbTest, FunctionValuesRunTheirSelectPerRow) {
     EXPECT_FALSE(EvaluateValues(m_context, bad, kModeInsert, error));
     EXPECT_NE(error.find("\nSQLCount: select count(*) from  where goods"), std::string::npos)
         << error;
-    EXPECT_EQ(bad[1].Data.ToText(), "");
+    EXPECT_EQ(bad[1].Data.ToText(), "x");
 }
 
 INSTANTIATE_TEST_SUITE_P(AllDbms, ValuesDbTest, ::testing::ValuesIn(test::AllDbms()),

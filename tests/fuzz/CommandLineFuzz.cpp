@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<const char*> argv;
     for (const std::string& a : arguments) argv.push_back(a.c_str());
     const std::string line = JoinArguments(static_cast<int>(argv.size()), argv.data());
-    VESMAR_FUZZ_CHECK(line.size() <= lineText.size());
+    // An argument with blanks gets its quotes back.
+    VESMAR_FUZZ_CHECK(line.size() <= lineText.size() + 2 * arguments.size());
 
     const CommandLine parsed = ParseCommandLine(line);
     VESMAR_FUZZ_CHECK(parsed.Minimize == (line.find("-m") != std::string::npos));
@@ -66,7 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VESMAR_FUZZ_CHECK(parsed.Quiet == (line.find("-v") != std::string::npos));
     VESMAR_FUZZ_CHECK(parsed.RunFile || (parsed.File.empty() && !parsed.HasOverrides));
     VESMAR_FUZZ_CHECK(line.find(parsed.File) != std::string::npos);
-    VESMAR_FUZZ_CHECK(parsed.File.find_first_of(" \t") == std::string::npos);
+    // Only a name in quotes holds blanks.
+    VESMAR_FUZZ_CHECK(parsed.File.find_first_of(" \t") == std::string::npos ||
+                      line.find("\"" + parsed.File + "\"") != std::string::npos);
     VESMAR_FUZZ_CHECK(line.find(parsed.Overrides) != std::string::npos);
     VESMAR_FUZZ_CHECK(parsed.Overrides.find(']') == std::string::npos);
 

@@ -1,5 +1,7 @@
 // Fuzzes FindMainTable and the SQL token reader under it on the input as a
 // query text.
+#include <sqlext.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -7,6 +9,7 @@
 
 #include "FuzzSupport.h"
 #include "engine/db/Catalog.h"
+#include "engine/db/ConnectionInfo.h"
 
 using namespace vesmar;
 
@@ -31,10 +34,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (FindMainTable(query, table, error)) {
         VESMAR_FUZZ_CHECK(!table.empty());
         VESMAR_FUZZ_CHECK(query.find(table) != std::string::npos);
-        VESMAR_FUZZ_CHECK(table.find_first_of(" \t\r\n") == std::string::npos);
+        // Only a quoted name holds blanks.
+        VESMAR_FUZZ_CHECK(table.find_first_of(" \t\r\n") == std::string::npos ||
+                          table.find_first_of("\"`[") != std::string::npos);
         VESMAR_FUZZ_CHECK(query.find("select") != std::string::npos);
     } else {
         VESMAR_FUZZ_CHECK(!error.empty());
+    }
+
+    // The parts as the catalog takes them are pieces of the query or its
+    // quoted names, and a schema only comes with a name.
+    MainTable main;
+    ConnectionInfo lower;
+    lower.IdentifierCase = SQL_IC_LOWER;
+    if (FindMainTable(query, main, error)) {
+        VESMAR_FUZZ_CHECK(main.Text == table);
+        VESMAR_FUZZ_CHECK(!main.WrittenName.empty());
+        VESMAR_FUZZ_CHECK(main.Text.find(main.WrittenName) != std::string::npos);
+        VESMAR_FUZZ_CHECK(main.Text.find(main.WrittenSchema) != std::string::npos);
+        VESMAR_FUZZ_CHECK(main.Name(&lower).size() <= main.WrittenName.size());
+        VESMAR_FUZZ_CHECK(main.Schema(nullptr).size() <= main.WrittenSchema.size());
     }
     return 0;
 }

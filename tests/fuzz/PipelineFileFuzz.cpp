@@ -44,6 +44,80 @@ void CheckPasswordRoundTrip(const std::string& connect) {
     VESMAR_FUZZ_CHECK(plain == connect);
 }
 
+// A value made of the input's bytes mapped onto an alphabet that holds no
+// element key and no parenthesis (which a value cannot hold unbalanced) but
+// braces, quotes and line breaks: what the writer must write so that it
+// reads back.
+std::string Value(fuzz::InputCursor& input, std::string_view alphabet) {
+    std::string value;
+    const std::size_t length = input.Byte() % 24;
+    for (std::size_t i = 0; i < length; ++i) value += alphabet[input.Byte() % alphabet.size()];
+    // The reader trims values.
+    const std::size_t first = value.find_first_not_of(" \n");
+    const std::size_t last = value.find_last_not_of(" \n");
+    return first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
+}
+
+// Every file the writer writes reads back as the record it was written from.
+void CheckWrittenFileReadsBack(fuzz::InputCursor& input) {
+    constexpr std::string_view kText = "ab {}'\n;= x";
+    constexpr std::string_view kName = "ab_{}x";  // owner= and table= end at blanks
+    _PPL_INFO written;
+    // Between the blocks' elements only balanced braces belong to a value.
+    written.Parameters = Value(input, "ab '\n;= x");
+    if (input.Byte() & 1)
+        written.Parameters = "{" + written.Parameters + "}";
+    written.SourceConnect = "DRIVER={" + Value(input, kName) + "};X=" + Value(input, kName);
+    written.DestConnect = Value(input, kText);
+    const std::size_t jobs = input.Byte() % 3;
+    for (std::size_t i = 0; i < jobs; ++i) {
+        _VSM_INFO job;
+        job.Name = "n" + Value(input, kText);
+        job.Schema = input.Byte() % 3;
+        job.ConvertText = input.Byte() % 3;
+        job.Source = "s" + Value(input, kText);
+        job.Message = Value(input, kText);
+        job.Process = input.Byte() % 4;
+        job.Owner = Value(input, kName);
+        job.Table = Value(input, kName);
+        job.Condition = Value(input, kText);
+        job.Columns = Value(input, kText);
+        job.TabCommands = Value(input, kText);
+        if (job.Schema == kComplex) {
+            job.SubSQL = Value(input, kText);
+            job.SubProcess = input.Byte() % 4;
+            job.SubOwner = Value(input, kName);
+            job.SubTable = Value(input, kName);
+            job.SubCondition = Value(input, kText);
+            job.SubColumns = Value(input, kText);
+            job.SubCommands = Value(input, kText);
+        }
+        written.Jobs.push_back(job);
+    }
+    std::string error;
+    if (!WritePipeline(g_path, "fuzz", written, error))
+        std::abort();
+    _PPL_INFO read;
+    VESMAR_FUZZ_CHECK(ReadPipeline(g_path, read));
+    VESMAR_FUZZ_CHECK(read.ReadProblems.empty());
+    VESMAR_FUZZ_CHECK(read.Parameters == written.Parameters);
+    VESMAR_FUZZ_CHECK(read.SourceConnect == written.SourceConnect);
+    VESMAR_FUZZ_CHECK(read.DestConnect == written.DestConnect);
+    VESMAR_FUZZ_CHECK(read.Jobs.size() == written.Jobs.size());
+    for (std::size_t i = 0; i < read.Jobs.size(); ++i) {
+        const _VSM_INFO& a = read.Jobs[i];
+        const _VSM_INFO& b = written.Jobs[i];
+        VESMAR_FUZZ_CHECK(
+            a.Name == b.Name && a.Schema == b.Schema && a.ConvertText == b.ConvertText &&
+            a.Source == b.Source && a.Message == b.Message && a.Process == b.Process &&
+            a.Owner == b.Owner && a.Table == b.Table && a.Condition == b.Condition &&
+            a.Columns == b.Columns && a.TabCommands == b.TabCommands && a.SubSQL == b.SubSQL &&
+            a.SubProcess == b.SubProcess && a.SubOwner == b.SubOwner && a.SubTable == b.SubTable &&
+            a.SubCondition == b.SubCondition && a.SubColumns == b.SubColumns &&
+            a.SubCommands == b.SubCommands && a.UnknownWord.empty());
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -85,5 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VESMAR_FUZZ_CHECK(BuildPipelineText("fuzz", pipeline, text, error));
     CheckPasswordRoundTrip(pipeline.SourceConnect);
     CheckPasswordRoundTrip(pipeline.DestConnect);
+
+    fuzz::InputCursor input(data, size);
+    CheckWrittenFileReadsBack(input);
     return 0;
 }

@@ -90,6 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string statement(input.Rest());
     // The names are read from the text without its "?" characters.
+    // (A "?" inside a literal, a quoted name or a comment stays.)
+    const std::string given = statement;
     std::string original = statement;
     std::erase(original, '?');
     std::string out = "stale";
@@ -99,17 +101,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         VESMAR_FUZZ_CHECK(!out.empty());
         return 0;
     }
-    // Every "?" of the text went, every reference became one.
-    VESMAR_FUZZ_CHECK(statement.find_first_of("^:&$~#!@") == std::string::npos);
+    // Every reference became a "?": read again, the text has none left (the
+    // markers still in it are text or operators). A "?" removed on the
+    // second reading may join "-" or "/" into a comment that was none, so
+    // texts with those are left out.
+    if (statement.find_first_of("-/") == std::string::npos) {
+        std::string again = statement;
+        std::string againOut;
+        FieldList none;
+        VESMAR_FUZZ_CHECK(ParseReferences(info, ReferenceLists{}, &none, again, againOut) ||
+                          again.empty());
+        VESMAR_FUZZ_CHECK(none.empty());
+    }
     if (!out.empty())
         VESMAR_FUZZ_CHECK(statement.size() >= 2 && statement.front() == '{' && statement.back() == '}');
     if (!withList)
         return 0;
-    VESMAR_FUZZ_CHECK(static_cast<std::size_t>(std::count(statement.begin(), statement.end(), '?')) ==
+    // "?" in literals, quoted names and comments stay.
+    VESMAR_FUZZ_CHECK(static_cast<std::size_t>(std::count(statement.begin(), statement.end(), '?')) >=
                       parameters.size());
     for (const _FLD_INFO& p : parameters) {
         VESMAR_FUZZ_CHECK(p.FieldName == p.ValueText);
-        VESMAR_FUZZ_CHECK(original.find(p.FieldName) != std::string::npos);
+        // A quoted name has its inner quotes doubled in the text.
+        VESMAR_FUZZ_CHECK(p.FieldName.find('"') != std::string::npos ||
+                          original.find(p.FieldName) != std::string::npos ||
+                          given.find(p.FieldName) != std::string::npos);
+        // The name written as a reference reads back as itself.
+        std::string written = "$" + ReferenceName(p.FieldName) + "(i)";
+        std::string writtenOut;
+        FieldList one;
+        if (!p.FieldName.empty() && ParseReferences(f.Info, ReferenceLists{}, &one, written, writtenOut)) {
+            VESMAR_FUZZ_CHECK(one.size() == 1 && one[0].FieldName == p.FieldName);
+            VESMAR_FUZZ_CHECK(written == "?");
+        }
         const FieldList* list = nullptr;
         switch (p.ValueKind) {
             case 0: break;

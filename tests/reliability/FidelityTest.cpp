@@ -1,15 +1,16 @@
 // Data fidelity of whole runs: what a job copies from one data source to
-// another arrives as it left. NULL stays NULL in every column type and stays
-// apart from the empty value of its type; texts keep every character (full
-// column length, Cyrillic, characters Windows-1251 cannot hold, 100 000
-// characters); byte strings keep their zero bytes; dates, integers and
-// NUMERIC(15,4) values at the edges of their ranges survive. A REPLACE run
-// over its own result executes no change statement, and NULLs that become
-// values (and back) are updated. Every test runs on each pair of data sources;
-// an SQLite destination also takes whole values into columns without a size.
-//
-// One limit of the program's values is tested as it is: NUMERIC travels as a
-// double (15 significant digits).
+// another arrives as it left, or the row fails with a message that names the
+// field and the value, and the run says so. NULL stays NULL in every column
+// type and stays apart from the empty value of its type; texts keep every
+// character (full column length, Cyrillic, characters Windows-1251 cannot
+// hold, 100 000 characters, unsized columns); byte strings keep their zero
+// bytes; dates, integers, wide NUMERICs, fractions of seconds, unsigned and
+// tiny integers and UUIDs survive; values a column cannot hold fail their
+// row. A REPLACE run over its own result executes no change statement (byte
+// strings, CHAR padding, reals, literals and functions in the map included),
+// and NULLs that become values (and back) are updated. Every test runs on
+// each pair of data sources; an SQLite destination also takes whole values
+// into columns without a size.
 //
 // Values are compared as the test reads them back with typed ODBC reads
 // (integers as 64-bit numbers, dates as date records, byte strings as bytes),
@@ -27,6 +28,9 @@
 #include <vector>
 
 #include "engine/db/Odbc.h"
+#include "res/CodePage.h"
+#include "res/StringTable.h"
+#include "res/TextIds.h"
 #include "tests/support/JobRun.h"
 
 namespace vesmar::test {
@@ -34,7 +38,7 @@ namespace {
 
 // --- Columns ----------------------------------------------------------------
 
-enum class Kind { Integer, Numeric, Double, Text, Date, Time, Timestamp, Bytes };
+enum class Kind { Integer, Numeric, Double, Text, Char, Date, Time, Timestamp, Bytes };
 
 struct Column {
     const char* Name;
@@ -55,7 +59,7 @@ const std::vector<Column>& Columns() {
         {"n_num", Kind::Numeric, "numeric(15,4)", "numeric(15,4)", "decimal(15,4)"},
         {"n_dbl", Kind::Double, "double", "double precision", "double"},
         {"s_var", Kind::Text, "varchar(40)", "varchar(40)", "varchar(40)"},
-        {"s_chr", Kind::Text, "char(10)", "char(10)", "char(10)"},
+        {"s_chr", Kind::Char, "char(10)", "char(10)", "char(10)"},
         {"s_txt", Kind::Text, "text", "text", "longtext"},
         {"d_date", Kind::Date, "date", "date", "date"},
         {"d_time", Kind::Time, "time", "time", "time"},
@@ -208,6 +212,13 @@ bool ReadValue(SQLHSTMT statement, SQLUSMALLINT column, Kind kind, Value& value)
         }
         case Kind::Text:
             return ReadPieces(statement, column, SQL_C_CHAR, value);
+        case Kind::Char:
+            // The blanks that pad a CHAR are no part of its value.
+            if (!ReadPieces(statement, column, SQL_C_CHAR, value))
+                return false;
+            if (value)
+                value->erase(value->find_last_not_of(' ') + 1);
+            return true;
         case Kind::Bytes:
             return ReadPieces(statement, column, SQL_C_BINARY, value);
         case Kind::Date: {
@@ -419,7 +430,7 @@ Row TypicalRow(int id) {
             "12.5",
             "1.5",
             "Гайка М6",
-            kCyrillic10,
+            "ab",  // padded by some data sources, not by others
             "Простой текст",
             "2024-02-29",
             "12:34:56",
@@ -534,8 +545,7 @@ TEST_P(FidelityTest, EdgeDatesAndNumbersSurvive) {
 }
 
 // A REPLACE over what the ADD wrote finds every row equal: no INSERT and no
-// UPDATE runs. Byte strings never compare equal (a row holding one is always
-// rewritten), so here that column is flagged N.
+// UPDATE runs, byte strings and padded CHAR values included.
 TEST_P(FidelityTest, ReplaceOverItsOwnResultChangesNothing) {
     const std::string minDate = MinDate(m_sourceDbms, m_destDbms);
     const std::vector<Row> rows = {
@@ -551,7 +561,7 @@ TEST_P(FidelityTest, ReplaceOverItsOwnResultChangesNothing) {
     MakeTables(rows);
     ExpectCleanRun(Run("ADD", FieldMap()));
 
-    const RunResult replace = Run("REPLACE", FieldMap("N:"), 1);
+    const RunResult replace = Run("REPLACE", FieldMap(), 1);
     ExpectCleanRun(replace);
     EXPECT_EQ(TraceEntries(replace.Protocol, "SQL UPDATE:\n"), std::vector<std::string>{})
         << replace.Protocol.substr(0, 4000);
@@ -560,20 +570,22 @@ TEST_P(FidelityTest, ReplaceOverItsOwnResultChangesNothing) {
     ExpectSameRows(ReadRows(m_dest, "dst"), rows, "after the REPLACE");
 }
 
-// Without the N flag a row that holds a byte string is rewritten (byte
-// strings never compare equal); a row whose byte string is NULL is not.
-TEST_P(FidelityTest, ReplaceRewritesOnlyRowsHoldingByteStrings) {
-    const std::vector<Row> rows = {NullRow(1), TypicalRow(2), EmptyRow(3)};
+// Byte strings compare by length and bytes: only the row whose byte string
+// changed is updated, with its new bytes.
+TEST_P(FidelityTest, ReplaceUpdatesOnlyAChangedByteString) {
+    std::vector<Row> rows = {NullRow(1), TypicalRow(2), EmptyRow(3), TypicalRow(4)};
     MakeTables(rows);
     ExpectCleanRun(Run("ADD", FieldMap()));
+    ExecSql(m_source, {m_sourceDbms == Dbms::Postgres
+                           ? "update src set b_bin = decode('00ff0000', 'hex') where id = 4"
+                           : "update src set b_bin = X'00ff0000' where id = 4"});
+    rows[3].back() = "00ff0000";
 
     const RunResult replace = Run("REPLACE", FieldMap(), 1);
     ExpectCleanRun(replace);
     const std::vector<std::string> updates = TraceEntries(replace.Protocol, "SQL UPDATE:\n");
-    // Rows 2 and 3 hold a byte string (row 3 an empty one); row 1 a NULL.
-    ASSERT_EQ(updates.size(), 2u) << replace.Protocol;
-    EXPECT_NE(updates[0].find("where id=2"), std::string::npos) << updates[0];
-    EXPECT_NE(updates[1].find("where id=3"), std::string::npos) << updates[1];
+    ASSERT_EQ(updates.size(), 1u) << replace.Protocol;
+    EXPECT_NE(updates[0].find("where id=4"), std::string::npos) << updates[0];
     EXPECT_EQ(TraceEntries(replace.Protocol, "SQL INSERT:\n"), std::vector<std::string>{});
     ExpectSameRows(ReadRows(m_dest, "dst"), rows, replace.Protocol);
 }
@@ -610,87 +622,125 @@ TEST_P(FidelityTest, ReplaceUpdatesNullToValueAndValueToNull) {
     ExpectSameRows(ReadRows(m_dest, "dst"), sourceRows, replace.Protocol);
 }
 
-// NUMERIC values travel as doubles: a NUMERIC(15,4) value (15 digits) keeps
-// every digit, while one of 18 digits keeps the 15 significant digits that a
-// double carries through the drivers. (At the very edge of NUMERIC(18,4),
-// -99999999999999.9999 is the double -1e14, which such a column refuses.)
-TEST_P(FidelityTest, NumericTravelsAsDouble) {
-    const char* wideType = m_destDbms == Dbms::MariaDb ? "decimal(18,4)" : "numeric(18,4)";
-    const char* wideSourceType = m_sourceDbms == Dbms::MariaDb ? "decimal(18,4)" : "numeric(18,4)";
-    const std::vector<std::string> values = {"99999999999.9999", "-99999999999.9999",
-                                             "12345678901.2345", "-0.0001",
-                                             "0.0001",           "1234567.0891"};
-    const std::vector<std::string> wide = {"12345678901234.5678", "-98765432109876.5432"};
-    std::vector<std::string> sourceSql = {
-        std::string("create table nums (id integer not null, n numeric(15,4), w ") +
-        wideSourceType + ")"};
-    if (m_sourceDbms == Dbms::MariaDb)
-        sourceSql[0] = "create table nums (id int not null, n decimal(15,4), w decimal(18,4))";
-    const std::size_t count = std::max(values.size(), wide.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        sourceSql.push_back("insert into nums values (" + std::to_string(i + 1) + ", " +
-                            (i < values.size() ? values[i] : "NULL") + ", " +
-                            (i < wide.size() ? wide[i] : "NULL") + ")");
-    }
-    ExecSql(m_source, sourceSql);
-    ExecSql(m_dest, {std::string("create table numd (id integer not null, n ") +
-                         (m_destDbms == Dbms::MariaDb ? "decimal(15,4)" : "numeric(15,4)") +
-                         ", w " + wideType + ")",
-                     "create unique index numd_id on numd (id)"});
+// A run of one job into the destination, traced.
+RunResult RunJob(const TempDir& dir, const std::string& source, const std::string& dest,
+                 const JobText& job) {
+    RunOptions options;
+    options.TraceOpr = 1;
+    return RunPipelineText(dir, PipelineText("", source, dest, {job}), options);
+}
 
+JobText Job(const std::string& name, const std::string& query, const std::string& process,
+            const std::string& table, const std::string& columns) {
     JobText job;
-    job.Name = "Числа";
-    job.Source = "select id, n, w from nums order by id";
-    job.Table = "numd";
-    job.Columns = "K:ID=$ID; N=$N; W=$W";
-    const RunResult run = RunPipelineText(m_dir, PipelineText("", m_source, m_dest, {job}));
-    ExpectCleanRun(run);
+    job.Name = name;
+    job.Source = query;
+    job.Process = process;
+    job.Table = table;
+    job.Columns = columns;
+    return job;
+}
 
-    const Rows got = QueryRows(m_dest, "select id, n, w from numd order by id");
-    ASSERT_EQ(got.size(), count) << run.Protocol;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i < values.size()) {
-            EXPECT_EQ(PlainDecimal(got[i][1]), PlainDecimal(values[i])) << "row " << i + 1;
-        } else {
-            EXPECT_EQ(got[i][1], "NULL") << "row " << i + 1;
+// The type of a column on each data source.
+const char* On(Dbms dbms, const char* sqlite, const char* postgres, const char* mariadb) {
+    return dbms == Dbms::Sqlite ? sqlite : dbms == Dbms::Postgres ? postgres : mariadb;
+}
+
+// A NUMERIC wider than a double's 15 digits keeps every digit: as values,
+// at the limits of its column, and as keys beyond 16 digits, which REPLACE
+// tells apart. SQLite keeps a NUMERIC as a double itself, so there the wide
+// column is a text one.
+TEST_P(FidelityTest, WideNumericsArriveExactly) {
+    const auto types = [](Dbms dbms) {
+        return std::string("id ") + On(dbms, "varchar(20)", "numeric(19,0)", "decimal(19,0)") +
+               " not null, a " + On(dbms, "varchar(30)", "numeric(18,2)", "decimal(18,2)") +
+               ", b " + On(dbms, "varchar(30)", "numeric(18,4)", "decimal(18,4)") + ", n " +
+               On(dbms, "numeric(15,4)", "numeric(15,4)", "decimal(15,4)");
+    };
+    const std::vector<std::vector<std::string>> rows = {
+        {"9007199254740993", "1234567890123456.78", "99999999999999.9999", "12.5"},
+        {"9007199254740994", "-1234567890123456.78", "-99999999999999.9999", "-0.0001"},
+        {"9999999999999999999", "0.01", "0.0001", "99999999999.9999"},
+    };
+    std::vector<std::string> sql = {"create table nums (" + types(m_sourceDbms) + ")",
+                                    "create unique index nums_id on nums (id)"};
+    for (const auto& row : rows) {
+        sql.push_back("insert into nums values ('" + row[0] + "', '" + row[1] + "', '" + row[2] +
+                      "', " + row[3] + ")");
+    }
+    ExecSql(m_source, sql);
+    ExecSql(m_dest, {"create table numd (" + types(m_destDbms) + ")",
+                     "create unique index numd_id on numd (id)"});
+    const auto read = [&] {
+        Rows got = QueryRows(m_dest, "select id, a, b, n from numd order by id");
+        for (auto& row : got) {
+            for (auto& value : row) value = PlainDecimal(value);
         }
-        if (i < wide.size()) {
-            // What a double carries: 15 significant digits.
-            EXPECT_EQ(DoubleText(std::strtod(got[i][2].c_str(), nullptr)),
-                      DoubleText(std::strtod(wide[i].c_str(), nullptr)))
-                << got[i][2];
-        } else {
-            EXPECT_EQ(got[i][2], "NULL") << "row " << i + 1;
-        }
+        return got;
+    };
+    const JobText add = Job("Числа", "select id, a, b, n from nums order by id", "ADD", "numd",
+                            "K:ID=$ID; A=$A; B=$B; N=$N");
+    const RunResult run = RunJob(m_dir, m_source, m_dest, add);
+    ExpectCleanRun(run);
+    Rows expected;
+    for (const auto& row : rows) {
+        expected.push_back({});
+        for (const auto& value : row) expected.back().push_back(PlainDecimal(value));
+    }
+    EXPECT_EQ(read(), expected) << run.Protocol.substr(0, 4000);
+
+    // The same rows again: nothing to do. Then the second key's row changes
+    // and only that row is updated.
+    JobText replace = add;
+    replace.Process = "REPLACE";
+    RunResult again = RunJob(m_dir, m_source, m_dest, replace);
+    ExpectCleanRun(again);
+    EXPECT_EQ(TraceEntries(again.Protocol, "SQL UPDATE:\n"), std::vector<std::string>{})
+        << again.Protocol.substr(0, 4000);
+    ExecSql(m_source, {"update nums set n = 7 where id = '9007199254740994'"});
+    expected[1][3] = "7";
+    again = RunJob(m_dir, m_source, m_dest, replace);
+    ExpectCleanRun(again);
+    const std::vector<std::string> updates = TraceEntries(again.Protocol, "SQL UPDATE:\n");
+    ASSERT_EQ(updates.size(), 1u) << again.Protocol;
+    // The row of its own key, not its neighbour's (quoted where SQLite's key is a text).
+    EXPECT_NE(updates[0].find("9007199254740994"), std::string::npos) << updates[0];
+    EXPECT_EQ(updates[0].find("9007199254740993"), std::string::npos) << updates[0];
+    EXPECT_EQ(read(), expected);
+    if (m_sourceDbms != Dbms::Sqlite && m_destDbms != Dbms::Sqlite) {
+        // Numbers show as numbers in the trace.
+        EXPECT_NE(updates[0].find("a=-1234567890123456.78,"), std::string::npos) << updates[0];
     }
 }
 
-// A timestamp travels without its fraction of a second (the program keeps
-// whole seconds, as it compares them): the seconds survive, the fraction not.
-TEST_P(FidelityTest, TimestampsKeepWholeSeconds) {
-    const auto type = [](Dbms dbms) { return dbms == Dbms::MariaDb ? "datetime(3)" : "timestamp"; };
-    ExecSql(m_source,
-            {std::string("create table stamps (id integer not null, t ") + type(m_sourceDbms) + ")",
-             "insert into stamps values (1, '2024-05-06 07:08:09.123')",
-             "insert into stamps values (2, '9999-12-31 23:59:59.999')"});
+// A timestamp keeps its fraction of a second (microseconds where both ends
+// hold them, milliseconds with SQLite), and REPLACE compares it.
+TEST_P(FidelityTest, TimestampsKeepTheirFraction) {
+    const bool sqlite = m_sourceDbms == Dbms::Sqlite || m_destDbms == Dbms::Sqlite;
+    const auto type = [](Dbms dbms) {
+        return On(dbms, "timestamp", "timestamp(6)", "datetime(6)");
+    };
+    const std::vector<std::string> stamps =
+        sqlite ? std::vector<std::string>{"2024-05-06 07:08:09.123", "9999-12-31 23:59:59.999",
+                                          "2024-05-06 07:08:09"}
+               : std::vector<std::string>{"2024-05-06 07:08:09.123456",
+                                          "9999-12-31 23:59:59.999999", "2024-05-06 07:08:09"};
+    std::vector<std::string> sql = {std::string("create table stamps (id integer not null, t ") +
+                                    type(m_sourceDbms) + ")"};
+    for (std::size_t i = 0; i < stamps.size(); ++i)
+        sql.push_back("insert into stamps values (" + std::to_string(i + 1) + ", '" + stamps[i] +
+                      "')");
+    ExecSql(m_source, sql);
     ExecSql(m_dest,
             {std::string("create table stampd (id integer not null, t ") + type(m_destDbms) + ")",
              "create unique index stampd_id on stampd (id)"});
-    JobText job;
-    job.Name = "Метки времени";
-    job.Source = "select id, t from stamps order by id";
-    job.Table = "stampd";
-    job.Columns = "K:ID=$ID; T=$T";
-    const RunResult run = RunPipelineText(m_dir, PipelineText("", m_source, m_dest, {job}));
-    ExpectCleanRun(run);
-
     const auto read = [](const std::string& connect, const std::string& table) {
-        std::vector<std::string> stamps;
+        std::vector<std::string> values;
         ConnectionHandle connection;
         std::string error;
         if (!connection.Connect(SharedEnvironment(), connect, error)) {
             ADD_FAILURE() << error;
-            return stamps;
+            return values;
         }
         StatementHandle statement;
         std::string query = "select t from " + table + " order by id";
@@ -698,7 +748,7 @@ TEST_P(FidelityTest, TimestampsKeepWholeSeconds) {
             !Succeeded(SQLExecDirect(statement.Get(), reinterpret_cast<SQLCHAR*>(query.data()),
                                      SQL_NTS))) {
             ADD_FAILURE() << query << ": " << statement.Diagnostic();
-            return stamps;
+            return values;
         }
         while (Succeeded(SQLFetch(statement.Get()))) {
             Value value;
@@ -706,17 +756,359 @@ TEST_P(FidelityTest, TimestampsKeepWholeSeconds) {
                 ADD_FAILURE() << "reading " << table << ": " << statement.Diagnostic();
                 break;
             }
-            stamps.push_back(*value);
+            values.push_back(*value);
         }
-        return stamps;
+        return values;
     };
-    EXPECT_EQ(read(m_source, "stamps"),
-              (std::vector<std::string>{"2024-05-06 07:08:09.123000000",
-                                        "9999-12-31 23:59:59.999000000"}));
-    EXPECT_EQ(read(m_dest, "stampd"),
-              (std::vector<std::string>{"2024-05-06 07:08:09", "9999-12-31 23:59:59"}))
-        << run.Protocol;
+    const JobText add = Job("Метки времени", "select id, t from stamps order by id", "ADD",
+                            "stampd", "K:ID=$ID; T=$T");
+    const RunResult run = RunJob(m_dir, m_source, m_dest, add);
+    ExpectCleanRun(run);
+    const std::vector<std::string> source = read(m_source, "stamps");
+    ASSERT_EQ(source.size(), stamps.size());
+    EXPECT_NE(source[0].find(".123"), std::string::npos) << source[0];
+    EXPECT_EQ(read(m_dest, "stampd"), source) << run.Protocol.substr(0, 4000);
+
+    JobText replace = add;
+    replace.Process = "REPLACE";
+    const RunResult again = RunJob(m_dir, m_source, m_dest, replace);
+    ExpectCleanRun(again);
+    EXPECT_EQ(TraceEntries(again.Protocol, "SQL UPDATE:\n"), std::vector<std::string>{})
+        << again.Protocol.substr(0, 4000);
 }
+
+// A value that the destination column cannot hold fails its row, with the
+// field and the value named; the other rows arrive and the run reports the
+// errors.
+TEST_P(FidelityTest, ValuesOutOfRangeFailTheirRow) {
+    ExecSql(
+        m_source,
+        {std::string("create table r (id integer not null, big bigint, n integer, d ") +
+             On(m_sourceDbms, "double", "double precision", "double") + ", t varchar(20))",
+         "insert into r values (1, 2147483647, 32767, 1e9, '-12')",
+         "insert into r values (2, 3000000000, 1, 1, '1')",
+         "insert into r values (3, 1, 40000, 1, '1')", "insert into r values (4, 1, 1, 1e12, '1')",
+         "insert into r values (5, 1, 1, 1, 'abc')",
+         "insert into r values (6, -2147483648, -32768, -1e9, ' 7 ')"});
+    ExecSql(m_dest, {"create table rd (id integer not null, i integer, s smallint, d integer, "
+                     "t integer)",
+                     "create unique index rd_id on rd (id)"});
+    const RunResult run = RunJob(m_dir, m_source, m_dest,
+                                 Job("Диапазоны", "select id, big, n, d, t from r order by id",
+                                     "ADD", "rd", "K:ID=$ID; I=$BIG; S=$N; D=$D; T=$T"));
+    EXPECT_EQ(run.Outcome.Errors, 4) << run.Protocol;
+    EXPECT_EQ(QueryRows(m_dest, "select id, i, s, d, t from rd order by id"),
+              (Rows{{"1", "2147483647", "32767", "1000000000", "-12"},
+                    {"6", "-2147483648", "-32768", "-1000000000", "7"}}))
+        << run.Protocol;
+    for (const std::string& expected : {FormatString(kTextValueOutOfRange, {"i", "3000000000"}),
+                                        FormatString(kTextValueOutOfRange, {"s", "40000"}),
+                                        FormatString(kTextValueOutOfRange, {"d", "1000000000000"}),
+                                        FormatString(kTextValueNotNumber, {"t", "abc"})}) {
+        EXPECT_NE(run.Protocol.find(expected), std::string::npos) << expected << "\n"
+                                                                  << run.Protocol;
+    }
+}
+
+// Texts arrive whole, also from columns whose described size is smaller
+// than their values (PostgreSQL describes an unsized varchar as 255
+// characters); a text longer than its destination column fails its row,
+// naming the field and both lengths.
+TEST_P(FidelityTest, TextsArriveWholeOrTheirRowFails) {
+    const std::string longText = Repeat("Ab€я中 ", 1000);  // 6000 characters
+    ExecSql(m_source,
+            {std::string("create table t (id integer not null, v ") +
+                 On(m_sourceDbms, "varchar", "varchar", "text") + ")",
+             "insert into t values (1, '" + longText + "')", "insert into t values (2, 'short')"});
+    ExecSql(m_dest, {std::string("create table tw (id integer not null, v ") +
+                         On(m_destDbms, "text", "text", "longtext") + ")",
+                     "create unique index tw_id on tw (id)",
+                     "create table tn (id integer not null, v varchar(10))",
+                     "create unique index tn_id on tn (id)"});
+    const std::string query = "select id, v from t order by id";
+    RunResult run =
+        RunJob(m_dir, m_source, m_dest, Job("Целиком", query, "ADD", "tw", "K:ID=$ID; V=$V"));
+    ExpectCleanRun(run);
+    const Rows whole = QueryRows(m_dest, "select id, v from tw order by id");
+    ASSERT_EQ(whole.size(), 2u) << run.Protocol.substr(0, 4000);
+    EXPECT_EQ(whole[0][1].size(), longText.size());
+    EXPECT_TRUE(whole[0][1] == longText) << "the long text arrives whole";
+    EXPECT_EQ(whole[1][1], "short");
+
+    run = RunJob(m_dir, m_source, m_dest, Job("Узко", query, "ADD", "tn", "K:ID=$ID; V=$V"));
+    EXPECT_EQ(run.Outcome.Errors, 1) << run.Protocol.substr(0, 4000);
+    EXPECT_NE(run.Protocol.find(FormatString(kTextValueTooLong, {"v", "6000", "10"})),
+              std::string::npos)
+        << run.Protocol.substr(0, 4000);
+    EXPECT_EQ(QueryRows(m_dest, "select id, v from tn order by id"), (Rows{{"2", "short"}}));
+}
+
+// Reals and doubles compare at the precision of the narrower column, so a
+// real copied into a double column is not rewritten on every run.
+TEST_P(FidelityTest, ReplaceComparesRealsAtTheirPrecision) {
+    const auto types = [](Dbms dbms) {
+        return std::string("id integer not null, r ") + On(dbms, "real", "real", "float") + ", d " +
+               On(dbms, "double", "double precision", "double") + ", rd " +
+               On(dbms, "double", "double precision", "double");
+    };
+    ExecSql(m_source, {"create table f (" + types(m_sourceDbms) + ")",
+                       "insert into f values (1, 3.14159, 3.141592653589793, 0.1)",
+                       "insert into f values (2, -1.5e10, 2.5e-300, 1e-7)"});
+    ExecSql(m_dest, {"create table fd (" + types(m_destDbms) + ")",
+                     "create unique index fd_id on fd (id)"});
+    // RD takes the real: a double column that holds a real's digits.
+    const JobText add = Job("Вещественные", "select id, r, d, rd, r as rr from f order by id",
+                            "ADD", "fd", "K:ID=$ID; R=$R; D=$D; RD=$RR");
+    ExpectCleanRun(RunJob(m_dir, m_source, m_dest, add));
+    const Rows got = QueryRows(m_dest, "select d from fd order by id");
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(DoubleText(std::strtod(got[0][0].c_str(), nullptr)), "3.14159265358979");
+    JobText replace = add;
+    replace.Process = "REPLACE";
+    const RunResult again = RunJob(m_dir, m_source, m_dest, replace);
+    ExpectCleanRun(again);
+    EXPECT_EQ(TraceEntries(again.Protocol, "SQL UPDATE:\n"), std::vector<std::string>{})
+        << again.Protocol.substr(0, 4000);
+}
+
+// REPLACE compares what it would write: literals (text, number, date) and
+// a function in the map find an unchanged row unchanged, with no warning,
+// and a changed column after the function is written.
+TEST_P(FidelityTest, ReplaceComparesLiteralsAndFunctionsOfTheMap) {
+    ExecSql(m_source, {"create table m (id integer not null, amount integer)",
+                       "insert into m values (1, 10)", "insert into m values (2, 20)"});
+    ExecSql(m_dest,
+            {"create table md (id integer not null, name varchar(20), qty integer, "
+             "day date, cnt integer, amount integer)",
+             "create unique index md_id on md (id)", "create table consts (id integer, v integer)",
+             "insert into consts values (1, 7)"});
+    const JobText add =
+        Job("Литералы", "select id, amount from m order by id", "ADD", "md",
+            "K:ID=$ID; NAME=^Гайка М6; QTY=^5; DAY=^01.02.2024; CNT=%SQLGetVal(v, consts, id = 1); "
+            "AMOUNT=$AMOUNT");
+    ExpectCleanRun(RunJob(m_dir, m_source, m_dest, add));
+    JobText replace = add;
+    replace.Process = "REPLACE";
+    RunResult again = RunJob(m_dir, m_source, m_dest, replace);
+    ExpectCleanRun(again);
+    EXPECT_EQ(TraceEntries(again.Protocol, "SQL UPDATE:\n"), std::vector<std::string>{})
+        << again.Protocol.substr(0, 4000);
+
+    ExecSql(m_source, {"update m set amount = 99 where id = 2"});
+    again = RunJob(m_dir, m_source, m_dest, replace);
+    ExpectCleanRun(again);
+    EXPECT_EQ(TraceEntries(again.Protocol, "SQL UPDATE:\n").size(), 1u) << again.Protocol;
+    EXPECT_EQ(QueryRows(m_dest, "select id, name, qty, cnt, amount from md order by id"),
+              (Rows{{"1", "Гайка М6", "5", "7", "10"}, {"2", "Гайка М6", "5", "7", "99"}}));
+}
+
+// Text conversion gives valid text on every destination: Cyrillic stored in
+// CP866 form (read by the driver as CP1251) arrives as Cyrillic with
+// OEMTOANSI, one in CP1251 form (read as CP866) with ANSITOOEM; characters
+// the code pages do not hold stay. A REPLACE over the result changes nothing.
+TEST_P(FidelityTest, TextConversionRereadsTheCodePages) {
+    const std::string text = "Привет, мир! Ёж №5";
+    const std::string oemForm = ToUtf8(FromUtf8(text, CodePage::Cp866), CodePage::Cp1251);
+    const std::string ansiForm = ToUtf8(FromUtf8(text, CodePage::Cp1251), CodePage::Cp866);
+    ExecSql(m_source, {"create table c (id integer not null, v varchar(40))",
+                       "insert into c values (1, '" + oemForm + " 中文')",
+                       "insert into c values (2, '" + ansiForm + " 中文')"});
+    ExecSql(m_dest, {"create table cd (id integer not null, v varchar(40))",
+                     "create unique index cd_id on cd (id)"});
+    for (const auto& [id, conversion] : {std::pair{1, "OEMTOANSI"}, std::pair{2, "ANSITOOEM"}}) {
+        JobText job = Job("Перекодировка", "select id, v from c where id = " + std::to_string(id),
+                          "ADD", "cd", "K:ID=$ID; V=$V");
+        job.ConvertText = conversion;
+        ExpectCleanRun(RunJob(m_dir, m_source, m_dest, job));
+        job.Process = "REPLACE";
+        const RunResult again = RunJob(m_dir, m_source, m_dest, job);
+        ExpectCleanRun(again);
+        EXPECT_EQ(TraceEntries(again.Protocol, "SQL UPDATE:\n"), std::vector<std::string>{})
+            << conversion;
+    }
+    EXPECT_EQ(QueryRows(m_dest, "select v from cd order by id"),
+              (Rows{{text + " 中文"}, {text + " 中文"}}));
+}
+
+// The message of a failed row shows that row's values, never the previous
+// row's.
+TEST_P(FidelityTest, AFailedRowShowsItsOwnValues) {
+    ExecSql(m_source, {"create table w (id integer not null, d varchar(20), name varchar(20))",
+                       "insert into w values (1, '01.02.2024', 'first')",
+                       "insert into w values (2, '31.02.2024', 'second')"});
+    ExecSql(m_dest, {"create table wd (id integer not null, d date, name varchar(20))",
+                     "create unique index wd_id on wd (id)"});
+    const RunResult run = RunJob(m_dir, m_source, m_dest,
+                                 Job("Даты", "select id, d, name from w order by id", "ADD", "wd",
+                                     "K:ID=$ID; D=$D; NAME=$NAME"));
+    EXPECT_EQ(run.Outcome.Errors, 1) << run.Protocol;
+    const std::size_t at =
+        run.Protocol.find(FormatString(kTextValueNotConverted, {"d", "31.02.2024"}));
+    ASSERT_NE(at, std::string::npos) << run.Protocol;
+    const std::string message = run.Protocol.substr(at, run.Protocol.find("\n\n", at) - at);
+    EXPECT_NE(message.find("second"), std::string::npos) << message;
+    EXPECT_EQ(message.find("first"), std::string::npos) << message;
+    EXPECT_EQ(message.find("01.02.2024"), std::string::npos) << message;
+}
+
+std::string DestinationName(const ::testing::TestParamInfo<Dbms>& info) {
+    return DbmsName(info.param);
+}
+
+// A source of one kind (the test's) and a destination of the parameter's.
+class OneSourceTest : public ::testing::TestWithParam<Dbms> {
+protected:
+    void Open(Dbms source) {
+        m_source = FreshDatabase(source, m_dir);
+        m_destDbms = GetParam();
+        m_dest = FreshDatabase(m_destDbms, m_dir);
+        ASSERT_FALSE(m_source.empty());
+        ASSERT_FALSE(m_dest.empty());
+    }
+
+    TempDir m_dir;
+    Dbms m_destDbms = Dbms::Sqlite;
+    std::string m_source;
+    std::string m_dest;
+};
+
+// UUIDs travel as their 36-character text, and CREATE gives them the data
+// source's own type or a character column of 36.
+class UuidTest : public OneSourceTest {};
+
+TEST_P(UuidTest, UuidsArriveAsTheirText) {
+    Open(Dbms::Postgres);
+    const TempDir& dir = m_dir;
+    const Dbms destDbms = m_destDbms;
+    const std::string& source = m_source;
+    const std::string& dest = m_dest;
+    ExecSql(source,
+            {"create table u (id integer not null, g uuid)", "create unique index u_id on u (id)",
+             "insert into u values (1, 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11')",
+             "insert into u values (2, NULL)"});
+    ExecSql(dest, {std::string("create table ud (id integer not null, g ") +
+                       On(destDbms, "varchar(36)", "uuid", "char(36)") + ")",
+                   "create unique index ud_id on ud (id)"});
+    const std::string query = "select id, g from u order by id";
+    JobText add = Job("UUID", query, "ADD", "ud", "K:ID=$ID; G=$G");
+    RunResult run = RunJob(dir, source, dest, add);
+    EXPECT_EQ(run.Outcome.Errors + run.Outcome.Warnings, 0) << run.Protocol;
+    const auto lower = [](Rows rows) {
+        for (auto& row : rows) {
+            for (auto& value : row) {
+                for (char& c : value)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+        }
+        return rows;
+    };
+    const Rows expected = {{"1", "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"}, {"2", "null"}};
+    EXPECT_EQ(lower(QueryRows(dest, "select id, g from ud order by id")), expected);
+    add.Process = "REPLACE";
+    run = RunJob(dir, source, dest, add);
+    EXPECT_EQ(run.Outcome.Errors + run.Outcome.Warnings, 0) << run.Protocol;
+    EXPECT_EQ(TraceEntries(run.Protocol, "SQL UPDATE:\n"), std::vector<std::string>{});
+
+    JobText create = Job("UUID CREATE", query, "CREATE", "uc", "");
+    create.Schema = "COPY";
+    run = RunJob(dir, source, dest, create);
+    EXPECT_EQ(run.Outcome.Errors + run.Outcome.Warnings + run.Outcome.FailedPreparations, 0)
+        << run.Protocol;
+    EXPECT_EQ(lower(QueryRows(dest, "select id, g from uc order by id")), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, UuidTest, ::testing::ValuesIn(AllDbms()), DestinationName);
+
+// MariaDB's signed TINYINT and its UNSIGNED integers keep their values, also
+// a BIGINT UNSIGNED beyond the signed 64-bit range; where the destination
+// cannot hold one, its row fails.
+class UnsignedTest : public OneSourceTest {};
+
+TEST_P(UnsignedTest, MariaDbIntegersKeepTheirRange) {
+    Open(Dbms::MariaDb);
+    const TempDir& dir = m_dir;
+    const Dbms destDbms = m_destDbms;
+    const std::string& source = m_source;
+    const std::string& dest = m_dest;
+    ExecSql(source, {"create table n (id int not null, t tinyint, tu tinyint unsigned, "
+                     "iu int unsigned, bu bigint unsigned)",
+                     "create unique index n_id on n (id)",
+                     "insert into n values (1, -5, 250, 4294967295, 18446744073709551615)",
+                     "insert into n values (2, -128, 0, 0, 9223372036854775808)",
+                     "insert into n values (3, 127, 255, 1, 0)"});
+    const std::string columns =
+        destDbms == Dbms::MariaDb
+            ? "t tinyint, tu tinyint unsigned, iu int unsigned, bu bigint unsigned"
+        : destDbms == Dbms::Postgres ? "t smallint, tu smallint, iu bigint, bu numeric(20,0)"
+                                     : "t smallint, tu smallint, iu bigint, bu varchar(20)";
+    ExecSql(dest, {"create table nd (id integer not null, " + columns + ")",
+                   "create unique index nd_id on nd (id)"});
+    JobText add = Job("Без знака", "select id, t, tu, iu, bu from n order by id", "ADD", "nd",
+                      "K:ID=$ID; T=$T; TU=$TU; IU=$IU; BU=$BU");
+    RunResult run = RunJob(dir, source, dest, add);
+    EXPECT_EQ(run.Outcome.Errors + run.Outcome.Warnings, 0) << run.Protocol;
+    EXPECT_EQ(QueryRows(dest, "select id, t, tu, iu, bu from nd order by id"),
+              (Rows{{"1", "-5", "250", "4294967295", "18446744073709551615"},
+                    {"2", "-128", "0", "0", "9223372036854775808"},
+                    {"3", "127", "255", "1", "0"}}));
+    add.Process = "REPLACE";
+    run = RunJob(dir, source, dest, add);
+    EXPECT_EQ(run.Outcome.Errors + run.Outcome.Warnings, 0) << run.Protocol;
+    EXPECT_EQ(TraceEntries(run.Protocol, "SQL UPDATE:\n"), std::vector<std::string>{});
+
+    // A signed BIGINT cannot take the unsigned maximum: that row fails.
+    ExecSql(dest, {"create table ns (id integer not null, bu bigint)",
+                   "create unique index ns_id on ns (id)"});
+    run = RunJob(dir, source, dest,
+                 Job("Знак", "select id, bu from n order by id", "ADD", "ns", "K:ID=$ID; BU=$BU"));
+    EXPECT_EQ(run.Outcome.Errors, 2) << run.Protocol;
+    EXPECT_NE(run.Protocol.find(FormatString(kTextValueOutOfRange, {"bu", "18446744073709551615"})),
+              std::string::npos)
+        << run.Protocol;
+    EXPECT_EQ(QueryRows(dest, "select id, bu from ns order by id"), (Rows{{"3", "0"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, UnsignedTest, ::testing::ValuesIn(AllDbms()),
+                         DestinationName);
+
+// CREATE gives a column the closest type the destination offers: a
+// PostgreSQL double precision stays a double (not MariaDB's 4-byte FLOAT),
+// a timestamp stays without time zone.
+class CreateTypeTest : public OneSourceTest {};
+
+TEST_P(CreateTypeTest, NewColumnsKeepTheirSourceTypes) {
+    Open(Dbms::Postgres);
+    const TempDir& dir = m_dir;
+    const Dbms destDbms = m_destDbms;
+    const std::string& source = m_source;
+    const std::string& dest = m_dest;
+    ExecSql(source, {"create table k (id integer not null, d double precision, t timestamp)",
+                     "create unique index k_id on k (id)",
+                     "insert into k values (1, 3.141592653589793, '2024-05-06 07:08:09.5')"});
+    JobText create = Job("Типы", "select id, d, t from k order by id", "CREATE", "kc", "");
+    create.Schema = "COPY";
+    const RunResult run = RunJob(dir, source, dest, create);
+    EXPECT_EQ(run.Outcome.Errors + run.Outcome.Warnings + run.Outcome.FailedPreparations, 0)
+        << run.Protocol;
+    const Rows got = QueryRows(dest, "select d from kc");
+    ASSERT_EQ(got.size(), 1u) << run.Protocol;
+    EXPECT_EQ(DoubleText(std::strtod(got[0][0].c_str(), nullptr)), "3.14159265358979");
+    if (destDbms == Dbms::Postgres) {
+        EXPECT_EQ(QueryRows(dest,
+                            "select data_type from information_schema.columns where "
+                            "table_name = 'kc' and column_name = 't'"),
+                  (Rows{{"timestamp without time zone"}}));
+    }
+    if (destDbms == Dbms::MariaDb) {
+        EXPECT_EQ(QueryRows(dest,
+                            "select data_type from information_schema.columns where "
+                            "table_name = 'kc' and column_name = 'd'"),
+                  (Rows{{"double"}}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, CreateTypeTest, ::testing::ValuesIn(AllDbms()),
+                         DestinationName);
 
 // SQLite's VARCHAR and BLOB columns without a size hold values of any length:
 // as a destination they take texts and byte strings whole.
@@ -780,9 +1172,7 @@ TEST_P(UnsizedColumnTest, SqliteDestinationTakesWholeValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, UnsizedColumnTest, ::testing::ValuesIn(AllDbms()),
-                         [](const ::testing::TestParamInfo<Dbms>& info) {
-                             return std::string(DbmsName(info.param));
-                         });
+                         DestinationName);
 
 std::vector<std::pair<Dbms, Dbms>> AllPairs() {
     std::vector<std::pair<Dbms, Dbms>> pairs;

@@ -53,10 +53,27 @@ TEST(CommandLineTest, MinimiseAndTraySwitches) {
     EXPECT_FALSE(parsed.RunFile);
 }
 
-TEST(CommandLineTest, ArgumentsAreJoinedByBlanks) {
-    const char* argv[] = {"vesmar", "-f", "a b.ppl", "-v"};
-    EXPECT_EQ(JoinArguments(4, argv), "-f a b.ppl -v");
+TEST(CommandLineTest, ArgumentsAreJoinedByBlanksAPathWithBlanksQuoted) {
+    const char* argv[] = {"vesmar", "-f", "a b.ppl", "-v", "-p", "[x=1 y=2]"};
+    EXPECT_EQ(JoinArguments(6, argv), "-f \"a b.ppl\" -v -p [x=1 y=2]");
     EXPECT_EQ(JoinArguments(1, argv), "");
+}
+
+TEST(CommandLineTest, AFileNameInQuotesIsTakenWhole) {
+    const struct {
+        const char* line;
+        const char* file;
+    } cases[] = {
+        {"-f \"/srv/my pipelines/stock.ppl\" -v", "/srv/my pipelines/stock.ppl"},
+        {"-f  \"a b.ppl\"", "a b.ppl"},
+        {"-f a.ppl -v", "a.ppl"},
+        {"-f \"unclosed b.ppl", "\"unclosed"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseCommandLine(c.line).File, c.file) << c.line;
+    }
+    const char* argv[] = {"vesmar", "-f", "/srv/my pipelines/stock.ppl", "-v"};
+    EXPECT_EQ(ParseCommandLine(JoinArguments(4, argv)).File, "/srv/my pipelines/stock.ppl");
 }
 
 FieldList Parameters(std::initializer_list<const char*> codes) {

@@ -26,9 +26,11 @@ namespace vesmar::test {
 struct JobText {
     std::string Name;
     std::string Schema = "COLUMNS";
+    std::string ConvertText = "UNCHANGED";
     std::string Source;
     std::string Message;
     std::string Process = "ADD";
+    std::string Owner;
     std::string Table;
     std::string Condition;
     std::string Columns;
@@ -64,13 +66,14 @@ inline std::string PipelineText(const std::string& parameters, const std::string
         text += "VESMAR{" + crlf;
         text += "Name(" + job.Name + ")" + crlf;
         text += "Schema(" + job.Schema + ")" + crlf;
-        text += "ConvertText(UNCHANGED)" + crlf;
+        text += "ConvertText(" + job.ConvertText + ")" + crlf;
         text += "Source(" + job.Source + ")" + crlf;
         const bool complex = job.Schema == "COMPLEX";
         if (complex)
             text += "SubSQL(" + job.SubSql + ")" + crlf;
         text += "Message(" + job.Message + ")" + crlf;
-        text += "Destination(process=" + job.Process + " owner= table=" + job.Table;
+        text +=
+            "Destination(process=" + job.Process + " owner=" + job.Owner + " table=" + job.Table;
         if (!job.Condition.empty())
             text += crlf + "condition(" + job.Condition + ")";
         if (!job.Columns.empty())
