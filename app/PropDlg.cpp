@@ -55,11 +55,17 @@ void CPropDlg::SetActivePage(int index) {
 
 // A page that may not be left keeps its tab.
 void CPropDlg::PageChanging(int index) {
-    if (m_current >= 0 && m_current != index && m_current < PageCount() && m_loaded &&
-        !m_pages[m_current]->CanLeave()) {
+    if (m_current >= 0 && m_current != index && m_current < PageCount() && m_loaded) {
+        // The page being left stays in view while it checks itself, so that
+        // the control it puts the focus on is seen.
+        {
+            const QSignalBlocker block(m_tabs);
+            m_tabs->setCurrentIndex(m_current);
+        }
+        if (!m_pages[m_current]->CanLeave())
+            return;
         const QSignalBlocker block(m_tabs);
-        m_tabs->setCurrentIndex(m_current);
-        return;
+        m_tabs->setCurrentIndex(index);
     }
     m_current = index;
 }

@@ -275,20 +275,31 @@ void ReadPipelines(QSettings& store, std::vector<_PPL>& pipelines) {
 
 // Writes the chosen options in one go. The file is prepared first; when that
 // fails nothing is written, so the store never holds a file others can read.
+// False when the file could not be prepared or written.
 template <typename Write>
-void WriteGroup(const char* group, Write write) {
+bool WriteGroup(const char* group, Write write) {
     if (!PrepareSettingsFile()) {
-        return;
+        return false;
     }
     const QString path = SettingsFilePath();
+    bool written = false;
     {
         QSettings store(path, QSettings::IniFormat);
         store.beginGroup(QString::fromLatin1(group));
         write(store);
         store.endGroup();
         store.sync();
+        written = store.status() == QSettings::NoError;
     }
     RestrictFile(path);
+    return written;
+}
+
+// The stored text of a registered pipeline: "type,file,name".
+QString PipelineEntryText(const _PPL& entry) {
+    return QStringLiteral("%1,%2,%3")
+        .arg(entry.Type)
+        .arg(QString::fromStdString(entry.File), QString::fromStdString(entry.Name));
 }
 
 template <typename Write>
@@ -353,12 +364,7 @@ void SavePipelines(const std::vector<_PPL>& pipelines) {
         store.remove(QString());
         store.setValue(QStringLiteral("Count"), int(pipelines.size()));
         for (size_t i = 0; i < pipelines.size(); ++i) {
-            const _PPL& entry = pipelines[i];
-            store.setValue(
-                QStringLiteral("PPL%1").arg(i),
-                QStringLiteral("%1,%2,%3")
-                    .arg(entry.Type)
-                    .arg(QString::fromStdString(entry.File), QString::fromStdString(entry.Name)));
+            store.setValue(QStringLiteral("PPL%1").arg(i), PipelineEntryText(pipelines[i]));
         }
     });
 }
@@ -381,6 +387,26 @@ _PPL ParsePipelineEntry(int index, const QString& text) {
     entry.File = text.mid(first + 1, second - first - 1).toStdString();
     entry.Name = text.mid(second + 1).toStdString();
     return entry;
+}
+
+bool StorePipelineEntry(_PPL& entry, bool isNew) {
+    int index = entry.Index;
+    const bool written = WriteGroup(kPipelineGroup, [&](QSettings& store) {
+        if (isNew) {
+            int count = 0;
+            if (!ReadNumber(store.value(QStringLiteral("Count")), count) || count < 0) {
+                count = 0;
+            }
+            index = std::max(count, static_cast<int>(AppSettings().Pipelines.size()));
+            store.setValue(QStringLiteral("Count"), index + 1);
+        }
+        store.setValue(QStringLiteral("PPL") + QString::number(index), PipelineEntryText(entry));
+    });
+    if (!written) {
+        return false;
+    }
+    entry.Index = index;
+    return true;
 }
 
 bool EnsurePasswordKey(std::string& key) {

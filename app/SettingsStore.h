@@ -59,6 +59,13 @@ void SavePipelines(const std::vector<_PPL>& pipelines);
 // second "," is the name. A type that is not a decimal number gives 0.
 _PPL ParsePipelineEntry(int index, const QString& text);
 
+// Writes one registered pipeline as the value "PPL" + index, text
+// "type,file,name". With `isNew` the entry first gets the next free number
+// (the stored "Count", or the list's size when that is larger) and "Count"
+// becomes that number + 1; otherwise "Count" is not touched. False, nothing
+// changed in `entry`, when the store cannot be written.
+bool StorePipelineEntry(_PPL& entry, bool isNew);
+
 // Returns the password key in `key`: the one in memory or in the store, or a
 // new one (32 random bytes as 64 lower-case hex digits) that is stored first.
 // False, with `key` and the record left empty, when no key could be stored.

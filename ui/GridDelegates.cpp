@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDateTimeEdit>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -99,6 +100,19 @@ QString CTextDelegate::EditorText(QWidget* editor) const {
     if (auto* line = qobject_cast<QLineEdit*>(editor))
         return line->text();
     return {};
+}
+
+bool CTextDelegate::eventFilter(QObject* object, QEvent* event) {
+    auto* editor = qobject_cast<QPlainTextEdit*>(object);
+    if (editor && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            emit commitData(editor);
+            emit closeEditor(editor, key == Qt::Key_Tab ? EditNextItem : EditPreviousItem);
+            return true;
+        }
+    }
+    return CGridDelegate::eventFilter(object, event);
 }
 
 void CTextDelegate::SelectAll(QWidget* editor) const {

@@ -50,6 +50,11 @@ public:
     QString EditorText(QWidget* editor) const override;
     void SelectAll(QWidget* editor) const override;
 
+protected:
+    // Tab and Backtab end a multi-line edit too: the standard filter leaves
+    // them to a text edit, which would insert a tab.
+    bool eventFilter(QObject* object, QEvent* event) override;
+
 private:
     bool m_multiLine;
 };

@@ -208,13 +208,17 @@ bool CListPPLView::OpenCard() {
 
 void CListPPLView::AddPipeline() {
     if (m_card) {
-        if (CMainFrame* main = CMainFrame::Instance())
-            main->MdiArea()->setActiveSubWindow(m_card);
+        // The command goes to the card before it is activated: activation
+        // gives the focus back to the card's job list, where "Добавить"
+        // would add a job instead of starting a new pipeline.
         CChildView* card = m_card->View();
         if (card && !card->HoldsNewPipeline()) {
             if (auto* target = dynamic_cast<CommandTarget*>(m_card->widget()))
                 target->RunCommand(kCmdRowAdd);
         }
+        if (m_card)
+            if (CMainFrame* main = CMainFrame::Instance())
+                main->MdiArea()->setActiveSubWindow(m_card);
         return;
     }
     if (!OpenCard())

@@ -5,6 +5,7 @@
 #include "app/MainFrame.h"
 #include "app/RunCommands.h"
 #include "engine/runtime/Feedback.h"
+#include "ui/CardPPLView.h"
 #include "ui/PipelineList.h"
 #include "ui/RunCommands.h"
 #include "ui/RunStartDialog.h"
@@ -17,6 +18,7 @@ void InstallUiCommands(CMainFrame& main) {
     main.SetCommandHandler(kCmdImport, [frame] { RunTypedPipelineCommand(frame, kImportType); });
     main.SetCommandHandler(kCmdExport, [frame] { RunTypedPipelineCommand(frame, kExportType); });
     main.SetCommandHandler(kCmdProfiles, [frame] { CListPPLView::OpenListWindow(*frame); });
+    InstallPipelineCard();
     if (auto* gui = dynamic_cast<GuiFeedback*>(&CurrentFeedback())) {
         gui->SetRunStartDialog([frame](const std::string& title, std::vector<_VSM_INFO>& jobs,
                                        std::vector<_FLD_INFO>& parameters) {

@@ -70,10 +70,11 @@ constexpr unsigned long kMariaDbFoundRows = 2;
 
 // What the MariaDB driver needs beside the user's string. It ignores
 // SQL_ATTR_LOGIN_TIMEOUT: without its own CONN_TIMEOUT keyword a server that
-// accepts but never answers blocks the connect for good. And it counts
-// changed rows unless told to count found rows (its OPTION bit 2), which is
-// added to the string's OPTION value. Other drivers' strings stay as they are.
-std::string WithDriverOptions(const std::string& connect) {
+// accepts but never answers blocks the connect for good (`seconds` is the
+// login time-out). And it counts changed rows unless told to count found
+// rows (its OPTION bit 2), which is added to the string's OPTION value.
+// Other drivers' strings stay as they are.
+std::string WithDriverOptions(const std::string& connect, SQLULEN seconds) {
     bool mariaDb = false;
     bool hasTimeout = false;
     unsigned long option = 0;
@@ -94,7 +95,7 @@ std::string WithDriverOptions(const std::string& connect) {
     if ((option & kMariaDbFoundRows) == 0)
         result += "OPTION=" + std::to_string(option | kMariaDbFoundRows) + ";";
     if (!hasTimeout)
-        result += "CONN_TIMEOUT=" + std::to_string(kLoginTimeoutSeconds);
+        result += "CONN_TIMEOUT=" + std::to_string(seconds);
     return result;
 }
 
@@ -212,6 +213,12 @@ ConnectionHandle::~ConnectionHandle() {
 
 bool ConnectionHandle::Connect(const EnvironmentHandle& environment,
                                const std::string& connectString, std::string& error) {
+    return Connect(environment, connectString, error, kLoginTimeoutSeconds);
+}
+
+bool ConnectionHandle::Connect(const EnvironmentHandle& environment,
+                               const std::string& connectString, std::string& error,
+                               SQLULEN loginTimeoutSeconds) {
     Disconnect();
     if (environment.Get() == SQL_NULL_HENV) {
         error = GetErrorText(kErrorHandle);
@@ -227,10 +234,10 @@ bool ConnectionHandle::Connect(const EnvironmentHandle& environment,
     // Not every driver honours the timeout; those that do no longer wait for
     // a dead server until TCP gives up.
     SQLSetConnectAttr(handle, SQL_ATTR_LOGIN_TIMEOUT,
-                      reinterpret_cast<SQLPOINTER>(kLoginTimeoutSeconds), 0);
+                      reinterpret_cast<SQLPOINTER>(loginTimeoutSeconds), 0);
 
     // The driver manager wants a writable input buffer in its narrow API.
-    std::string input = WithDriverOptions(connectString);
+    std::string input = WithDriverOptions(connectString, loginTimeoutSeconds);
     SQLCHAR completed[1024] = {};
     SQLSMALLINT completedLength = 0;
     SQLRETURN rc = SQLDriverConnect(handle, nullptr, reinterpret_cast<SQLCHAR*>(input.data()),

@@ -59,6 +59,10 @@ public:
     // `error` holds the driver's diagnostic and nothing stays allocated.
     bool Connect(const EnvironmentHandle& environment, const std::string& connectString,
                  std::string& error);
+    // The same, waiting at most `loginTimeoutSeconds` for the login (the
+    // editors' short checks use 5 s; runs wait 15 s).
+    bool Connect(const EnvironmentHandle& environment, const std::string& connectString,
+                 std::string& error, SQLULEN loginTimeoutSeconds);
     void Disconnect();
     bool IsConnected() const { return m_connected; }
     SQLHDBC Get() const { return m_handle; }

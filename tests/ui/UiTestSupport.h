@@ -1,7 +1,8 @@
 // What the tests of the editors and dialogs share: answering a modal window
 // as a user would (a timer that finds the active modal widget and presses
-// its buttons), finding controls by their visible text, and a small SQLite
-// pipeline with two jobs for runs started from the windows.
+// its buttons), finding controls by their visible text, typing, a small
+// SQLite pipeline with two jobs for runs started from the windows, and a
+// settings file, pipeline folder and odbc.ini of the test's own.
 #pragma once
 
 #include <QAbstractButton>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "engine/runtime/Feedback.h"
@@ -157,5 +159,29 @@ inline void UseFolderSettings(const TempDir& dir) {
 inline std::string FolderProtocol(const TempDir& dir) {
     return FileText(dir.Path() / "protocol.txt");
 }
+
+// Points VESMAR_CONFIG at a settings file in `dir`, loads the (empty)
+// settings and makes `dir` the pipeline folder DirPpl.
+void UseOwnSettings(const TempDir& dir);
+
+// Writes `dir`/odbc.ini with one section per data source (its attributes
+// as "key=value" lines) and points ODBCINI at it.
+void UseOwnDataSources(const TempDir& dir,
+                       const std::map<std::string, std::map<std::string, std::string>>& sources);
+
+// The attributes of a connection string as a data source section: DRIVER
+// (braces removed) becomes Driver, SERVER Servername; UID and PWD are left
+// out (the card's fields give them).
+std::map<std::string, std::string> DataSourceOf(const std::string& connect);
+
+// Runs `vesmar -f path -v` with the test's settings; the exit status.
+int RunVesmar(const std::string& path);
+
+// The stored text of the registry value "PPL" + n, or of "Count"; empty
+// when absent.
+QString StoredPipelineValue(const QString& name);
+
+// Types `text` into `widget` key by key, letters outside ASCII included.
+void TypeText(QWidget* widget, const QString& text);
 
 }  // namespace vesmar::test
