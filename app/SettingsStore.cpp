@@ -80,6 +80,8 @@ constexpr Option kOptions[] = {
     // The code pages of the text conversion live beside the options.
     TextOption("OemCodePage", &Settings::OemCodePage),
     TextOption("AnsiCodePage", &Settings::AnsiCodePage),
+    // The guard on FULL deletions, which the command line can override.
+    NumberOption("DeleteLimit", &Settings::DeleteLimit),
 };
 
 // More registered pipelines than any list window can show; a stored list

@@ -23,17 +23,6 @@
 namespace vesmar {
 namespace {
 
-int ExitStatus(int result, const RunOutcome& outcome) {
-    // A run stopped by a signal did not do all its work.
-    if (StopSignal() != 0)
-        return 1;
-    if (result == 0)
-        return 2;
-    if (outcome.Warnings || outcome.Errors || outcome.FailedPreparations)
-        return 1;
-    return 0;
-}
-
 // One pipeline, unattended, on the console.
 int RunUnattended(const CommandLine& commandLine) {
     Settings& settings = AppSettings();
@@ -44,20 +33,31 @@ int RunUnattended(const CommandLine& commandLine) {
                            GetErrorText(22, std::string(kLanguageFileName)));
         settings.LangID = "RUS";
     }
+    if (!commandLine.BadOption.empty()) {
+        console.WarningBox(LoadString(kTextAppTitle),
+                           FormatString(kTextBadOptionValue, {commandLine.BadOption}));
+        SetCurrentFeedback(nullptr);
+        return 2;
+    }
     if (commandLine.File.empty())
         console.WarningBox(LoadString(kTextAppTitle), GetErrorText(2));
     InstallStopSignals();
+    RunOptions options;
+    options.DryRun = commandLine.DryRun;
+    options.SummaryPath = commandLine.SummaryPath;
+    options.ChangesPath = commandLine.ChangesPath;
+    options.DeleteLimit = commandLine.DeleteLimit;
     RunOutcome outcome;
     const int result =
         RunPipeline(commandLine.File, "Vesmar", kTransfer, false,
-                    commandLine.HasOverrides ? &commandLine.Overrides : nullptr, &outcome);
+                    commandLine.HasOverrides ? &commandLine.Overrides : nullptr, &outcome, options);
     // An unattended run shows no box when it stops early; its reason still
     // reaches the user who started it.
     if (result == 0 && settings.ShowErr && !outcome.StopError.empty()) {
         console.WarningBox(LoadString(kTextAppTitle), outcome.StopError);
     }
     SetCurrentFeedback(nullptr);
-    return ExitStatus(result, outcome);
+    return ExitStatusOf(result, outcome);
 }
 
 }  // namespace

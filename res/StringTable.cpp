@@ -238,6 +238,13 @@ constexpr TextEntry kTexts[] = {
     {kTextJobNotRead, "Задание не прочитано: %1"},
     {kTextJobBlockOpen, "Описание задания не закрыто: %1"},
     {kTextNoJobLeft, "В файле не осталось ни одного задания"},
+    {kTextDryRunStart, "Пробный запуск: в приемник ничего не записывается"},
+    {kTextDryRunEnd, "Пробный запуск окончен: в приемник ничего не записано"},
+    {kTextDeleteLimit, "Строки не удалены: сверка удалила бы %1!d! из %2!d! строк приемника, "
+                       "больше предела %3!d! процентов"},
+    {kTextChangesFileFailed, "Ошибка записи журнала изменений %1"},
+    {kTextSummaryFileFailed, "Ошибка записи итогов запуска %1"},
+    {kTextBadOptionValue, "Неверное значение параметра командной строки: %1"},
 };
 
 using Table = std::unordered_map<unsigned, std::string>;

@@ -265,6 +265,9 @@ int ExecuteChange(ExecutionContext& context, const ConnectionInfo& info, Stateme
         error = GetErrorText(125, inner);
         return -1;
     }
+    // Nothing is prepared either: in a dry run the table may not exist yet.
+    if (context.DryRun)
+        return TraceStatement(context, TraceKindOf(kind), statement, parameters) ? SQL_SUCCESS : -1;
     // Row after row the statement keeps its preparation and bindings while
     // its parameters' buffers stay where they were bound.
     if (slot.PreparedText() != statement || !RefreshParameters(slot, parameters)) {
@@ -321,6 +324,13 @@ int ExecuteCommand(ExecutionContext& context, const ConnectionInfo& info, Comman
             ConvertTexts(context, parameters, kModeOther, context.ConvertText);
         }
         filled = true;
+        if (context.DryRun) {
+            if (!TraceStatement(context, TraceKind::Command, text, parameters)) {
+                inner = error;
+                return stop(-1);
+            }
+            continue;
+        }
         if (!PrepareText(slot, text, inner)) {
             RollBack(context, info);
             return stop(-1);

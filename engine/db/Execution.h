@@ -43,7 +43,8 @@ int ExecuteSelect(ExecutionContext& context, const ConnectionInfo& info, Stateme
 // then the job's text conversion), otherwise from the destination fields they
 // are linked to. A searched UPDATE or DELETE that affects no row gives 100 on
 // every data source. A failure rolls the destination back when the job works
-// in transactions. Codes 39, 123, 125, or the driver's diagnostic.
+// in transactions. In a dry run the statement is only traced and gives 0.
+// Codes 39, 123, 125, or the driver's diagnostic.
 int ExecuteChange(ExecutionContext& context, const ConnectionInfo& info, StatementHandle& slot,
                   int kind, FieldList& parameters, const std::string& statement, bool evaluate,
                   std::string& error);
@@ -53,7 +54,8 @@ int ExecuteChange(ExecutionContext& context, const ConnectionInfo& info, Stateme
 // own slot. 0 when there is no such command or every statement gave 0; 100 at
 // once when a statement affected no row; otherwise the first -1 or 1, with
 // `error` = the command's label, ":\n", the statement (expanded with its
-// values once they were filled), "\n" and the inner text.
+// values once they were filled), "\n" and the inner text. In a dry run the
+// statements are only traced.
 int ExecuteCommand(ExecutionContext& context, const ConnectionInfo& info, CommandList& commands,
                    int event, const std::string& fieldName, std::string& error);
 

@@ -37,6 +37,9 @@ struct ExecutionContext {
     bool Transactions = false;  // destination commits per row step
     bool Stopped = false;       // the user stopped the job at a trace question
     bool ShowMessages = true;   // failures are put to the user
+    // A dry run: change statements and commands are traced with their
+    // values but not run, and answer as if they had succeeded.
+    bool DryRun = false;
 
     // The current row's message line, shown in front of row failures; empty
     // when the job has no message line or no run window is open.

@@ -39,6 +39,9 @@ bool CVesmar::Execute(std::string& error, int& warnings, int& errors) {
     }
     m_context.ShowMessages = AppSettings().ShowErr != 0;
     m_context.Stopped = false;
+    m_ledger.Start(&m_job.Name, &m_job.Table, &m_job.SubTable, m_context.Transactions,
+                   m_options.Changes);
+    m_dryRunDeleted.clear();
     if (AbortFlag())
         return true;
 
@@ -67,6 +70,7 @@ bool CVesmar::Execute(std::string& error, int& warnings, int& errors) {
     // End: whatever a stopped row left open is not committed.
     if (m_context.Transactions) {
         SQLEndTran(SQL_HANDLE_DBC, m_dest.Handle, SQL_ROLLBACK);
+        m_ledger.RolledBack();
         SQLSetConnectAttr(m_dest.Handle, SQL_ATTR_AUTOCOMMIT,
                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_AUTOCOMMIT_ON)),
                           SQL_IS_UINTEGER);
@@ -173,6 +177,7 @@ bool CVesmar::RunJob(std::string& error, int& warnings, int& errors) {
             continue;
         }
         failedFetches = 0;
+        m_ledger.Read();
         if (rc == SQL_SUCCESS_WITH_INFO)
             RowWarning(GetErrorText(71, fetchError), warnings);
         if (ProcessRow(warnings, errors) == Flow::End)
@@ -287,7 +292,7 @@ CVesmar::Flow CVesmar::ProcessRow(int& warnings, int& errors) {
             return RowError(GetErrorText(76, error), errors);
         if (rc == SQL_SUCCESS_WITH_INFO)
             RowWarning(GetErrorText(76, error), warnings);
-        if (IsRow(rc)) {
+        if (IsRow(rc) && !DeletedInDryRun()) {
             operation = 2;
             if (!CompareRow(m_context, m_destFields, kModeUpdate, grade, error)) {
                 RowWarning(GetErrorText(96, error), warnings);
@@ -317,6 +322,8 @@ CVesmar::Flow CVesmar::ProcessRow(int& warnings, int& errors) {
         operation = 1;
     }
 
+    if (operation == 2 && grade == 0)
+        m_ledger.Unchanged(false);
     bool commandsFailed = false;
     std::string commandsError;
     if (operation == 1 || grade != 0) {
@@ -342,6 +349,8 @@ CVesmar::Flow CVesmar::ProcessRow(int& warnings, int& errors) {
         }
         if (rc == SQL_SUCCESS_WITH_INFO)
             RowWarning(GetErrorText(code, error), warnings);
+        m_ledger.Changed(insert ? RowOperation::Insert : RowOperation::Update, false,
+                         insert ? m_insertParams : m_updateParams, m_destFields);
         // From here on "#" names the values of the row just inserted.
         if (insert)
             FillFromInsert();
@@ -501,6 +510,7 @@ CVesmar::Flow CVesmar::DeleteForReinsert(int& warnings, int& errors, bool& delet
     }
     if (rc == SQL_SUCCESS_WITH_INFO)
         RowWarning(GetErrorText(28, error), warnings);
+    m_ledger.Changed(RowOperation::Delete, false, m_deleteParams, m_destFields);
     // With transactions the delete is committed with its re-insert, so that
     // a failing insert rolls both back.
     deleted = true;
@@ -514,8 +524,11 @@ void CVesmar::PutBackDeletedRow(int& warnings, int& errors) {
     std::string error;
     const int rc = ExecuteChange(m_context, m_dest, m_insertStatement, kChangeInsert,
                                  m_insertParams, m_insertText, false, error);
-    if (rc == -1)
+    if (rc == -1) {
         ReverseFailure(128, GetErrorText(26, error) + StatementText(26), errors);
+    } else {
+        m_ledger.Undone(RowOperation::Delete, false, m_insertParams);
+    }
     if (m_subtablePresent) {
         std::string restoreError;
         RestoreSubtable(true, warnings, errors, restoreError);
@@ -606,6 +619,7 @@ bool CVesmar::UndoInsert(int& errors) {
         ReverseFailure(128, GetErrorText(28, error) + StatementText(28), errors);
         return false;
     }
+    m_ledger.Undone(RowOperation::Insert, false, m_deleteParams);
     return true;
 }
 
@@ -618,6 +632,7 @@ bool CVesmar::UndoUpdate(int& errors) {
         ReverseFailure(128, GetErrorText(27, error) + StatementText(27), errors);
         return false;
     }
+    m_ledger.Undone(RowOperation::Update, false, m_updateParams);
     return true;
 }
 
@@ -667,6 +682,7 @@ void CVesmar::RowWarning(std::string text, int& warnings) {
 }
 
 CVesmar::Flow CVesmar::RowError(std::string text, int& errors) {
+    m_ledger.Failed();
     if (!m_context.MessageLine.empty())
         PrefixMessageLine(m_context, text);
     if (ConnectionGone(text))
@@ -721,6 +737,7 @@ bool CVesmar::ConnectionGone(const std::string& text) {
 void CVesmar::Commit() {
     if (m_context.Transactions)
         SQLEndTran(SQL_HANDLE_DBC, m_dest.Handle, SQL_COMMIT);
+    m_ledger.Committed();
 }
 
 void CVesmar::WriteMessage(unsigned textId) {

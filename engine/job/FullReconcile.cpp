@@ -118,6 +118,19 @@ bool CVesmar::Reconcile(std::string& error, bool& started, int& warnings, int& e
         return false;
     }
 
+    // A reconciliation that would empty most of the table (a source that came
+    // back empty or cut short, say) deletes nothing and ends the job.
+    const long rowsRead = rowNumber - 1;
+    const long limit = m_options.DeleteLimit;
+    const long toDelete = static_cast<long>(m_keptRows.size());
+    if (limit > 0 && toDelete * 100 > limit * rowsRead) {
+        m_keptRows.clear();
+        error = FormatString(kTextDeleteLimit, {std::to_string(toDelete), std::to_string(rowsRead),
+                                                std::to_string(limit)});
+        started = false;
+        return false;
+    }
+
     // Phase 2: delete the kept rows.
     if (AbortFlag())
         return false;
@@ -199,6 +212,9 @@ bool CVesmar::Reconcile(std::string& error, bool& started, int& warnings, int& e
         }
         if (rc == SQL_SUCCESS_WITH_INFO)
             RowWarning(GetErrorText(28, rowError), warnings);
+        m_ledger.Changed(RowOperation::Delete, false, m_deleteParams, m_destFields);
+        if (m_context.DryRun)
+            m_dryRunDeleted.insert(DestKeyText());
         Commit();
         kept.Mark = kDeleted;
         WriteMessage(kTextMsgDeleted);

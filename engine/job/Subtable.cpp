@@ -112,8 +112,8 @@ bool CVesmar::PrepareSubtable(std::string& error) {
             error = GetErrorText(5);
             return Nest(error, 43);
         }
-        if (!CreateTable(m_dest, m_job.Schema, m_destSubFields, m_subFieldMap, m_sourceSubFields,
-                         m_job.SubOwner, m_job.SubTable, error, m_source.DbmsName)) {
+        if (!CreateOrDescribeTable(m_job.SubOwner, m_job.SubTable, m_destSubFields, m_subFieldMap,
+                                   m_sourceSubFields, error)) {
             return Nest(error, 43);
         }
         m_destSubTable =
@@ -272,6 +272,7 @@ bool CVesmar::RestoreSubtable(bool undo, int& /*warnings*/, int& errors, std::st
         // rollback takes the detail rows back, and no reverse command runs.
         if (undo) {
             SQLEndTran(SQL_HANDLE_DBC, m_dest.Handle, SQL_ROLLBACK);
+            m_ledger.RolledBack();
             m_subRows.clear();
         }
         return true;
@@ -385,6 +386,7 @@ bool CVesmar::DeleteSubtableRow(_ROW_INFO& row, bool commands, int& warnings, in
     }
     if (rc == SQL_SUCCESS_WITH_INFO)
         RowWarning(GetErrorText(31, text), warnings);
+    m_ledger.Changed(RowOperation::Delete, true, m_subDeleteParams, m_destSubFields);
     row.Action = kSubDeleted;
     return true;
 }
@@ -436,8 +438,10 @@ bool CVesmar::CopySubtableRows(int mode, bool& commands, int& warnings, int& err
             if (IsRow(found)) {
                 if (!CompareRow(m_context, m_destSubFields, kModeUpdate, grade, text))
                     RowWarning(GetErrorText(97, text), warnings);
-                if (grade == 0)
+                if (grade == 0) {
+                    m_ledger.Unchanged(true);
                     continue;
+                }
                 if (grade == 5) {
                     // A T field changed: the row is deleted and inserted anew.
                     SnapshotRow(m_subRows, m_sourceSubFields, m_destSubFields, row, kSubKept, 0, 0);
@@ -476,6 +480,8 @@ bool CVesmar::CopySubtableRows(int mode, bool& commands, int& warnings, int& err
         }
         if (changed == SQL_SUCCESS_WITH_INFO)
             RowWarning(GetErrorText(code, text), warnings);
+        m_ledger.Changed(insert ? RowOperation::Insert : RowOperation::Update, true,
+                         insert ? m_subInsertParams : m_subUpdateParams, m_destSubFields);
 
         // Its event command.
         int commandsRan = 0;
@@ -506,6 +512,9 @@ bool CVesmar::CopySubtableRows(int mode, bool& commands, int& warnings, int& err
                         const unsigned undoCode = insert ? 31 : 30;
                         ReverseFailure(128, GetErrorText(undoCode, text) + StatementText(undoCode),
                                        errors);
+                    } else {
+                        m_ledger.Undone(insert ? RowOperation::Insert : RowOperation::Update,
+                                        true, insert ? m_subDeleteParams : m_subUpdateParams);
                     }
                 }
                 return false;
@@ -531,10 +540,15 @@ bool CVesmar::CopySubtableRows(int mode, bool& commands, int& warnings, int& err
                         ReverseFailure(127, reverse, errors);
                         updateBack = false;
                     }
-                    if (updateBack &&
-                        ExecuteChange(m_context, m_dest, m_subUpdateStatement, kChangeUpdate,
-                                      m_subUpdateParams, m_subUpdateText, false, reverse) == -1) {
-                        ReverseFailure(128, GetErrorText(30, reverse) + StatementText(30), errors);
+                    if (updateBack) {
+                        if (ExecuteChange(m_context, m_dest, m_subUpdateStatement, kChangeUpdate,
+                                          m_subUpdateParams, m_subUpdateText, false,
+                                          reverse) == -1) {
+                            ReverseFailure(128, GetErrorText(30, reverse) + StatementText(30),
+                                           errors);
+                        } else {
+                            m_ledger.Undone(RowOperation::Update, true, m_subUpdateParams);
+                        }
                     }
                 }
                 return false;
@@ -685,7 +699,13 @@ bool CVesmar::RestoreSubtableRow(_ROW_INFO& row, bool undo, int& errors) {
         if (ExecuteChange(m_context, m_dest, slot, kind, parameters, sql, false, text) == -1) {
             ReverseFailure(128, GetErrorText(code, text) + StatementText(code), errors);
             ok = false;
+            return;
         }
+        // Inserting back undoes a delete, deleting undoes an insert.
+        m_ledger.Undone(kind == kChangeInsert   ? RowOperation::Delete
+                        : kind == kChangeDelete ? RowOperation::Insert
+                                                : RowOperation::Update,
+                        true, parameters);
     };
 
     switch (row.Action) {

@@ -11,6 +11,7 @@
 #include "engine/db/MessageLine.h"
 #include "engine/db/SelectBuilder.h"
 #include "engine/db/SqlNames.h"
+#include "engine/db/Trace.h"
 #include "engine/db/Values.h"
 #include "engine/job/NestError.h"
 #include "pipeline/CommandTable.h"
@@ -106,8 +107,8 @@ bool CVesmar::Prepare(std::string& error) {
 
     // The destination table.
     if (m_job.Process == kCreate) {
-        if (!CreateTable(m_dest, m_job.Schema, m_destFields, m_fieldMap, m_sourceFields,
-                         m_job.Owner, m_job.Table, error, m_source.DbmsName)) {
+        if (!CreateOrDescribeTable(m_job.Owner, m_job.Table, m_destFields, m_fieldMap,
+                                   m_sourceFields, error)) {
             return Nest(error, 42);
         }
         m_destTable = SqlTableName(m_dest, m_job.Owner, CreatedTableName(m_dest, m_job.Table));
@@ -171,6 +172,45 @@ bool CVesmar::Prepare(std::string& error) {
 
     m_ready = true;
     return true;
+}
+
+void CVesmar::SetOptions(const JobOptions& options) {
+    m_options = options;
+    m_context.DryRun = options.DryRun;
+}
+
+// A dry run describes the new table as it would be created and shows the
+// statements that would create it; the destination stays as it is.
+bool CVesmar::CreateOrDescribeTable(const std::string& owner, const std::string& table,
+                                    FieldList& destination, const FieldList& fieldMap,
+                                    const FieldList& source, std::string& error) {
+    if (!m_options.DryRun) {
+        return CreateTable(m_dest, m_job.Schema, destination, fieldMap, source, owner, table,
+                           error, m_source.DbmsName);
+    }
+    if (!DescribeNewTable(m_dest, m_job.Schema, destination, fieldMap, source, table, error,
+                          m_source.DbmsName)) {
+        return false;
+    }
+    for (const std::string& text : CreateTableStatements(m_dest, destination, owner, table))
+        TraceStatement(m_context, TraceKind::Change, text, FieldList{});
+    return true;
+}
+
+std::string CVesmar::DestKeyText() const {
+    std::string text;
+    for (const _FLD_INFO& field : m_destFields) {
+        if (field.Flag != kFlagKey)
+            continue;
+        // A NULL and an empty text are different keys.
+        text += field.Data.IsNull() ? std::string("\x01") : field.Data.ToText();
+        text += '\x1f';
+    }
+    return text;
+}
+
+bool CVesmar::DeletedInDryRun() const {
+    return !m_dryRunDeleted.empty() && m_dryRunDeleted.count(DestKeyText()) != 0;
 }
 
 std::string CVesmar::StatementText(unsigned code) const {

@@ -6,6 +6,7 @@
 // their size and order from preparation to the end of the job.
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "engine/db/CommandInfo.h"
@@ -14,6 +15,7 @@
 #include "engine/db/FieldInfo.h"
 #include "engine/db/Odbc.h"
 #include "engine/db/RowInfo.h"
+#include "engine/job/JobLedger.h"
 #include "pipeline/PipelineInfo.h"
 
 namespace vesmar {
@@ -24,6 +26,20 @@ namespace vesmar {
 // FindMainTable and FindKeys.
 bool FindSourceKeys(const ConnectionInfo& source, const std::string& query, FieldList& fields,
                     std::string& mainTable, std::string& error);
+
+// What a run asks of its jobs beyond what the pipeline file says.
+struct JobOptions {
+    // Read the source, look the destination rows up and decide every row,
+    // but write nothing: no table is created, no change statement and no
+    // event command runs; the SQL trace still shows the change statements.
+    bool DryRun = false;
+    // FULL: the most rows, in percent of the destination rows within the
+    // condition, that the reconciliation may delete; above it none is
+    // deleted and the job ends with an error. 0: no limit.
+    int DeleteLimit = 0;
+    // Hears of every destination row the job changes; null for nobody.
+    ChangeListener* Changes = nullptr;
+};
 
 class CVesmar {
 public:
@@ -49,6 +65,11 @@ public:
 
     // True once preparation succeeded.
     bool IsReady() const { return m_ready; }
+
+    // Set before Prepare.
+    void SetOptions(const JobOptions& options);
+    // What became of the rows of the last Execute.
+    const JobCounts& Counts() const { return m_ledger.Counts(); }
 
     // The text of a change statement of the job for error messages: "\n" and
     // the INSERT (code 26), UPDATE (27) or DELETE (28) of the table, or of the
@@ -83,6 +104,13 @@ private:
     bool UndoInsert(int& errors);
     bool UndoUpdate(int& errors);
     void FillFromInsert();
+    bool CreateOrDescribeTable(const std::string& owner, const std::string& table,
+                               FieldList& destination, const FieldList& fieldMap,
+                               const FieldList& source, std::string& error);
+    // Dry run of FULL: the rows the reconciliation would have deleted, by
+    // key, which the copy then does not find.
+    std::string DestKeyText() const;
+    bool DeletedInDryRun() const;
 
     // Full reconciliation of the destination before the copy
     // (FullReconcile.cpp). Returns true to go on with the copy; false ends
@@ -239,6 +267,9 @@ private:
     RowLog m_subRows;
 
     ExecutionContext m_context;
+    JobOptions m_options;
+    JobLedger m_ledger;
+    std::set<std::string> m_dryRunDeleted;
 };
 
 }  // namespace vesmar

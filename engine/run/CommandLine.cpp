@@ -32,6 +32,57 @@ std::string OverridesAfter(const std::string& line, std::size_t switchPos) {
     return close == std::string::npos ? std::string() : line.substr(start, close - start);
 }
 
+// The value of an option written "--name=VALUE": from after the "=" up to
+// the next blank. False when the option is absent.
+bool OptionValue(const std::string& line, const std::string& option, std::string& value) {
+    const std::size_t pos = line.find(option);
+    if (pos == std::string::npos)
+        return false;
+    std::size_t end = pos + option.size();
+    while (end < line.size() && !IsBlank(line[end])) ++end;
+    value = line.substr(pos + option.size(), end - pos - option.size());
+    return true;
+}
+
+// A whole percent from 0 to 100, nothing around it.
+std::optional<int> Percent(const std::string& text) {
+    if (text.empty() || text.size() > 3)
+        return std::nullopt;
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value > 100)
+        return std::nullopt;
+    return value;
+}
+
+void ParseRunOptions(const std::string& line, CommandLine& result) {
+    result.DryRun = line.find("--dry-run") != std::string::npos;
+    auto bad = [&](const std::string& option) {
+        if (result.BadOption.empty())
+            result.BadOption = option;
+    };
+    std::string value;
+    if (OptionValue(line, "--summary=", value)) {
+        result.SummaryPath = value;
+        if (value.empty())
+            bad("--summary=");
+    }
+    if (OptionValue(line, "--changes=", value)) {
+        result.ChangesPath = value;
+        if (value.empty())
+            bad("--changes=");
+    }
+    if (OptionValue(line, "--delete-limit=", value)) {
+        result.DeleteLimit = Percent(value);
+        if (!result.DeleteLimit)
+            bad("--delete-limit=" + value);
+    }
+}
+
 }  // namespace
 
 std::string JoinArguments(int argc, const char* const* argv) {
@@ -55,6 +106,7 @@ CommandLine ParseCommandLine(const std::string& line) {
     result.Minimize = line.find("-m") != std::string::npos;
     result.SysTray = line.find("-t") != std::string::npos;
     result.Quiet = line.find("-v") != std::string::npos;
+    ParseRunOptions(line, result);
     const std::size_t f = line.find("-f");
     if (f != std::string::npos) {
         result.RunFile = true;

@@ -3,6 +3,7 @@
 // switch counts wherever it stands, even inside a file name.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace vesmar {
@@ -15,6 +16,15 @@ struct CommandLine {
     bool Minimize = false;     // "-m"
     bool SysTray = false;      // "-t"
     bool Quiet = false;        // "-v": no message boxes
+
+    // Options for runs from schedulers. Their names contain none of the
+    // switches above, so they leave them alone; each value ends at a blank.
+    bool DryRun = false;                // "--dry-run": decide every row, write nothing
+    std::string SummaryPath;            // "--summary=FILE" ("-": standard output)
+    std::string ChangesPath;            // "--changes=FILE"
+    std::optional<int> DeleteLimit;     // "--delete-limit=PCT", 0 to 100
+    // The first option given with a value it cannot take; empty when none.
+    std::string BadOption;
 };
 
 // The arguments after the program name joined by single blanks; an

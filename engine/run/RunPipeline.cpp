@@ -1,7 +1,10 @@
 #include "engine/run/RunPipeline.h"
 
 #include <strings.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -12,7 +15,10 @@
 #include "engine/job/Vesmar.h"
 #include "engine/runtime/Feedback.h"
 #include "engine/runtime/LocalTime.h"
+#include "engine/run/ChangeLogFile.h"
 #include "engine/run/Overrides.h"
+#include "engine/run/RunSummary.h"
+#include "engine/run/StopSignals.h"
 #include "engine/runtime/RunFiles.h"
 #include "engine/runtime/Settings.h"
 #include "pipeline/ParameterList.h"
@@ -33,12 +39,13 @@ const std::string& Text(unsigned id) {
 class PipelineRun {
 public:
     PipelineRun(const std::string& path, const std::string& title, int type, bool interactive,
-                const std::string* overrides)
+                const std::string* overrides, const RunOptions& options)
         : m_path(path),
           m_title(title),
           m_type(type),
           m_interactive(interactive),
           m_overrides(overrides),
+          m_options(options),
           m_settings(AppSettings()),
           m_ui(CurrentFeedback()) {}
 
@@ -68,6 +75,10 @@ private:
 
     void OpenProtocol();
     void OpenMessagesFile();
+    bool OpenOutputFiles(std::string& error);
+    void CloseChangeLog();
+    void WriteDryRunLine(unsigned id);
+    void WriteSummary(int result, RunOutcome& outcome);
     bool ReadPipelineStep(std::string& error);
     bool Connect(const std::string& connect, unsigned stepId, unsigned infoId, unsigned failureCode,
                  ConnectionHandle& handle, ConnectionInfo& info, std::string& error);
@@ -84,6 +95,7 @@ private:
     const int m_type;
     const bool m_interactive;
     const std::string* m_overrides;
+    const RunOptions& m_options;
     Settings& m_settings;
     Feedback& m_ui;
 
@@ -104,7 +116,20 @@ private:
     ConnectionInfo m_sourceInfo;
     ConnectionInfo m_destInfo;
     std::vector<std::unique_ptr<CVesmar>> m_jobs;
+    std::vector<JobOutcome> m_jobOutcomes;
+    ChangeLogFile m_changes;
 };
+
+// The name a registered pipeline of this file has; the title otherwise.
+std::string PipelineName(const Settings& settings, const std::string& path,
+                         const std::string& title) {
+    const std::string file = std::filesystem::path(path).filename().string();
+    for (const _PPL& entry : settings.Pipelines) {
+        if (settings.DirPpl + entry.File == path || strcasecmp(entry.File.c_str(), file.c_str()) == 0)
+            return entry.Name;
+    }
+    return title;
+}
 
 void PipelineRun::OpenProtocol() {
     if (ProtocolFile().IsOpen())
@@ -131,6 +156,69 @@ void PipelineRun::OpenMessagesFile() {
         ProtocolFile().Write(error + "\n");
     if (m_settings.ShowErr)
         m_ui.WarningBox(Text(kTextAppTitle), error);
+}
+
+// The run's own output files: a change log that cannot be opened, or a
+// summary that could not be written at the end, stops the run before it
+// changes anything.
+bool PipelineRun::OpenOutputFiles(std::string& error) {
+    const std::string& summary = m_options.SummaryPath;
+    if (!summary.empty() && summary != "-") {
+        std::string folder = std::filesystem::path(summary).parent_path().string();
+        if (folder.empty())
+            folder = ".";
+        if (access(folder.c_str(), W_OK) != 0) {
+            error = FormatString(kTextSummaryFileFailed, {summary});
+            return false;
+        }
+    }
+    if (m_options.ChangesPath.empty())
+        return true;
+    std::string reason;
+    if (m_changes.Open(m_options.ChangesPath, IsoLocalTime(m_start), m_options.DryRun, reason))
+        return true;
+    error = FormatString(kTextChangesFileFailed, {m_options.ChangesPath}) + "\n" + reason;
+    return false;
+}
+
+// A change log that lost lines is no audit of the run: the run says so and
+// counts it as a warning.
+void PipelineRun::CloseChangeLog() {
+    if (!m_changes.IsOpen() || m_changes.Close())
+        return;
+    ++m_warnings;
+    const std::string text = FormatString(kTextChangesFileFailed, {m_options.ChangesPath});
+    if (ProtocolFile().IsOpen())
+        ProtocolFile().Write(text + "\n");
+    if (m_settings.ShowErr)
+        m_ui.WarningBox(Text(kTextAppTitle), text);
+}
+
+void PipelineRun::WriteDryRunLine(unsigned id) {
+    if (m_options.DryRun && ProtocolFile().IsOpen())
+        ProtocolFile().WriteStep(Text(id));
+}
+
+void PipelineRun::WriteSummary(int result, RunOutcome& outcome) {
+    if (m_options.SummaryPath.empty())
+        return;
+    RunSummary summary;
+    summary.PipelineFile = m_path;
+    summary.PipelineName = PipelineName(m_settings, m_path, m_title);
+    summary.DryRun = m_options.DryRun;
+    summary.ExitStatus = ExitStatusOf(result, outcome);
+    summary.Outcome = &outcome;
+    std::string reason;
+    if (WriteRunSummary(m_options.SummaryPath, summary, reason))
+        return;
+    // The summary is the scheduler's record of the run: without it the run
+    // did not end cleanly.
+    ++outcome.Warnings;
+    if (m_settings.ShowErr) {
+        m_ui.WarningBox(Text(kTextAppTitle),
+                        FormatString(kTextSummaryFileFailed, {m_options.SummaryPath}) + "\n" +
+                            reason);
+    }
 }
 
 bool PipelineRun::ReadPipelineStep(std::string& error) {
@@ -214,6 +302,10 @@ bool PipelineRun::Connect(const std::string& connect, unsigned stepId, unsigned 
 
 void PipelineRun::PrepareJobs() {
     Caption(Text(kTextInitJob));
+    JobOptions jobOptions;
+    jobOptions.DryRun = m_options.DryRun;
+    jobOptions.DeleteLimit = std::max(0, m_options.DeleteLimit.value_or(m_settings.DeleteLimit));
+    jobOptions.Changes = m_changes.IsOpen() ? &m_changes : nullptr;
     for (_VSM_INFO& job : m_pipeline.Jobs) {
         if (WriteSteps())
             ProtocolFile().WriteStep(Text(kTextInitJob) + ": " + job.Name);
@@ -221,11 +313,16 @@ void PipelineRun::PrepareJobs() {
             m_ui.SetMessageText(job.Name);
         m_jobs.push_back(
             std::make_unique<CVesmar>(m_type, m_sourceInfo, m_destInfo, job, m_parameters));
+        m_jobs.back()->SetOptions(jobOptions);
         std::string error;
         job.Prepared = m_jobs.back()->Prepare(error) ? 1 : 0;
         job.Selected = m_jobs.back()->IsReady() ? 1 : 0;
+        JobOutcome& outcome = m_jobOutcomes.emplace_back();
+        outcome.Name = job.Name;
+        outcome.Prepared = job.Prepared != 0;
         if (job.Prepared)
             continue;
+        outcome.Error = error;
         ++m_failedPreparations;
         if (ProtocolFile().IsOpen())
             ProtocolFile().Write(error + "\n");
@@ -252,8 +349,16 @@ void PipelineRun::ExecuteJobs() {
             ProtocolFile().WriteStep(FormatString(kTextStartJob, {job.Name}));
         }
         std::string error;
-        if (m_jobs[i]->Execute(error, m_warnings, m_errors))
+        JobOutcome& outcome = m_jobOutcomes[i];
+        outcome.Ran = true;
+        const auto started = std::chrono::steady_clock::now();
+        const bool ran = m_jobs[i]->Execute(error, m_warnings, m_errors);
+        outcome.Seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        outcome.Counts = m_jobs[i]->Counts();
+        if (ran)
             continue;
+        outcome.Error = error;
         ++m_errors;
         const std::string text = job.Name + ":\n" + error;
         if (ProtocolFile().IsOpen())
@@ -323,8 +428,10 @@ void PipelineRun::FinishMessagesFile() {
 
 int PipelineRun::NormalEnding() {
     CloseConnections();
+    CloseChangeLog();
     // Before the end lines, so that a failure of the file stands in the run.
     FinishMessagesFile();
+    WriteDryRunLine(kTextDryRunEnd);
     if (ProtocolFile().IsOpen()) {
         ProtocolFile().WriteStep(Text(kTextRunStop));
         ProtocolFile().Write(">>> STOP VESMAR\n");
@@ -351,7 +458,9 @@ int PipelineRun::NormalEnding() {
 int PipelineRun::FailureEnding(const std::string& error) {
     m_stopError = error;
     CloseConnections();
+    CloseChangeLog();
     FinishMessagesFile();
+    WriteDryRunLine(kTextDryRunEnd);
     if (ProtocolFile().IsOpen()) {
         ProtocolFile().Write(error + "\n");
         ProtocolFile().Write(">>> STOP VESMAR\n");
@@ -373,6 +482,7 @@ int PipelineRun::Run(RunOutcome* outcome) {
         ProtocolFile().Write(FormatLocalTime(m_start, "%d.%m.%Y %H:%M:%S: ") + Text(kTextRunStart) +
                              "\n");
     }
+    WriteDryRunLine(kTextDryRunStart);
     OpenMessagesFile();
 
     m_minimized = m_ui.MainMinimized();
@@ -384,7 +494,9 @@ int PipelineRun::Run(RunOutcome* outcome) {
 
     int result = 0;
     std::string error;
-    if (!ReadPipelineStep(error)) {
+    if (!OpenOutputFiles(error)) {
+        result = FailureEnding(error);
+    } else if (!ReadPipelineStep(error)) {
         result = FailureEnding(error);
     } else if (AbortFlag()) {
         result = FailureEnding(error);
@@ -408,20 +520,36 @@ int PipelineRun::Run(RunOutcome* outcome) {
             ExecuteJobs();
         result = NormalEnding();
     }
-    if (outcome) {
-        outcome->Warnings = m_warnings;
-        outcome->Errors = m_errors;
-        outcome->FailedPreparations = m_failedPreparations;
-        outcome->StopError = m_stopError;
-    }
+    RunOutcome ended;
+    ended.Warnings = m_warnings;
+    ended.Errors = m_errors;
+    ended.FailedPreparations = m_failedPreparations;
+    ended.StopError = m_stopError;
+    ended.Start = m_start;
+    ended.End = std::time(nullptr);
+    ended.Jobs = std::move(m_jobOutcomes);
+    WriteSummary(result, ended);
+    if (outcome)
+        *outcome = std::move(ended);
     return result;
 }
 
 }  // namespace
 
+int ExitStatusOf(int result, const RunOutcome& outcome) {
+    // A run stopped by a signal did not do all its work.
+    if (StopSignal() != 0)
+        return 1;
+    if (result == 0)
+        return 2;
+    if (outcome.Warnings || outcome.Errors || outcome.FailedPreparations)
+        return 1;
+    return 0;
+}
+
 int RunPipeline(const std::string& path, const std::string& title, int type, bool interactive,
-                const std::string* overrides, RunOutcome* outcome) {
-    PipelineRun run(path, title, type, interactive, overrides);
+                const std::string* overrides, RunOutcome* outcome, const RunOptions& options) {
+    PipelineRun run(path, title, type, interactive, overrides, options);
     return run.Run(outcome);
 }
 

@@ -5,12 +5,45 @@
 // One run at a time; it owns the connections and the job objects of the run.
 #pragma once
 
+#include <ctime>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "engine/job/JobLedger.h"
 
 namespace vesmar {
 
 // Pipeline types.
 enum PipelineType { kTransfer = 0, kImport = 1, kExport = 2 };
+
+// What a run is asked to do beyond what its pipeline file says; the command
+// line fills it, and so can any other caller.
+struct RunOptions {
+    // Prepare and run every job, reading and deciding every row, but write
+    // nothing to the destination.
+    bool DryRun = false;
+    // Where the run summary (one JSON document) goes at the end of the run:
+    // a file, "-" for standard output, empty for none.
+    std::string SummaryPath;
+    // Where every changed destination row is logged (JSON Lines, appended);
+    // empty for no log.
+    std::string ChangesPath;
+    // The most percent of its destination rows a FULL job may delete; none
+    // takes the setting DeleteLimit; 0 is no limit.
+    std::optional<int> DeleteLimit;
+};
+
+// What became of one job of the run.
+struct JobOutcome {
+    std::string Name;
+    bool Prepared = false;
+    bool Ran = false;
+    JobCounts Counts;
+    double Seconds = 0;
+    // Why it could not be prepared or stopped; empty when it did not fail.
+    std::string Error;
+};
 
 // What a run ended with, for the caller's exit status.
 struct RunOutcome {
@@ -20,11 +53,21 @@ struct RunOutcome {
     int FailedPreparations = 0;
     // Why a run stopped before the job stage; empty when it reached it.
     std::string StopError;
+    std::time_t Start = 0;
+    std::time_t End = 0;
+    // The jobs as far as the run got to them, in file order.
+    std::vector<JobOutcome> Jobs;
 };
+
+// The exit status of an unattended run: 0 without warnings or errors, 1 with
+// any (a job that failed its preparation among them) or when a stop signal
+// ended it, 2 when it stopped before the job stage. `result` is RunPipeline's.
+int ExitStatusOf(int result, const RunOutcome& outcome);
 
 // Returns 1 when the run reached the job stage (even if jobs failed), 0 when
 // it stopped before. `overrides` is null when no values come from outside.
 int RunPipeline(const std::string& path, const std::string& title, int type, bool interactive,
-                const std::string* overrides, RunOutcome* outcome = nullptr);
+                const std::string* overrides, RunOutcome* outcome = nullptr,
+                const RunOptions& options = RunOptions());
 
 }  // namespace vesmar

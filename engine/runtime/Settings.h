@@ -58,6 +58,11 @@ struct Settings {
     std::string OemCodePage = "CP866";
     std::string AnsiCodePage = "CP1251";
 
+    // FULL jobs delete at most this percent of the destination rows within
+    // their condition; a reconciliation that would delete more deletes none.
+    // 0: no limit.
+    int DeleteLimit = 0;
+
     // Key that protects stored passwords (32 bytes, lower-case hex); empty
     // until the settings store has created one.
     std::string PasswordKey;

@@ -79,6 +79,7 @@ const std::vector<ExpectedOption>& Options() {
         T("NameArc", &Settings::NameArc),
         T("OemCodePage", &Settings::OemCodePage, "CP866"),
         T("AnsiCodePage", &Settings::AnsiCodePage, "CP1251"),
+        N("DeleteLimit", &Settings::DeleteLimit),
     };
     return options;
 }

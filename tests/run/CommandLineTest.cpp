@@ -53,6 +53,72 @@ TEST(CommandLineTest, MinimiseAndTraySwitches) {
     EXPECT_FALSE(parsed.RunFile);
 }
 
+// The options for scheduled runs hold none of the switches: a line with
+// each of them and no switch switches nothing on, and beside the switches
+// they change none of what the switches give.
+TEST(CommandLineTest, RunOptionsLeaveTheSwitchesAlone) {
+    const char* options[] = {"--dry-run", "--summary=/srv/out/summary.json", "--summary=-",
+                             "--changes=/srv/out/changes.jsonl", "--delete-limit=50"};
+    const std::string base = "-f /srv/p/stock.ppl -p [id=5]";
+    const CommandLine plain = ParseCommandLine(base);
+    for (const char* option : options) {
+        SCOPED_TRACE(option);
+        const CommandLine alone = ParseCommandLine(option);
+        EXPECT_FALSE(alone.RunFile);
+        EXPECT_FALSE(alone.HasOverrides);
+        EXPECT_FALSE(alone.Minimize);
+        EXPECT_FALSE(alone.SysTray);
+        EXPECT_FALSE(alone.Quiet);
+        for (const std::string& line :
+             {std::string(option) + " " + base, base + " " + option}) {
+            const CommandLine both = ParseCommandLine(line);
+            EXPECT_EQ(both.RunFile, plain.RunFile);
+            EXPECT_EQ(both.File, plain.File);
+            EXPECT_EQ(both.HasOverrides, plain.HasOverrides);
+            EXPECT_EQ(both.Overrides, plain.Overrides);
+            EXPECT_EQ(both.Minimize, plain.Minimize);
+            EXPECT_EQ(both.SysTray, plain.SysTray);
+            EXPECT_EQ(both.Quiet, plain.Quiet);
+            EXPECT_EQ(both.BadOption, "");
+        }
+    }
+}
+
+TEST(CommandLineTest, RunOptionValues) {
+    const CommandLine parsed = ParseCommandLine(
+        "-f x.ppl --dry-run --summary=- --changes=/var/log/c.jsonl --delete-limit=25 -v");
+    EXPECT_TRUE(parsed.DryRun);
+    EXPECT_EQ(parsed.SummaryPath, "-");
+    EXPECT_EQ(parsed.ChangesPath, "/var/log/c.jsonl");
+    ASSERT_TRUE(parsed.DeleteLimit.has_value());
+    EXPECT_EQ(*parsed.DeleteLimit, 25);
+    EXPECT_TRUE(parsed.Quiet);
+    EXPECT_EQ(parsed.File, "x.ppl");
+
+    const CommandLine none = ParseCommandLine("-f x.ppl");
+    EXPECT_FALSE(none.DryRun);
+    EXPECT_EQ(none.SummaryPath, "");
+    EXPECT_EQ(none.ChangesPath, "");
+    EXPECT_FALSE(none.DeleteLimit.has_value());
+
+    struct Bad {
+        const char* line;
+        const char* option;
+    };
+    const Bad bad[] = {{"--delete-limit=101", "--delete-limit=101"},
+                       {"--delete-limit=5x", "--delete-limit=5x"},
+                       {"--delete-limit=", "--delete-limit="},
+                       {"--delete-limit=-1", "--delete-limit=-1"},
+                       {"--summary= -f x", "--summary="},
+                       {"--changes=", "--changes="}};
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.line);
+        EXPECT_EQ(ParseCommandLine(b.line).BadOption, b.option);
+    }
+    EXPECT_EQ(*ParseCommandLine("--delete-limit=0").DeleteLimit, 0);
+    EXPECT_EQ(*ParseCommandLine("--delete-limit=100").DeleteLimit, 100);
+}
+
 TEST(CommandLineTest, ArgumentsAreJoinedByBlanksAPathWithBlanksQuoted) {
     const char* argv[] = {"vesmar", "-f", "a b.ppl", "-v", "-p", "[x=1 y=2]"};
     EXPECT_EQ(JoinArguments(6, argv), "-f \"a b.ppl\" -v -p [x=1 y=2]");
