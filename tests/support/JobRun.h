@@ -149,6 +149,8 @@ struct RunOptions {
     ScriptedFeedback* Feedback = nullptr;
     // Any other feedback (the console's), used when `Feedback` is not given.
     vesmar::Feedback* OtherFeedback = nullptr;
+    // What the run is asked beyond the pipeline (dry run, summary, ...).
+    ::vesmar::RunOptions Run;
 };
 
 // What a run left behind. Protocol and messages are UTF-8 with "\n".
@@ -205,7 +207,8 @@ inline RunResult RunPipelineText(const TempDir& dir, const std::string& pipeline
     }
 
     RunResult result;
-    result.Result = RunPipeline(path, "Test", options.Type, false, nullptr, &result.Outcome);
+    result.Result = RunPipeline(path, "Test", options.Type, false, nullptr, &result.Outcome,
+                                options.Run);
     SetCurrentFeedback(nullptr);
 
     result.Protocol = FileText(logDir + "protocol.txt");
