@@ -111,6 +111,62 @@ TEST_P(FullJobTest, EmptyDestinationIsFilled) {
     EXPECT_EQ(run.Messages, (std::vector<std::string>{"Добавлен: Один", "Добавлен: Два"}));
 }
 
+// The guard on deletions: a reconciliation that would delete more than the
+// limit allows deletes nothing and ends the job with an error naming both
+// counts; within the limit, or without one, the job runs as it always did.
+TEST_P(FullJobTest, DeleteLimitKeepsTheDestination) {
+    TempDir dir;
+    const std::string source = FreshDatabase(Dbms::Sqlite, dir);
+    const std::string dest = FreshDatabase(GetParam(), dir);
+    ASSERT_FALSE(dest.empty());
+    ExecSql(source, {"create table lsrc (id integer not null, name varchar(40))",
+                     "create unique index lsrc_id on lsrc (id)"});
+    ExecSql(dest, {"create table lim_t (id integer not null, name varchar(40))",
+                   "create unique index lim_t_id on lim_t (id)",
+                   "insert into lim_t values (1, 'a')", "insert into lim_t values (2, 'b')",
+                   "insert into lim_t values (3, 'c')", "insert into lim_t values (4, 'd')"});
+    JobText job;
+    job.Name = "Сверка";
+    job.Process = "FULL";
+    job.Source = "select id, name from lsrc order by id";
+    job.Table = "lim_t";
+    job.Columns = "K:ID=$ID; NAME=$NAME";
+    const std::string pipeline = PipelineText("", source, dest, {job});
+    const Rows all = {{"1", "a"}, {"2", "b"}, {"3", "c"}, {"4", "d"}};
+    auto rows = [&] { return QueryRows(dest, "select id, name from lim_t order by id"); };
+
+    // An empty source: every row would go.
+    RunOptions limited;
+    limited.Run.DeleteLimit = 50;
+    RunResult run = RunPipelineText(dir, pipeline, limited);
+    EXPECT_EQ(run.Result, 1);
+    EXPECT_EQ(run.Outcome.Errors, 1);
+    EXPECT_EQ(rows(), all);
+    EXPECT_NE(run.Protocol.find("Сверка:\nСтроки не удалены: сверка удалила бы 4 из 4 строк "
+                                "приемника, больше предела 50 процентов"),
+              std::string::npos)
+        << run.Protocol;
+    // The setting is the limit when the run gives none.
+    AppSettings().DeleteLimit = 99;
+    run = RunPipelineText(dir, pipeline);
+    AppSettings().DeleteLimit = 0;
+    EXPECT_EQ(run.Outcome.Errors, 1);
+    EXPECT_EQ(rows(), all);
+
+    // Three of four rows stay in the source: one deletion, 25 percent.
+    ExecSql(source, {"insert into lsrc values (1, 'a')", "insert into lsrc values (2, 'b')",
+                     "insert into lsrc values (3, 'c')"});
+    run = RunPipelineText(dir, pipeline, limited);
+    EXPECT_EQ(run.Outcome.Errors, 0) << run.Protocol;
+    EXPECT_EQ(rows(), (Rows{{"1", "a"}, {"2", "b"}, {"3", "c"}}));
+
+    // Without a limit an empty source empties the table, as before.
+    ExecSql(source, {"delete from lsrc"});
+    run = RunPipelineText(dir, pipeline);
+    EXPECT_EQ(run.Outcome.Errors, 0) << run.Protocol;
+    EXPECT_TRUE(rows().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Destinations, FullJobTest, ::testing::ValuesIn(AllDbms()),
                          [](const ::testing::TestParamInfo<Dbms>& info) {
                              return std::string(DbmsName(info.param));

@@ -8,9 +8,12 @@
 #include <fstream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "res/CodePage.h"
 #include "res/StringTable.h"
 #include "res/TextIds.h"
+#include "tests/support/JobRun.h"
 #include "tests/support/TestSupport.h"
 
 namespace vesmar {
@@ -19,6 +22,7 @@ namespace {
 struct CommandResult {
     int Status = -1;
     std::string Errors;  // standard error
+    std::string Output;  // standard output
 };
 
 class VesmarCommandTest : public ::testing::Test {
@@ -39,14 +43,27 @@ protected:
     // Runs the built program with `arguments`, no display, the test's settings.
     CommandResult Run(const std::string& arguments) const {
         const std::string errors = m_dir.File("stderr.txt");
-        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY VESMAR_CONFIG='" +
-                                    m_dir.File("vesmar.ini") + "' '" VESMAR_BINARY_DIR
-                                    "/bin/vesmar' " + arguments + " 2>'" + errors + "'";
+        const std::string output = m_dir.File("stdout.txt");
+        const std::string command =
+            Command(arguments) + " >'" + output + "' 2>'" + errors + "'";
         CommandResult result;
         const int status = std::system(command.c_str());
         result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         result.Errors = test::ReadFileBytes(errors);
+        result.Output = test::ReadFileBytes(output);
         return result;
+    }
+
+    // The shell command that runs the program with `arguments`.
+    std::string Command(const std::string& arguments) const {
+        return "env -u DISPLAY -u WAYLAND_DISPLAY VESMAR_CONFIG='" + m_dir.File("vesmar.ini") +
+               "' '" VESMAR_BINARY_DIR "/bin/vesmar' " + arguments;
+    }
+
+    std::string WriteText(const std::string& name, const std::string& text) const {
+        const std::string path = m_dir.File(name);
+        std::ofstream(path, std::ios::binary) << FromUtf8(text, CodePage::Cp1251);
+        return path;
     }
 
     std::string WritePipeline(const std::string& name, const std::string& columns) const {
@@ -284,6 +301,104 @@ TEST_F(PipelineFileCommandTest, AnUnmarkedUtf8FileIsReadAsUtf8) {
         Run("-f " + WriteRaw("utf8.ppl", block, "", /*cp1251=*/false) + " -v");
     EXPECT_EQ(result.Status, 0) << result.Errors;
     EXPECT_EQ(Copied(), (std::vector<std::vector<std::string>>{{"2", "Шайба"}}));
+}
+
+// A FULL job over a source that came back empty: with a delete limit the
+// destination keeps its rows and the run says why; without, as before.
+TEST_F(VesmarCommandTest, DeleteLimitStopsAnEmptyingReconciliation) {
+    test::ExecSql(m_connect, {"create table empty_src (id integer primary key, name varchar(20))",
+                              "insert into copy values (1, 'a')", "insert into copy values (2, 'b')"});
+    test::JobText job;
+    job.Name = "Сверка";
+    job.Process = "FULL";
+    job.Source = "select id, name from empty_src";
+    job.Table = "copy";
+    job.Columns = "K:ID=$ID;NAME=$NAME";
+    const std::string path =
+        WriteText("full.ppl", test::PipelineText("", m_connect, m_connect, {job}));
+
+    const CommandResult limited = Run("-f " + path + " --delete-limit=50");
+    EXPECT_EQ(limited.Status, 1);
+    EXPECT_NE(limited.Errors.find("сверка удалила бы 2 из 2 строк приемника"), std::string::npos)
+        << limited.Errors;
+    EXPECT_EQ(test::QueryRows(m_connect, "select count(*) from copy"), (test::Rows{{"2"}}));
+
+    const CommandResult plain = Run("-f " + path + " -v");
+    EXPECT_EQ(plain.Status, 0) << plain.Errors;
+    EXPECT_EQ(test::QueryRows(m_connect, "select count(*) from copy"), (test::Rows{{"0"}}));
+}
+
+// "--summary=-" puts the summary on standard output; a dry run writes
+// nothing; an option with a value it cannot take stops before the run.
+TEST_F(VesmarCommandTest, SummaryOnStandardOutputOfADryRun) {
+    const std::string path = WritePipeline("ok.ppl", "K:ID(I)=$ID;NAME(VA,20)=$NAME");
+    const CommandResult result = Run("-f " + path + " --dry-run --summary=- -v");
+    EXPECT_EQ(result.Status, 0) << result.Errors;
+    const nlohmann::json summary = nlohmann::json::parse(result.Output);
+    EXPECT_EQ(summary.at("dry_run"), true);
+    EXPECT_EQ(summary.at("exit_status"), 0);
+    EXPECT_EQ(summary.at("jobs").at(0).at("inserted"), 1);
+    EXPECT_TRUE(test::QueryRows(m_connect, "select id from copy").empty());
+
+    const CommandResult bad = Run("-f " + path + " --delete-limit=half");
+    EXPECT_EQ(bad.Status, 2);
+    EXPECT_NE(bad.Errors.find("--delete-limit=half"), std::string::npos) << bad.Errors;
+    EXPECT_TRUE(test::QueryRows(m_connect, "select id from copy").empty());
+}
+
+// One large table split by key ranges: the same pipeline run twice at once,
+// each run given its range with "-p", reconciles one destination; the
+// condition keeps each run to its own rows, and together they make the
+// destination equal to the source.
+TEST_F(VesmarCommandTest, KeyRangesRunInParallelIntoOneDestination) {
+    const std::string dest = test::FreshDatabase(test::Dbms::Postgres, m_dir);
+    ASSERT_FALSE(dest.empty());
+    std::vector<std::string> source = {"create table big (id integer primary key, name varchar(20))"};
+    std::vector<std::string> target = {"create table big (id integer not null, name varchar(20))",
+                                       "create unique index big_id on big (id)"};
+    for (int id = 1; id <= 1000; ++id) {
+        const std::string name = "'строка " + std::to_string(id) + "'";
+        if (id % 7 != 0)
+            source.push_back("insert into big values (" + std::to_string(id) + ", " + name + ")");
+        // Rows the source lost, rows that changed, rows that are missing.
+        if (id % 7 == 0 || id % 5 == 0)
+            target.push_back("insert into big values (" + std::to_string(id) + ", 'старая')");
+    }
+    test::ExecSql(m_connect, source);
+    test::ExecSql(dest, target);
+
+    test::JobText job;
+    job.Name = "Диапазон";
+    job.Process = "FULL";
+    job.Source = "select id, name from big where id >= :from and id <= :to order by id";
+    job.Table = "big";
+    job.Condition = "id >= :from and id <= :to";
+    job.Columns = "K:ID=$ID;NAME=$NAME";
+    const std::string path = WriteText(
+        "range.ppl", test::PipelineText("integer from(От)=0, integer to(До)=0", m_connect,
+                                        dest, {job}));
+
+    const std::string first =
+        Command("-f " + path + " -p [from=1 to=500] -v --summary=" + m_dir.File("s1.json"));
+    const std::string second =
+        Command("-f " + path + " -p [from=501 to=1000] -v --summary=" + m_dir.File("s2.json"));
+    const std::string both = first + " & a=$!; " + second + " & b=$!; wait $a; ra=$?; wait $b; "
+                             "rb=$?; exit $((ra * 10 + rb))";
+    const int status = std::system(both.c_str());
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    EXPECT_EQ(test::QueryRows(dest, "select id, name from big order by id"),
+              test::QueryRows(m_connect, "select id, name from big order by id"));
+    for (const char* summaryFile : {"s1.json", "s2.json"}) {
+        const nlohmann::json job =
+            nlohmann::json::parse(test::ReadFileBytes(m_dir.File(summaryFile))).at("jobs").at(0);
+        SCOPED_TRACE(job.dump());
+        EXPECT_EQ(job.at("failed"), 0);
+        EXPECT_GT(job.at("deleted"), 0);
+        EXPECT_GT(job.at("updated"), 0);
+        EXPECT_GT(job.at("inserted"), 0);
+    }
 }
 
 }  // namespace
