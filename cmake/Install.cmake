@@ -1,5 +1,5 @@
 # Installation and the Debian package: the program, its English language
-# file beside it, the desktop entry and the icon.
+# file beside it, the manual page, the desktop entry and the icon.
 #   cmake --install build --prefix /usr/local
 #   (cd build && cpack -G DEB)
 include(GNUInstallDirs)
@@ -13,6 +13,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/res/vesmar.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 # F1 opens the README installed here.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vesmar)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/vesmar.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_PACKAGE_NAME vesmar)
 set(CPACK_PACKAGE_VENDOR "Vesmar")
