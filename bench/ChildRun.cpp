@@ -150,7 +150,7 @@ ChildResult RunChild(const std::string& self, const std::vector<std::string>& wr
 }
 
 int EngineChildMain(const std::string& pipeline, const std::string& workDir,
-                    const std::string& resultPath, const std::string& modeName) {
+                    const std::string& resultPath, const std::string& modeName, bool changeLog) {
     Settings& settings = AppSettings();
     settings = Settings();
     settings.DirLog = workDir + "/";
@@ -164,8 +164,14 @@ int EngineChildMain(const std::string& pipeline, const std::string& workDir,
 
     const long startRss = ProcStatusKb("VmRSS:");
     const Clock::time_point start = Clock::now();
+    RunOptions runOptions;
+    if (changeLog) {
+        runOptions.ChangesPath = workDir + "/changes-" + modeName + ".jsonl";
+        std::remove(runOptions.ChangesPath.c_str());
+    }
     RunOutcome outcome;
-    const int runResult = RunPipeline(pipeline, "Vesmar", kTransfer, false, nullptr, &outcome);
+    const int runResult =
+        RunPipeline(pipeline, "Vesmar", kTransfer, false, nullptr, &outcome, runOptions);
     std::map<std::string, double> values;
     values["run_result"] = runResult;
     values["warnings"] = outcome.Warnings;

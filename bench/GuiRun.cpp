@@ -19,7 +19,7 @@ int GuiEngineChildMain(int argc, char** argv, const std::string& pipeline,
     QApplication::processEvents();
     GuiFeedback feedback;
     SetCurrentFeedback(&feedback);
-    const int status = EngineChildMain(pipeline, workDir, resultPath, modeName);
+    const int status = EngineChildMain(pipeline, workDir, resultPath, modeName, false);
     SetCurrentFeedback(nullptr);
     return status;
 }

@@ -6,6 +6,7 @@
 //                [--modes add,replace-same,replace-changed,full]
 //                [--sqlite-options TEXT] [--raw-child] [--no-baseline] [--gui [--repeat N]]
 //                [--keep]
+//                [--changes] (the engine runs also write their change log)
 //                [--child-wrapper "valgrind --tool=callgrind --callgrind-out-file=cg.%r"]
 //
 // Each engine run happens in a fresh child process (the program re-executes
@@ -63,6 +64,8 @@ struct Options {
     int repeat = 3;
     // Child side: the engine run through the GUI feedback.
     bool guiChild = false;
+    // The engine runs write their change log.
+    bool changes = false;
     // Child side: --child MODE (engine) or --raw-child-run MODE.
     std::string engineChildMode;
     std::string rawChildMode;
@@ -92,7 +95,7 @@ struct Measurement {
               << "                    [--modes add,replace-same,replace-changed,full]\n"
               << "                    [--sqlite-options TEXT] [--raw-child] [--no-baseline]\n"
               << "                    [--gui [--repeat N]]\n"
-              << "                    [--keep] [--child-wrapper COMMAND]\n";
+              << "                    [--keep] [--changes] [--child-wrapper COMMAND]\n";
     std::exit(2);
 }
 
@@ -164,6 +167,8 @@ Options ParseOptions(int argc, char** argv) {
                 Usage("--repeat must be at least 1");
         } else if (argument == "--gui-child") {
             options.guiChild = true;
+        } else if (argument == "--changes") {
+            options.changes = true;
         } else if (argument == "--child") {
             options.engineChildMode = value();
         } else if (argument == "--raw-child-run") {
@@ -405,11 +410,14 @@ int RunBenchmark(const Options& options) {
                 if (round > 0)
                     sources.ResetDestination();
                 Note(name, "engine run");
+                std::vector<std::string> engineArguments = {
+                    "--child", name, "--pipeline", pipeline, "--workdir", workDir,
+                    "--result", resultPath};
+                if (options.changes)
+                    engineArguments.push_back("--changes");
                 const ChildResult engine =
                     RunChild(self, options.childWrapper, std::string("engine-") + name,
-                             {"--child", name, "--pipeline", pipeline, "--workdir", workDir,
-                              "--result", resultPath},
-                             resultPath);
+                             engineArguments, resultPath);
                 const std::string engineCheck = sources.CompareDestination(options.rows);
                 if (round == 0 || !engineCheck.empty() || engine.Seconds < m.engine.Seconds) {
                     if (m.engineCheck.empty())
@@ -479,7 +487,7 @@ int main(int argc, char** argv) {
 #endif
         if (!options.engineChildMode.empty()) {
             return EngineChildMain(options.pipeline, options.workDir, options.result,
-                                   options.engineChildMode);
+                                   options.engineChildMode, options.changes);
         }
         if (!options.rawChildMode.empty())
             return RawChildMain(ModeOf(options.rawChildMode), options.connections, options.result);

@@ -5,7 +5,8 @@
 #
 #   scripts/bench.sh [--dbms sqlite|postgres] [--rows N] [--json FILE] [more vesmar_bench options]
 #
-# More options: --modes add,replace-same,replace-changed,full; --raw-child
+# More options: --modes add,replace-same,replace-changed,full; --changes (the
+# engine runs also write a change log); --raw-child
 # (the raw loop in a child of its own too, for its peak memory);
 # --sqlite-options TEXT (default "JournalMode=WAL;SyncPragma=NORMAL"; ""
 # for the driver's durable defaults); --child-wrapper "PROFILER ARGS" (runs

@@ -72,6 +72,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       line.find("\"" + parsed.File + "\"") != std::string::npos);
     VESMAR_FUZZ_CHECK(line.find(parsed.Overrides) != std::string::npos);
     VESMAR_FUZZ_CHECK(parsed.Overrides.find(']') == std::string::npos);
+    // The options for scheduled runs: values from the line, without blanks.
+    VESMAR_FUZZ_CHECK(parsed.DryRun == (line.find("--dry-run") != std::string::npos));
+    for (const std::string* value : {&parsed.SummaryPath, &parsed.ChangesPath}) {
+        VESMAR_FUZZ_CHECK(line.find(*value) != std::string::npos);
+        VESMAR_FUZZ_CHECK(value->find_first_of(" \t") == std::string::npos);
+    }
+    VESMAR_FUZZ_CHECK(!parsed.DeleteLimit || (*parsed.DeleteLimit >= 0 && *parsed.DeleteLimit <= 100));
+    VESMAR_FUZZ_CHECK(parsed.BadOption.empty() || line.find(parsed.BadOption) != std::string::npos);
 
     CheckOverrides(FixedParameters(), parsed.Overrides);
     CheckOverrides(FixedParameters(), line);

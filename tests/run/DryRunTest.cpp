@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/JobRun.h"
+#include "tests/support/RunSummaryJson.h"
 
 namespace vesmar::test {
 namespace {
@@ -115,13 +116,6 @@ protected:
     std::string m_dest;
 };
 
-// The counts a job's summary gives, in a fixed order.
-std::vector<long> CountsOf(const Json& job) {
-    std::vector<long> counts;
-    for (const char* key : {"rows_read", "inserted", "updated", "unchanged", "deleted", "failed"})
-        counts.push_back(job.at(key).get<long>());
-    return counts;
-}
 
 TEST_P(DryRunTest, WritesNothingAndCountsAsTheRealRun) {
     const std::vector<Rows> before = Destination();
@@ -173,8 +167,8 @@ TEST_P(DryRunTest, WritesNothingAndCountsAsTheRealRun) {
     ASSERT_EQ(realSummary.at("jobs").size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(realSummary["jobs"][i].at("name").get<std::string>());
-        EXPECT_EQ(CountsOf(drySummary["jobs"][i]), expected[i]);
-        EXPECT_EQ(CountsOf(realSummary["jobs"][i]), expected[i]);
+        EXPECT_EQ(SummaryCounts(drySummary["jobs"][i]), expected[i]);
+        EXPECT_EQ(SummaryCounts(realSummary["jobs"][i]), expected[i]);
     }
 
     // The real run did write.

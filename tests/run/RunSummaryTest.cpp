@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/support/JobRun.h"
+#include "tests/support/RunSummaryJson.h"
 
 namespace vesmar::test {
 namespace {
@@ -59,12 +60,6 @@ protected:
     std::string m_dest;
 };
 
-std::vector<long> CountsOf(const Json& job) {
-    std::vector<long> counts;
-    for (const char* key : {"rows_read", "inserted", "updated", "unchanged", "deleted", "failed"})
-        counts.push_back(job.at(key).get<long>());
-    return counts;
-}
 
 // A pipeline of an ADD, a job that cannot be prepared, a REPLACE and a FULL
 // over the same table: the totals, and each job as far as it got.
@@ -103,11 +98,11 @@ TEST_P(RunSummaryRunTest, CountsEveryJob) {
         EXPECT_FALSE(jobs[i].contains("error"));
     }
     // read, inserted, updated, unchanged, deleted, failed
-    EXPECT_EQ(CountsOf(jobs[0]), (std::vector<long>{3, 3, 0, 0, 0, 0}));
-    EXPECT_EQ(CountsOf(jobs[1]), (std::vector<long>{0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(CountsOf(jobs[2]), (std::vector<long>{2, 0, 2, 0, 0, 0}));
+    EXPECT_EQ(SummaryCounts(jobs[0]), (std::vector<long>{3, 3, 0, 0, 0, 0}));
+    EXPECT_EQ(SummaryCounts(jobs[1]), (std::vector<long>{0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(SummaryCounts(jobs[2]), (std::vector<long>{2, 0, 2, 0, 0, 0}));
     // Row 9 left the source; rows 2 and 3 lose their " x".
-    EXPECT_EQ(CountsOf(jobs[3]), (std::vector<long>{3, 0, 2, 1, 1, 0}));
+    EXPECT_EQ(SummaryCounts(jobs[3]), (std::vector<long>{3, 0, 2, 1, 1, 0}));
 }
 
 // A row that fails counts as failed, not as inserted.
@@ -117,7 +112,7 @@ TEST_P(RunSummaryRunTest, FailedRows) {
     const Json summary = Run({Job("Добавление", "ADD")}, run);
     EXPECT_EQ(summary.at("exit_status"), 1);
     EXPECT_EQ(summary.at("errors"), 1);
-    EXPECT_EQ(CountsOf(summary.at("jobs").at(0)), (std::vector<long>{3, 2, 0, 0, 0, 1}));
+    EXPECT_EQ(SummaryCounts(summary.at("jobs").at(0)), (std::vector<long>{3, 2, 0, 0, 0, 1}));
 }
 
 // A run that cannot reach its destination stops before the jobs; its summary
