@@ -5,6 +5,8 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "engine/runtime/LocalTime.h"
+
 namespace vesmar {
 namespace {
 
@@ -37,19 +39,6 @@ Json JobJson(const JobOutcome& job) {
 }
 
 }  // namespace
-
-std::string IsoLocalTime(std::time_t time) {
-    std::tm local{};
-    localtime_r(&time, &local);
-    char text[40];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-    const long offset = local.tm_gmtoff / 60;
-    const long hours = (offset < 0 ? -offset : offset) / 60;
-    const long minutes = (offset < 0 ? -offset : offset) % 60;
-    char zone[48];
-    std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", offset < 0 ? '-' : '+', hours, minutes);
-    return std::string(text) + zone;
-}
 
 std::string RunSummaryText(const RunSummary& summary) {
     static const RunOutcome none;

@@ -25,7 +25,4 @@ std::string RunSummaryText(const RunSummary& summary);
 // False with the error text when it cannot be written.
 bool WriteRunSummary(const std::string& path, const RunSummary& summary, std::string& error);
 
-// "2026-12-18T22:05:00+01:00": local time with its offset from UTC.
-std::string IsoLocalTime(std::time_t time);
-
 }  // namespace vesmar

@@ -8,6 +8,7 @@
 #include <regex>
 #include <string>
 
+#include "engine/runtime/LocalTime.h"
 #include "tests/support/JobRun.h"
 #include "tests/support/RunSummaryJson.h"
 
