@@ -1,6 +1,7 @@
 #include "engine/db/Catalog.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "engine/db/Odbc.h"
@@ -14,6 +15,9 @@ namespace {
 
 constexpr int kSchemeColumns = 0;
 constexpr int kTypeNameBufferSize = 100;
+// Digits a number in a column without a precision may have (PostgreSQL's
+// numeric takes more; longer numbers fail their row, never cut).
+constexpr int kUnconstrainedDigits = 1000;
 
 SQLCHAR* Chars(const std::string& text) {
     return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str()));
@@ -234,6 +238,78 @@ bool MarkUniqueIndexColumns(const ConnectionInfo& info, FieldList& fields,
     return true;
 }
 
+// Names of the PostgreSQL columns of a table declared without a size or a
+// precision (varchar, numeric): the driver describes them by its defaults
+// (255 characters; 28 digits with 6 decimals), although they take texts of
+// any length and numbers of any scale. Found in the catalog by the table's
+// schema, or among the tables visible on the search path. Empty elsewhere
+// and when the catalog does not answer.
+std::vector<std::pair<std::string, std::string>> UnconstrainedColumns(
+    const ConnectionInfo& info, const std::string* schema, const std::string& table) {
+    std::vector<std::pair<std::string, std::string>> columns;
+    if (info.DbmsName != "PostgreSQL")
+        return columns;
+    StatementHandle statement;
+    if (!statement.Allocate(info.Handle))
+        return columns;
+    const std::string query =
+        std::string("select a.attname, t.typname from pg_catalog.pg_attribute a "
+                    "join pg_catalog.pg_class c on c.oid = a.attrelid "
+                    "join pg_catalog.pg_namespace n on n.oid = c.relnamespace "
+                    "join pg_catalog.pg_type t on t.oid = a.atttypid "
+                    "where c.relname = ? and ") +
+        (schema != nullptr ? "n.nspname = ?" : "pg_catalog.pg_table_is_visible(c.oid)") +
+        " and a.attnum > 0 and not a.attisdropped and a.atttypmod < 0"
+        " and t.typname in ('varchar', 'numeric')";
+    SQLHSTMT h = statement.Get();
+    SQLLEN tableLength = static_cast<SQLLEN>(table.size());
+    SQLLEN schemaLength = schema != nullptr ? static_cast<SQLLEN>(schema->size()) : 0;
+    SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, table.size() + 1, 0,
+                     Chars(table), tableLength, &tableLength);
+    if (schema != nullptr) {
+        SQLBindParameter(h, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, schema->size() + 1, 0,
+                         Chars(*schema), schemaLength, &schemaLength);
+    }
+    if (!Succeeded(SQLExecDirect(h, Chars(query), SQL_NTS)))
+        return columns;
+    std::vector<char> name(std::max(info.NameBufferSize(), 256), '\0');
+    std::vector<char> type(kTypeNameBufferSize, '\0');
+    SQLLEN nameIndicator = 0;
+    SQLLEN typeIndicator = 0;
+    SQLBindCol(h, 1, SQL_C_CHAR, name.data(), static_cast<SQLLEN>(name.size()), &nameIndicator);
+    SQLBindCol(h, 2, SQL_C_CHAR, type.data(), static_cast<SQLLEN>(type.size()), &typeIndicator);
+    while (Succeeded(SQLFetch(h)))
+        columns.emplace_back(ColumnText(name, nameIndicator), ColumnText(type, typeIndicator));
+    return columns;
+}
+
+// Gives a column the range its data source stores where the driver
+// describes it narrower: every SQLite integer column holds 64-bit integers
+// (sqliteodbc says 32 bits of INTEGER), and PostgreSQL's varchar and
+// numeric without a size take any text and any number.
+void WidenToStoredRange(const ConnectionInfo& info,
+                        const std::vector<std::pair<std::string, std::string>>& unconstrained,
+                        _FLD_INFO& field) {
+    if (info.DbmsName == "SQLite" && IsIntegerSqlType(field.SqlType)) {
+        field.SqlType = SQL_BIGINT;
+        field.Unsigned = 0;
+        return;
+    }
+    for (const auto& [name, type] : unconstrained) {
+        if (name != field.FieldName)
+            continue;
+        if (type == "varchar" && (field.SqlType == SQL_VARCHAR || field.SqlType == SQL_WVARCHAR)) {
+            field.SqlType = SQL_LONGVARCHAR;
+            field.Length = 0;
+        } else if (type == "numeric" &&
+                   (field.SqlType == SQL_NUMERIC || field.SqlType == SQL_DECIMAL)) {
+            field.Length = kUnconstrainedDigits;
+            field.Precision = -1;
+        }
+        return;
+    }
+}
+
 // Appends one record per column of the table, in the data source's order.
 bool ReadColumns(const ConnectionInfo& info, FieldList& fields, const std::string* schema,
                  const std::string& table, std::string& error) {
@@ -242,6 +318,7 @@ bool ReadColumns(const ConnectionInfo& info, FieldList& fields, const std::strin
         error = GetErrorText(39);
         return false;
     }
+    const auto unconstrained = UnconstrainedColumns(info, schema, table);
     SchemaArg schemaArg = MakeSchemaArg(schema);
     SQLRETURN rc = SQLColumns(statement.Get(), nullptr, 0, schemaArg.name, schemaArg.length,
                               Chars(table), SQL_NTS, nullptr, 0);
@@ -303,6 +380,7 @@ bool ReadColumns(const ConnectionInfo& info, FieldList& fields, const std::strin
             field.Precision = -1;
         field.Nullable = indicators[5] == SQL_NULL_DATA ? 0 : nullable;
         field.Unsigned = IsIntegerSqlType(field.SqlType) && ContainsUnsigned(field.TypeText);
+        WidenToStoredRange(info, unconstrained, field);
         PrepareFieldValue(field);
         fields.push_back(std::move(field));
     }

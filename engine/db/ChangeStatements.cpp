@@ -3,6 +3,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/db/Catalog.h"
@@ -84,6 +85,19 @@ std::string SizeOf(const ConnectionInfo& info, const _FLD_INFO& field) {
             // A money type has its scale built in and takes no size.
             if (TypeInfoOf(info, field.SqlType).FixedPrecScale == 0) {
                 std::snprintf(size, sizeof size, "(%i,%i)", field.Length, field.Precision);
+            }
+            break;
+        case SQL_TIMESTAMP:
+        case SQL_TYPE_TIMESTAMP:
+        case SQL_TIME:
+        case SQL_TYPE_TIME:
+            // MariaDB's DATETIME and TIME keep no fraction of a second unless
+            // told how many digits: as many as the source has (all six it
+            // can hold where the source does not say).
+            if (info.DbmsName == "MariaDB" || info.DbmsName == "MySQL") {
+                const int digits = field.Precision < 0 ? 6 : std::min(field.Precision, 6);
+                if (digits > 0)
+                    std::snprintf(size, sizeof size, "(%i)", digits);
             }
             break;
         default:

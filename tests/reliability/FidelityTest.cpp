@@ -810,6 +810,47 @@ TEST_P(FidelityTest, ValuesOutOfRangeFailTheirRow) {
     }
 }
 
+// Values that the destination stores exactly do not fail, although its
+// driver describes the column narrower: an SQLite integer column holds 64
+// bits (sqliteodbc says 32), a PostgreSQL varchar without a size any text
+// (psqlodbc says 255 characters), a numeric without a precision any scale
+// (psqlodbc says 6 decimals). A REPLACE over the result changes nothing.
+TEST_P(FidelityTest, ValuesTheDestinationStoresDoNotFail) {
+    const std::string longText = Repeat("Жx", 200);  // 400 characters
+    const std::string manyDecimals = "-12345678.123456789012";
+    ExecSql(m_source,
+            {std::string("create table w (id integer not null, big bigint, v ") +
+                 On(m_sourceDbms, "varchar(500)", "varchar", "varchar(500)") + ", n " +
+                 On(m_sourceDbms, "varchar(40)", "numeric", "decimal(30,12)") + ")",
+             "insert into w values (1, 5000000000, '" + longText + "', '" + manyDecimals + "')",
+             "insert into w values (2, -9223372036854775808, 'x', '0.1')"});
+    ExecSql(m_dest, {std::string("create table wd (id integer not null, i ") +
+                         On(m_destDbms, "integer", "bigint", "bigint") + ", j " +
+                         On(m_destDbms, "int", "bigint", "bigint") + ", v " +
+                         On(m_destDbms, "varchar(500)", "varchar", "text") + ", n " +
+                         On(m_destDbms, "varchar(40)", "numeric", "decimal(30,12)") + ")",
+                     "create unique index wd_id on wd (id)"});
+    const std::string query = "select id, big, v, n from w order by id";
+    const std::string map = "K:ID=$ID; I=$BIG; J=$BIG; V=$V; N=$N";
+    const RunResult run =
+        RunJob(m_dir, m_source, m_dest, Job("Как хранит", query, "ADD", "wd", map));
+    ExpectCleanRun(run);
+    const Rows rows = QueryRows(m_dest, "select id, i, j, v, n from wd order by id");
+    ASSERT_EQ(rows.size(), 2u) << run.Protocol.substr(0, 4000);
+    EXPECT_EQ(rows[0][1], "5000000000");
+    EXPECT_EQ(rows[0][2], "5000000000");
+    EXPECT_TRUE(rows[0][3] == longText) << rows[0][3].size();
+    EXPECT_EQ(PlainDecimal(rows[0][4]), manyDecimals);
+    EXPECT_EQ(rows[1][1], "-9223372036854775808");
+    EXPECT_EQ(PlainDecimal(rows[1][4]), "0.1");
+
+    const RunResult replace =
+        RunJob(m_dir, m_source, m_dest, Job("Как хранит", query, "REPLACE", "wd", map));
+    ExpectCleanRun(replace);
+    EXPECT_EQ(TraceEntries(replace.Protocol, "SQL UPDATE:\n"), std::vector<std::string>{})
+        << replace.Protocol.substr(0, 4000);
+}
+
 // Texts arrive whole, also from columns whose described size is smaller
 // than their values (PostgreSQL describes an unsized varchar as 255
 // characters); a text longer than its destination column fails its row,
