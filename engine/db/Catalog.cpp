@@ -27,6 +27,21 @@ bool IsTimestampSqlType(int sqlType) {
     return sqlType == SQL_TIMESTAMP || sqlType == SQL_TYPE_TIMESTAMP;
 }
 
+// A timestamp column gets no more digits of the second than its data source
+// keeps: sqliteodbc writes a timestamp as text with milliseconds, MariaDB
+// keeps microseconds at most.
+void LimitStoredFraction(const ConnectionInfo& info, _FLD_INFO& field) {
+    int most = -1;
+    if (info.DbmsName == "SQLite")
+        most = 3;
+    else if (info.DbmsName == "MariaDB" || info.DbmsName == "MySQL")
+        most = 6;
+    if (most >= 0 && IsTimestampSqlType(field.SqlType) &&
+        (field.Precision < 0 || field.Precision > most)) {
+        field.Precision = most;
+    }
+}
+
 // True when a type name says "unsigned" (MariaDB's "BIGINT UNSIGNED").
 bool ContainsUnsigned(std::string_view typeName) {
     static constexpr std::string_view kWord = "unsigned";
@@ -238,29 +253,47 @@ bool MarkUniqueIndexColumns(const ConnectionInfo& info, FieldList& fields,
     return true;
 }
 
-// Names of the PostgreSQL columns of a table declared without a size or a
-// precision (varchar, numeric): the driver describes them by its defaults
-// (255 characters; 28 digits with 6 decimals), although they take texts of
-// any length and numbers of any scale. Found in the catalog by the table's
-// schema, or among the tables visible on the search path. Empty elsewhere
-// and when the catalog does not answer.
-std::vector<std::pair<std::string, std::string>> UnconstrainedColumns(
-    const ConnectionInfo& info, const std::string* schema, const std::string& table) {
-    std::vector<std::pair<std::string, std::string>> columns;
-    if (info.DbmsName != "PostgreSQL")
-        return columns;
+// What the catalog tells of a column beyond its driver's description.
+struct ColumnFact {
+    std::string Name;
+    // "varchar" or "numeric" (PostgreSQL, declared without a size or a
+    // precision), "datetime" (MariaDB, with its digits of the second).
+    std::string Type;
+    int Digits = 0;
+};
+
+// Facts of the table's columns that drivers describe otherwise than their
+// data source stores them: psqlodbc describes a PostgreSQL varchar without a
+// size as 255 characters and a numeric without a precision as 28 digits
+// with 6 decimals, although they take texts of any length and numbers of any
+// scale; MariaDB's driver does not tell the digits of the second of a
+// DATETIME or TIMESTAMP column. Found by the table's schema, or where none
+// is given among the tables visible (PostgreSQL's search path, MariaDB's
+// current database). Empty elsewhere and when the catalog does not answer.
+std::vector<ColumnFact> CatalogFacts(const ConnectionInfo& info, const std::string* schema,
+                                     const std::string& table) {
+    std::vector<ColumnFact> facts;
+    std::string query;
+    if (info.DbmsName == "PostgreSQL") {
+        query = std::string("select a.attname, t.typname, 0 from pg_catalog.pg_attribute a "
+                            "join pg_catalog.pg_class c on c.oid = a.attrelid "
+                            "join pg_catalog.pg_namespace n on n.oid = c.relnamespace "
+                            "join pg_catalog.pg_type t on t.oid = a.atttypid "
+                            "where c.relname = ? and ") +
+                (schema != nullptr ? "n.nspname = ?" : "pg_catalog.pg_table_is_visible(c.oid)") +
+                " and a.attnum > 0 and not a.attisdropped and a.atttypmod < 0"
+                " and t.typname in ('varchar', 'numeric')";
+    } else if (info.DbmsName == "MariaDB" || info.DbmsName == "MySQL") {
+        query = std::string("select column_name, 'datetime', datetime_precision "
+                            "from information_schema.columns where table_name = ? and ") +
+                (schema != nullptr ? "table_schema = ?" : "table_schema = database()") +
+                " and data_type in ('datetime', 'timestamp') and datetime_precision is not null";
+    } else {
+        return facts;
+    }
     StatementHandle statement;
     if (!statement.Allocate(info.Handle))
-        return columns;
-    const std::string query =
-        std::string("select a.attname, t.typname from pg_catalog.pg_attribute a "
-                    "join pg_catalog.pg_class c on c.oid = a.attrelid "
-                    "join pg_catalog.pg_namespace n on n.oid = c.relnamespace "
-                    "join pg_catalog.pg_type t on t.oid = a.atttypid "
-                    "where c.relname = ? and ") +
-        (schema != nullptr ? "n.nspname = ?" : "pg_catalog.pg_table_is_visible(c.oid)") +
-        " and a.attnum > 0 and not a.attisdropped and a.atttypmod < 0"
-        " and t.typname in ('varchar', 'numeric')";
+        return facts;
     SQLHSTMT h = statement.Get();
     SQLLEN tableLength = static_cast<SQLLEN>(table.size());
     SQLLEN schemaLength = schema != nullptr ? static_cast<SQLLEN>(schema->size()) : 0;
@@ -271,40 +304,45 @@ std::vector<std::pair<std::string, std::string>> UnconstrainedColumns(
                          Chars(*schema), schemaLength, &schemaLength);
     }
     if (!Succeeded(SQLExecDirect(h, Chars(query), SQL_NTS)))
-        return columns;
+        return facts;
     std::vector<char> name(std::max(info.NameBufferSize(), 256), '\0');
     std::vector<char> type(kTypeNameBufferSize, '\0');
-    SQLLEN nameIndicator = 0;
-    SQLLEN typeIndicator = 0;
-    SQLBindCol(h, 1, SQL_C_CHAR, name.data(), static_cast<SQLLEN>(name.size()), &nameIndicator);
-    SQLBindCol(h, 2, SQL_C_CHAR, type.data(), static_cast<SQLLEN>(type.size()), &typeIndicator);
-    while (Succeeded(SQLFetch(h)))
-        columns.emplace_back(ColumnText(name, nameIndicator), ColumnText(type, typeIndicator));
-    return columns;
+    SQLINTEGER digits = 0;
+    SQLLEN indicators[3] = {};
+    SQLBindCol(h, 1, SQL_C_CHAR, name.data(), static_cast<SQLLEN>(name.size()), &indicators[0]);
+    SQLBindCol(h, 2, SQL_C_CHAR, type.data(), static_cast<SQLLEN>(type.size()), &indicators[1]);
+    SQLBindCol(h, 3, SQL_C_SLONG, &digits, 0, &indicators[2]);
+    while (Succeeded(SQLFetch(h))) {
+        facts.push_back({ColumnText(name, indicators[0]), ColumnText(type, indicators[1]),
+                         indicators[2] == SQL_NULL_DATA ? 0 : static_cast<int>(digits)});
+    }
+    return facts;
 }
 
 // Gives a column the range its data source stores where the driver
-// describes it narrower: every SQLite integer column holds 64-bit integers
-// (sqliteodbc says 32 bits of INTEGER), and PostgreSQL's varchar and
-// numeric without a size take any text and any number.
-void WidenToStoredRange(const ConnectionInfo& info,
-                        const std::vector<std::pair<std::string, std::string>>& unconstrained,
-                        _FLD_INFO& field) {
+// describes it otherwise: every SQLite integer column holds 64-bit integers
+// (sqliteodbc says 32 bits of INTEGER), and the catalog's facts apply.
+void TakeStoredRange(const ConnectionInfo& info, const std::vector<ColumnFact>& facts,
+                     _FLD_INFO& field) {
     if (info.DbmsName == "SQLite" && IsIntegerSqlType(field.SqlType)) {
         field.SqlType = SQL_BIGINT;
         field.Unsigned = 0;
         return;
     }
-    for (const auto& [name, type] : unconstrained) {
-        if (name != field.FieldName)
+    LimitStoredFraction(info, field);
+    for (const ColumnFact& fact : facts) {
+        if (fact.Name != field.FieldName)
             continue;
-        if (type == "varchar" && (field.SqlType == SQL_VARCHAR || field.SqlType == SQL_WVARCHAR)) {
+        if (fact.Type == "varchar" &&
+            (field.SqlType == SQL_VARCHAR || field.SqlType == SQL_WVARCHAR)) {
             field.SqlType = SQL_LONGVARCHAR;
             field.Length = 0;
-        } else if (type == "numeric" &&
+        } else if (fact.Type == "numeric" &&
                    (field.SqlType == SQL_NUMERIC || field.SqlType == SQL_DECIMAL)) {
             field.Length = kUnconstrainedDigits;
             field.Precision = -1;
+        } else if (fact.Type == "datetime" && IsTimestampSqlType(field.SqlType)) {
+            field.Precision = fact.Digits;
         }
         return;
     }
@@ -318,7 +356,7 @@ bool ReadColumns(const ConnectionInfo& info, FieldList& fields, const std::strin
         error = GetErrorText(39);
         return false;
     }
-    const auto unconstrained = UnconstrainedColumns(info, schema, table);
+    const std::vector<ColumnFact> facts = CatalogFacts(info, schema, table);
     SchemaArg schemaArg = MakeSchemaArg(schema);
     SQLRETURN rc = SQLColumns(statement.Get(), nullptr, 0, schemaArg.name, schemaArg.length,
                               Chars(table), SQL_NTS, nullptr, 0);
@@ -380,7 +418,7 @@ bool ReadColumns(const ConnectionInfo& info, FieldList& fields, const std::strin
             field.Precision = -1;
         field.Nullable = indicators[5] == SQL_NULL_DATA ? 0 : nullable;
         field.Unsigned = IsIntegerSqlType(field.SqlType) && ContainsUnsigned(field.TypeText);
-        WidenToStoredRange(info, unconstrained, field);
+        TakeStoredRange(info, facts, field);
         PrepareFieldValue(field);
         fields.push_back(std::move(field));
     }
@@ -844,6 +882,7 @@ bool DescribeNewTable(const ConnectionInfo& info, int scheme, FieldList& destina
         // A GUID kept as text takes its 36 characters.
         if (column.SqlType == SQL_GUID && field.SqlType != SQL_GUID)
             field.Length = 36;
+        LimitStoredFraction(info, field);
         PrepareFieldValue(field);
         destination.push_back(std::move(field));
     }

@@ -1123,17 +1123,34 @@ TEST_P(CreateTypeTest, NewColumnsKeepTheirSourceTypes) {
     const Dbms destDbms = m_destDbms;
     const std::string& source = m_source;
     const std::string& dest = m_dest;
-    ExecSql(source, {"create table k (id integer not null, d double precision, t timestamp)",
+    ExecSql(source, {"create table k (id integer not null, d double precision, t timestamp, "
+                     "t6 timestamp(6))",
                      "create unique index k_id on k (id)",
-                     "insert into k values (1, 3.141592653589793, '2024-05-06 07:08:09.5')"});
-    JobText create = Job("Типы", "select id, d, t from k order by id", "CREATE", "kc", "");
+                     "insert into k values (1, 3.141592653589793, '2024-05-06 07:08:09.5', "
+                     "'2024-05-06 07:08:09.123')",
+                     "insert into k values (2, 1, NULL, '2024-05-06 07:08:09.123456')"});
+    JobText create = Job("Типы", "select id, d, t, t6 from k order by id", "CREATE", "kc", "");
     create.Schema = "COPY";
     const RunResult run = RunJob(dir, source, dest, create);
-    EXPECT_EQ(run.Outcome.Errors + run.Outcome.Warnings + run.Outcome.FailedPreparations, 0)
-        << run.Protocol;
-    const Rows got = QueryRows(dest, "select d from kc");
-    ASSERT_EQ(got.size(), 1u) << run.Protocol;
+    // The new timestamp columns keep the source's fractions of a second;
+    // SQLite's driver keeps milliseconds, so there a value with
+    // microseconds fails its row instead of arriving cut.
+    const bool milliseconds = destDbms == Dbms::Sqlite;
+    EXPECT_EQ(run.Outcome.Errors, milliseconds ? 1 : 0) << run.Protocol;
+    EXPECT_EQ(run.Outcome.Warnings + run.Outcome.FailedPreparations, 0) << run.Protocol;
+    if (milliseconds) {
+        EXPECT_NE(run.Protocol.find(FormatString(kTextValueOutOfRange, {"t6", "06.05.2024 07:08"})),
+                  std::string::npos)
+            << run.Protocol;
+    }
+    const Rows got = QueryRows(dest, "select d from kc order by id");
+    ASSERT_EQ(got.size(), milliseconds ? 1u : 2u) << run.Protocol;
     EXPECT_EQ(DoubleText(std::strtod(got[0][0].c_str(), nullptr)), "3.14159265358979");
+    const Rows stamps = QueryRows(dest, "select t, t6 from kc order by id");
+    EXPECT_EQ(stamps[0][0].substr(0, 21), "2024-05-06 07:08:09.5") << stamps[0][0];
+    EXPECT_EQ(stamps[0][1].substr(0, 23), "2024-05-06 07:08:09.123") << stamps[0][1];
+    if (!milliseconds)
+        EXPECT_EQ(stamps[1][1].substr(0, 26), "2024-05-06 07:08:09.123456") << stamps[1][1];
     if (destDbms == Dbms::Postgres) {
         EXPECT_EQ(QueryRows(dest,
                             "select data_type from information_schema.columns where "
