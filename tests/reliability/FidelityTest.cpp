@@ -775,6 +775,22 @@ TEST_P(FidelityTest, TimestampsKeepTheirFraction) {
     ExpectCleanRun(again);
     EXPECT_EQ(TraceEntries(again.Protocol, "SQL UPDATE:\n"), std::vector<std::string>{})
         << again.Protocol.substr(0, 4000);
+
+    // A column without digits of the second (MariaDB's plain DATETIME)
+    // fails the rows whose fraction it would drop, and takes the whole one.
+    if (m_destDbms == Dbms::Sqlite)
+        return;
+    ExecSql(m_dest, {std::string("create table stamp0 (id integer not null, t ") +
+                         On(m_destDbms, "", "timestamp(0)", "datetime") + ")",
+                     "create unique index stamp0_id on stamp0 (id)"});
+    JobText whole = add;
+    whole.Table = "stamp0";
+    const RunResult cut = RunJob(m_dir, m_source, m_dest, whole);
+    EXPECT_EQ(cut.Outcome.Errors, 2) << cut.Protocol.substr(0, 4000);
+    EXPECT_NE(cut.Protocol.find(FormatString(kTextValueOutOfRange, {"t", "06.05.2024 07:08"})),
+              std::string::npos)
+        << cut.Protocol.substr(0, 4000);
+    EXPECT_EQ(read(m_dest, "stamp0"), std::vector<std::string>{source[2]});
 }
 
 // A value that the destination column cannot hold fails its row, with the
