@@ -275,17 +275,19 @@ std::vector<ColumnFact> CatalogFacts(const ConnectionInfo& info, const std::stri
     std::vector<ColumnFact> facts;
     std::string query;
     if (info.DbmsName == "PostgreSQL") {
-        query = std::string("select a.attname, t.typname, 0 from pg_catalog.pg_attribute a "
-                            "join pg_catalog.pg_class c on c.oid = a.attrelid "
-                            "join pg_catalog.pg_namespace n on n.oid = c.relnamespace "
-                            "join pg_catalog.pg_type t on t.oid = a.atttypid "
-                            "where c.relname = ? and ") +
+        query = std::string(
+                    "select a.attname, t.typname, 0 from pg_catalog.pg_attribute a "
+                    "join pg_catalog.pg_class c on c.oid = a.attrelid "
+                    "join pg_catalog.pg_namespace n on n.oid = c.relnamespace "
+                    "join pg_catalog.pg_type t on t.oid = a.atttypid "
+                    "where c.relname = ? and ") +
                 (schema != nullptr ? "n.nspname = ?" : "pg_catalog.pg_table_is_visible(c.oid)") +
                 " and a.attnum > 0 and not a.attisdropped and a.atttypmod < 0"
                 " and t.typname in ('varchar', 'numeric')";
     } else if (info.DbmsName == "MariaDB" || info.DbmsName == "MySQL") {
-        query = std::string("select column_name, 'datetime', datetime_precision "
-                            "from information_schema.columns where table_name = ? and ") +
+        query = std::string(
+                    "select column_name, 'datetime', datetime_precision "
+                    "from information_schema.columns where table_name = ? and ") +
                 (schema != nullptr ? "table_schema = ?" : "table_schema = database()") +
                 " and data_type in ('datetime', 'timestamp') and datetime_precision is not null";
     } else {
