@@ -604,9 +604,11 @@ TEST_P(CatalogDbTest, DescribeTableMergesTheFieldMapByScheme) {
         }
         ASSERT_TRUE(ok) << c.label << ": " << error;
         ExpectFields(destination, c.fields, c.label);
-        EXPECT_EQ(destination[0].SqlType, SQL_INTEGER) << c.label;
+        // Every SQLite integer column holds 64 bits.
+        const bool sqlite = m_info.DbmsName == "SQLite";
+        EXPECT_EQ(destination[0].SqlType, sqlite ? SQL_BIGINT : SQL_INTEGER) << c.label;
         EXPECT_EQ(destination[0].Nullable, SQL_NO_NULLS) << c.label;
-        EXPECT_EQ(destination[0].Data.CType, SQL_C_SLONG) << c.label;
+        EXPECT_EQ(destination[0].Data.CType, sqlite ? SQL_C_SBIGINT : SQL_C_SLONG) << c.label;
         EXPECT_EQ(destination[2].SqlType, SQL_VARCHAR) << c.label;
         EXPECT_EQ(destination[2].Length, 20) << c.label;
         EXPECT_EQ(destination[2].Nullable, SQL_NULLABLE) << c.label;

@@ -812,6 +812,21 @@ TEST_P(FidelityTest, ValuesOutOfRangeFailTheirRow) {
     const RunResult run = RunJob(m_dir, m_source, m_dest,
                                  Job("Диапазоны", "select id, big, n, d, t from r order by id",
                                      "ADD", "rd", "K:ID=$ID; I=$BIG; S=$N; D=$D; T=$T"));
+    // Every SQLite integer column holds 64 bits: there only the text fails.
+    if (m_destDbms == Dbms::Sqlite) {
+        EXPECT_EQ(run.Outcome.Errors, 1) << run.Protocol;
+        EXPECT_EQ(QueryRows(m_dest, "select id, i, s, d, t from rd order by id"),
+                  (Rows{{"1", "2147483647", "32767", "1000000000", "-12"},
+                        {"2", "3000000000", "1", "1", "1"},
+                        {"3", "1", "40000", "1", "1"},
+                        {"4", "1", "1", "1000000000000", "1"},
+                        {"6", "-2147483648", "-32768", "-1000000000", "7"}}))
+            << run.Protocol;
+        EXPECT_NE(run.Protocol.find(FormatString(kTextValueNotNumber, {"t", "abc"})),
+                  std::string::npos)
+            << run.Protocol;
+        return;
+    }
     EXPECT_EQ(run.Outcome.Errors, 4) << run.Protocol;
     EXPECT_EQ(QueryRows(m_dest, "select id, i, s, d, t from rd order by id"),
               (Rows{{"1", "2147483647", "32767", "1000000000", "-12"},
