@@ -27,6 +27,17 @@ bool IsTimestampSqlType(int sqlType) {
     return sqlType == SQL_TIMESTAMP || sqlType == SQL_TYPE_TIMESTAMP;
 }
 
+// Every SQLite integer column holds 64-bit integers, whatever its declared
+// type (sqliteodbc describes INTEGER as 32 bits): true when the field became
+// a BIGINT.
+bool WidenSqliteInteger(const ConnectionInfo& info, _FLD_INFO& field) {
+    if (info.DbmsName != "SQLite" || !IsIntegerSqlType(field.SqlType))
+        return false;
+    field.SqlType = SQL_BIGINT;
+    field.Unsigned = 0;
+    return true;
+}
+
 // A timestamp column gets no more digits of the second than its data source
 // keeps: sqliteodbc writes a timestamp as text with milliseconds, MariaDB
 // keeps microseconds at most.
@@ -322,15 +333,11 @@ std::vector<ColumnFact> CatalogFacts(const ConnectionInfo& info, const std::stri
 }
 
 // Gives a column the range its data source stores where the driver
-// describes it otherwise: every SQLite integer column holds 64-bit integers
-// (sqliteodbc says 32 bits of INTEGER), and the catalog's facts apply.
+// describes it otherwise (SQLite integers), and the catalog's facts apply.
 void TakeStoredRange(const ConnectionInfo& info, const std::vector<ColumnFact>& facts,
                      _FLD_INFO& field) {
-    if (info.DbmsName == "SQLite" && IsIntegerSqlType(field.SqlType)) {
-        field.SqlType = SQL_BIGINT;
-        field.Unsigned = 0;
+    if (WidenSqliteInteger(info, field))
         return;
-    }
     LimitStoredFraction(info, field);
     for (const ColumnFact& fact : facts) {
         if (fact.Name != field.FieldName)
@@ -568,6 +575,7 @@ bool DescribeQuery(const ConnectionInfo& info, const ReferenceLists& lists, Fiel
                 field.Unsigned = isUnsigned == SQL_TRUE ? 1 : 0;
             }
         }
+        WidenSqliteInteger(info, field);
         PrepareFieldValue(field);
         fields.push_back(std::move(field));
     }

@@ -850,7 +850,8 @@ TEST_P(FidelityTest, ValuesTheDestinationStoresDoNotFail) {
     const std::string longText = Repeat("Жx", 200);  // 400 characters
     const std::string manyDecimals = "-12345678.123456789012";
     ExecSql(m_source,
-            {std::string("create table w (id integer not null, big bigint, v ") +
+            {std::string("create table w (id integer not null, big ") +
+                 On(m_sourceDbms, "integer", "bigint", "bigint") + ", v " +
                  On(m_sourceDbms, "varchar(500)", "varchar", "varchar(500)") + ", n " +
                  On(m_sourceDbms, "varchar(40)", "numeric", "decimal(30,12)") + ")",
              "insert into w values (1, 5000000000, '" + longText + "', '" + manyDecimals + "')",
