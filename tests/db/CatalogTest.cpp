@@ -451,13 +451,20 @@ TEST_P(CatalogDbTest, DescribeQueryDescribesTheColumnsOfAQueryWithTypedReference
         << error;
     ASSERT_EQ(fields.size(), 4u);
     const char* names[] = {"id", "name", "price", "born"};
+    const bool sqlite = m_info.DbmsName == "SQLite";
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(FindField(fields, names[i]), static_cast<int>(i)) << fields[i].FieldName;
         EXPECT_FALSE(fields[i].TypeText.empty()) << names[i] << " type " << fields[i].SqlType;
-        EXPECT_EQ(fields[i].TypeText, TypeInfoOf(m_info, fields[i].SqlType).TypeName) << names[i];
+        if (i > 0 || !sqlite)
+            EXPECT_EQ(fields[i].TypeText, TypeInfoOf(m_info, fields[i].SqlType).TypeName)
+                << names[i];
     }
-    EXPECT_EQ(fields[0].SqlType, SQL_INTEGER);
-    EXPECT_EQ(fields[0].Data.CType, SQL_C_SLONG);
+    // An SQLite integer holds 64 bits: it is read as a BIGINT, its type name
+    // staying the column's own.
+    EXPECT_EQ(fields[0].SqlType, sqlite ? SQL_BIGINT : SQL_INTEGER);
+    EXPECT_EQ(fields[0].Data.CType, sqlite ? SQL_C_SBIGINT : SQL_C_SLONG);
+    if (sqlite)
+        EXPECT_EQ(fields[0].TypeText, "integer");
     EXPECT_EQ(fields[1].SqlType, SQL_VARCHAR);
     EXPECT_EQ(fields[1].Length, 20);
     EXPECT_EQ(fields[1].Nullable, SQL_NULLABLE);

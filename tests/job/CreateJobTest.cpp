@@ -106,10 +106,11 @@ TEST_P(CreateJobTest, CopiesTableTypesIndexAndRows) {
 }
 
 const CreateCase kCreateCases[] = {
-    // The SQLite driver describes a numeric column as DOUBLE.
+    // The SQLite driver describes a numeric column as DOUBLE; an SQLite
+    // integer holds 64 bits, and so does the new column.
     {Dbms::Sqlite,
      Dbms::Postgres,
-     {{"id", "integer", "NULL", "32", "0"},
+     {{"id", "bigint", "NULL", "64", "0"},
       {"name", "character varying", "40", "NULL", "NULL"},
       {"price", "double precision", "NULL", "53", "NULL"},
       {"made", "date", "NULL", "NULL", "NULL"}},
