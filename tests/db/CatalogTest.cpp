@@ -455,16 +455,18 @@ TEST_P(CatalogDbTest, DescribeQueryDescribesTheColumnsOfAQueryWithTypedReference
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(FindField(fields, names[i]), static_cast<int>(i)) << fields[i].FieldName;
         EXPECT_FALSE(fields[i].TypeText.empty()) << names[i] << " type " << fields[i].SqlType;
-        if (i > 0 || !sqlite)
+        if (i > 0 || !sqlite) {
             EXPECT_EQ(fields[i].TypeText, TypeInfoOf(m_info, fields[i].SqlType).TypeName)
                 << names[i];
+        }
     }
     // An SQLite integer holds 64 bits: it is read as a BIGINT, its type name
     // staying the column's own.
     EXPECT_EQ(fields[0].SqlType, sqlite ? SQL_BIGINT : SQL_INTEGER);
     EXPECT_EQ(fields[0].Data.CType, sqlite ? SQL_C_SBIGINT : SQL_C_SLONG);
-    if (sqlite)
+    if (sqlite) {
         EXPECT_EQ(fields[0].TypeText, "integer");
+    }
     EXPECT_EQ(fields[1].SqlType, SQL_VARCHAR);
     EXPECT_EQ(fields[1].Length, 20);
     EXPECT_EQ(fields[1].Nullable, SQL_NULLABLE);

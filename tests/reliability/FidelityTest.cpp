@@ -1181,8 +1181,9 @@ TEST_P(CreateTypeTest, NewColumnsKeepTheirSourceTypes) {
     const Rows stamps = QueryRows(dest, "select t, t6 from kc order by id");
     EXPECT_EQ(stamps[0][0].substr(0, 21), "2024-05-06 07:08:09.5") << stamps[0][0];
     EXPECT_EQ(stamps[0][1].substr(0, 23), "2024-05-06 07:08:09.123") << stamps[0][1];
-    if (!milliseconds)
+    if (!milliseconds) {
         EXPECT_EQ(stamps[1][1].substr(0, 26), "2024-05-06 07:08:09.123456") << stamps[1][1];
+    }
     if (destDbms == Dbms::Postgres) {
         EXPECT_EQ(QueryRows(dest,
                             "select data_type from information_schema.columns where "
