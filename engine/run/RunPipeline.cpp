@@ -197,8 +197,7 @@ void PipelineRun::CloseChangeLog() {
     const std::string text = FormatString(kTextChangesFileFailed, {m_options.ChangesPath});
     if (ProtocolFile().IsOpen())
         ProtocolFile().Write(text + "\n");
-    if (m_settings.ShowErr)
-        m_ui.WarningBox(Text(kTextAppTitle), text);
+    Warning(Text(kTextAppTitle), text);
 }
 
 void PipelineRun::WriteDryRunLine(unsigned id) {
@@ -221,11 +220,8 @@ void PipelineRun::WriteSummary(int result, RunOutcome& outcome) {
     // The summary is the scheduler's record of the run: without it the run
     // did not end cleanly.
     ++outcome.Warnings;
-    if (m_settings.ShowErr) {
-        m_ui.WarningBox(Text(kTextAppTitle),
-                        FormatString(kTextSummaryFileFailed, {m_options.SummaryPath}) + "\n" +
-                            reason);
-    }
+    Warning(Text(kTextAppTitle),
+            FormatString(kTextSummaryFileFailed, {m_options.SummaryPath}) + "\n" + reason);
 }
 
 bool PipelineRun::ReadPipelineStep(std::string& error) {
