@@ -204,6 +204,10 @@ void GuiFeedback::CloseProgress() {
     delete m_progress;
 }
 
+void GuiFeedback::Notice(const std::string& caption, const std::string& text) {
+    m_console.Notice(caption, text);
+}
+
 void GuiFeedback::WarningBox(const std::string& caption, const std::string& text) {
     Flush();
     QApplication::beep();

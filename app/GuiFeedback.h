@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/RunWindows.h"
+#include "engine/run/ConsoleFeedback.h"
 #include "engine/runtime/Feedback.h"
 
 class QWidget;
@@ -57,6 +58,8 @@ public:
     bool AbortRequested() override;
     void CloseProgress() override;
 
+    // Without boxes (ShowErr off) the text goes to standard error.
+    void Notice(const std::string& caption, const std::string& text) override;
     void WarningBox(const std::string& caption, const std::string& text) override;
     void InformationBox(const std::string& caption, const std::string& text) override;
     Answer WarningYesNo(const std::string& caption, const std::string& text) override;
@@ -81,6 +84,7 @@ private:
     void FlushWhenDue();
 
     StartDialog m_startDialog;
+    ConsoleFeedback m_console{stderr, 0};
     QPointer<CMessageDlg> m_message;
     QPointer<CProgressDlg> m_progress;
     QElapsedTimer m_clock;

@@ -52,8 +52,8 @@ int RunUnattended(const CommandLine& commandLine) {
         RunPipeline(commandLine.File, "Vesmar", kTransfer, false,
                     commandLine.HasOverrides ? &commandLine.Overrides : nullptr, &outcome, options);
     // An unattended run shows no box when it stops early; its reason still
-    // reaches the user who started it.
-    if (result == 0 && settings.ShowErr && !outcome.StopError.empty()) {
+    // reaches the user who started it, with "-v" as well.
+    if (result == 0 && !outcome.StopError.empty()) {
         console.WarningBox(LoadString(kTextAppTitle), outcome.StopError);
     }
     SetCurrentFeedback(nullptr);

@@ -1,9 +1,24 @@
 #include "engine/db/Reporting.h"
 
 #include "engine/runtime/RunFiles.h"
+#include "engine/runtime/Settings.h"
 #include "res/ErrorText.h"
 
 namespace vesmar {
+namespace {
+
+bool PromptsAllowed() {
+    return AppSettings().ShowErr != 0;
+}
+
+// With ShowErr off no prompt is asked: the text is told once and the job
+// goes on without further messages, as after the answer No.
+void TellUnasked(ExecutionContext& context, const std::string& caption, const std::string& text) {
+    CurrentFeedback().Notice(caption, text);
+    context.ShowMessages = false;
+}
+
+}  // namespace
 
 void Warn(const std::string& text, int& counter) {
     ++counter;
@@ -25,6 +40,10 @@ void ReportError(ExecutionContext& context, unsigned code, const std::string& te
 
 void AskShowMore(ExecutionContext& context, const std::string& caption, const std::string& text) {
     Feedback& feedback = CurrentFeedback();
+    if (!PromptsAllowed()) {
+        TellUnasked(context, caption, text);
+        return;
+    }
     // The prompt adds its question to the text itself.
     if (feedback.ReversePrompt(caption, text) == Answer::No)
         context.ShowMessages = false;
@@ -34,6 +53,10 @@ void AskShowMore(ExecutionContext& context, const std::string& caption, const st
 Answer AskShowMoreOrStop(ExecutionContext& context, const std::string& caption,
                          const std::string& text) {
     Feedback& feedback = CurrentFeedback();
+    if (!PromptsAllowed()) {
+        TellUnasked(context, caption, text);
+        return Answer::No;
+    }
     const Answer answer = feedback.ErrorPrompt(caption, text);
     if (answer == Answer::No)
         context.ShowMessages = false;

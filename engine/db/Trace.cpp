@@ -60,10 +60,13 @@ bool TraceStatement(ExecutionContext& context, TraceKind kind, const std::string
         protocol.Write(FormatLocalTime(std::time(nullptr), "%d.%m.%Y %H:%M:%S: ") + Header(kind) +
                        expanded + "\n\n");
     }
-    if (AppSettings().ShowErr == 0)
-        return true;
-
     Feedback& feedback = CurrentFeedback();
+    // Without boxes the statement is told and runs.
+    if (AppSettings().ShowErr == 0) {
+        feedback.Notice(context.JobName, expanded);
+        return true;
+    }
+
     const Answer answer = feedback.TraceQuestion(context.JobName, expanded);
     feedback.Repaint();
     if (answer == Answer::Yes) {

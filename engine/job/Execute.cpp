@@ -37,7 +37,9 @@ bool CVesmar::Execute(std::string& error, int& warnings, int& errors) {
         error = GetErrorText(1);
         return false;
     }
-    m_context.ShowMessages = AppSettings().ShowErr != 0;
+    // Each job tells its first failures again; ShowErr decides only whether
+    // as prompts or as texts.
+    m_context.ShowMessages = true;
     m_context.Stopped = false;
     m_ledger.Start(&m_job.Name, &m_job.Table, &m_job.SubTable, m_context.Transactions,
                    m_options.Changes);

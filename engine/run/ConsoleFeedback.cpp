@@ -76,6 +76,10 @@ void ConsoleFeedback::Print(const std::string& caption, const std::string& text)
     std::fflush(m_out);
 }
 
+void ConsoleFeedback::Notice(const std::string& caption, const std::string& text) {
+    Print(caption, text);
+}
+
 void ConsoleFeedback::WarningBox(const std::string& caption, const std::string& text) {
     Print(caption, text);
 }

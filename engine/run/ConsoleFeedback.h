@@ -27,6 +27,7 @@ public:
     // A stop signal is the console's abort button.
     bool AbortRequested() override;
 
+    void Notice(const std::string& caption, const std::string& text) override;
     void WarningBox(const std::string& caption, const std::string& text) override;
     void InformationBox(const std::string& caption, const std::string& text) override;
     Answer WarningYesNo(const std::string& caption, const std::string& text) override;

@@ -72,6 +72,14 @@ private:
         }
     }
     void CloseMessageWindow();
+    // A warning box with ShowErr on; otherwise the same text without a box.
+    void Warning(const std::string& caption, const std::string& text) {
+        if (m_settings.ShowErr) {
+            m_ui.WarningBox(caption, text);
+        } else {
+            m_ui.Notice(caption, text);
+        }
+    }
 
     void OpenProtocol();
     void OpenMessagesFile();
@@ -137,8 +145,8 @@ void PipelineRun::OpenProtocol() {
     const std::string path = m_settings.DirLog + m_settings.FileLog;
     if (ProtocolFile().OpenAppend(path)) {
         m_openedProtocol = true;
-    } else if (m_settings.ShowErr) {
-        m_ui.WarningBox(Text(kTextAppTitle), GetErrorText(22, path));
+    } else {
+        Warning(Text(kTextAppTitle), GetErrorText(22, path));
     }
 }
 
@@ -154,8 +162,7 @@ void PipelineRun::OpenMessagesFile() {
     const std::string error = GetErrorText(22, name);
     if (ProtocolFile().IsOpen())
         ProtocolFile().Write(error + "\n");
-    if (m_settings.ShowErr)
-        m_ui.WarningBox(Text(kTextAppTitle), error);
+    Warning(Text(kTextAppTitle), error);
 }
 
 // The run's own output files: a change log that cannot be opened, or a
@@ -190,8 +197,7 @@ void PipelineRun::CloseChangeLog() {
     const std::string text = FormatString(kTextChangesFileFailed, {m_options.ChangesPath});
     if (ProtocolFile().IsOpen())
         ProtocolFile().Write(text + "\n");
-    if (m_settings.ShowErr)
-        m_ui.WarningBox(Text(kTextAppTitle), text);
+    Warning(Text(kTextAppTitle), text);
 }
 
 void PipelineRun::WriteDryRunLine(unsigned id) {
@@ -214,11 +220,8 @@ void PipelineRun::WriteSummary(int result, RunOutcome& outcome) {
     // The summary is the scheduler's record of the run: without it the run
     // did not end cleanly.
     ++outcome.Warnings;
-    if (m_settings.ShowErr) {
-        m_ui.WarningBox(Text(kTextAppTitle),
-                        FormatString(kTextSummaryFileFailed, {m_options.SummaryPath}) + "\n" +
-                            reason);
-    }
+    Warning(Text(kTextAppTitle),
+            FormatString(kTextSummaryFileFailed, {m_options.SummaryPath}) + "\n" + reason);
 }
 
 bool PipelineRun::ReadPipelineStep(std::string& error) {
@@ -326,8 +329,7 @@ void PipelineRun::PrepareJobs() {
         ++m_failedPreparations;
         if (ProtocolFile().IsOpen())
             ProtocolFile().Write(error + "\n");
-        if (m_settings.ShowErr)
-            m_ui.WarningBox(job.Name, error);
+        Warning(job.Name, error);
     }
 }
 
@@ -363,8 +365,7 @@ void PipelineRun::ExecuteJobs() {
         const std::string text = job.Name + ":\n" + error;
         if (ProtocolFile().IsOpen())
             ProtocolFile().WriteStep(text);
-        if (m_settings.ShowErr)
-            m_ui.WarningBox(job.Name, text);
+        Warning(job.Name, text);
         connectionLost =
             ConnectionLost(m_destHandle.Get()) || ConnectionLost(m_sourceHandle.Get());
     }
@@ -388,8 +389,7 @@ void PipelineRun::ReportLostProtocolLines() {
     if (!ProtocolFile().IsOpen() || !ProtocolFile().WriteFailed())
         return;
     ++m_warnings;
-    if (m_settings.ShowErr)
-        m_ui.WarningBox(Text(kTextAppTitle), GetErrorText(23, ProtocolFile().Path()));
+    Warning(Text(kTextAppTitle), GetErrorText(23, ProtocolFile().Path()));
 }
 
 void PipelineRun::CloseConnections() {
@@ -422,8 +422,7 @@ void PipelineRun::FinishMessagesFile() {
     const std::string text = GetErrorText(23, failedPath);
     if (ProtocolFile().IsOpen())
         ProtocolFile().Write(text + "\n");
-    if (m_settings.ShowErr)
-        m_ui.WarningBox(Text(kTextAppTitle), text);
+    Warning(Text(kTextAppTitle), text);
 }
 
 int PipelineRun::NormalEnding() {
@@ -441,13 +440,16 @@ int PipelineRun::NormalEnding() {
     if (m_openedProtocol)
         ProtocolFile().Close();
     if (m_interactive) {
-        if ((m_warnings || m_errors) && m_settings.ShowErr) {
+        if (m_warnings || m_errors) {
             const std::string text = Text(kTextFinishedWithErrors) + "\n\n" +
                                      FormatString(kTextWarningsErrors, {std::to_string(m_warnings),
-                                                                        std::to_string(m_errors)}) +
-                                     "\n\n" + Text(kTextShowProtocol);
-            if (m_ui.WarningYesNo(m_title, text) == Answer::Yes)
+                                                                        std::to_string(m_errors)});
+            if (!m_settings.ShowErr) {
+                m_ui.Notice(m_title, text);
+            } else if (m_ui.WarningYesNo(m_title, text + "\n\n" + Text(kTextShowProtocol)) ==
+                       Answer::Yes) {
                 m_ui.OpenTextFile(protocolPath);
+            }
         } else if (!m_warnings && !m_errors && m_jobsStarted && !m_minimized) {
             m_ui.InformationBox(m_title, Text(kTextFinishedOk));
         }
@@ -469,8 +471,8 @@ int PipelineRun::FailureEnding(const std::string& error) {
     if (m_openedProtocol)
         ProtocolFile().Close();
     CloseMessageWindow();
-    if (m_interactive && m_settings.ShowErr)
-        m_ui.WarningBox(m_title, error);
+    if (m_interactive)
+        Warning(m_title, error);
     return 0;
 }
 

@@ -49,6 +49,11 @@ public:
 
     // Boxes. Each warning is preceded by the warning beep where the platform
     // has one. `caption` is the box title.
+    //
+    // With ShowErr off (the "-v" switch) a failure is still told, but without
+    // a box or a question: the engine hands the text to Notice instead, and
+    // a prompt then takes the answer of an unattended run.
+    virtual void Notice(const std::string& /*caption*/, const std::string& /*text*/) {}
     virtual void WarningBox(const std::string& /*caption*/, const std::string& /*text*/) {}
     virtual void InformationBox(const std::string& /*caption*/, const std::string& /*text*/) {}
     // Yes/No warning question (the run summary); returns Yes or No.

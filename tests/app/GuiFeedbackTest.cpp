@@ -13,6 +13,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 
 #include "GuiTestSupport.h"
@@ -270,18 +274,7 @@ private slots:
     }
 
     void RowErrorsPromptAndOfferTheProtocol() {
-        // A destination whose key refuses every second row.
-        test::ExecSql(m_dest, {"create table keyed (id integer primary key, name varchar(40))",
-                               "insert into keyed select id, name from (select 2 as id, 'x' as "
-                               "name union all select 4, 'y')"});
-        const QString pipeline = m_dir->filePath("keyed.ppl");
-        WritePipeline(
-            pipeline,
-            "PARAMETERS{\n}\nCONNECT{\nSource(" + m_source + ")\nDestination(" + m_dest +
-                ")\n}\nVESMAR{\nName(Ключи)\nSchema(COLUMNS)\nConvertText(UNCHANGED)\n"
-                "Source(select id, name from src where id <= 5 order by id)\nMessage(Строка $ID)\n"
-                "Destination(process=ADD owner= "
-                "table=keyed\ncolumns(K:ID(I)=$ID;NAME(VA,40)=$NAME))\n}\n");
+        const QString pipeline = WriteKeyedPipeline();
         m_frame->show();
         // The first error: "No" (no further prompts); the end: "Yes" (open the protocol).
         ModalAnswerer answerer({QMessageBox::No, QMessageBox::Yes});
@@ -312,6 +305,40 @@ private slots:
         QVERIFY(!frame->View()->Encoding().Utf8);
         QVERIFY(frame->View()->toPlainText().contains(QStringLiteral("Старт передачи данных")));
         QVERIFY(!m_frame->ProfilesBar()->isHidden());
+    }
+
+    // With ShowErr off ("-v") no box appears and nothing is asked, but the
+    // failures and the end of the run still reach standard error; the run
+    // ends as when the prompts are answered No.
+    void WithoutBoxesTheTextsGoToStandardError() {
+        const QString pipeline = WriteKeyedPipeline();
+        AppSettings().ShowErr = 0;
+        m_frame->show();
+        ModalAnswerer answerer;
+        RunOutcome outcome;
+        const QString errors = m_dir->filePath("stderr.txt");
+        std::fflush(stderr);
+        const int saved = dup(fileno(stderr));
+        {
+            const int file = open(errors.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC,
+                                  0600);
+            dup2(file, fileno(stderr));
+            close(file);
+        }
+        RunPipeline(pipeline.toStdString(), "Ключи", kTransfer, true, nullptr, &outcome);
+        std::fflush(stderr);
+        dup2(saved, fileno(stderr));
+        close(saved);
+        QCOMPARE(answerer.Seen().size(), 0u);
+        QCOMPARE(outcome.Errors, 2);
+        QCOMPARE(Count(m_dest, "keyed"), 5L);
+        const QString text = QString::fromStdString(test::ReadFileBytes(errors.toStdString()));
+        QVERIFY2(text.startsWith(QStringLiteral("Ключи: Строка 2:\n")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("Выдавать сообщение")), qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral(
+                     "Ключи: Завершено с ошибками!\n\nПредупреждений: 0\nОшибок: 2\n")),
+                 qPrintable(text));
+        QVERIFY(!m_frame->MdiArea()->activeSubWindow());
     }
 
     // The demo pipeline of the repository, as a user runs it from the menu.
@@ -373,6 +400,21 @@ private slots:
     }
 
 private:
+    // A destination whose key refuses rows 2 and 4 of the five copied.
+    QString WriteKeyedPipeline() {
+        test::ExecSql(m_dest, {"create table keyed (id integer primary key, name varchar(40))",
+                               "insert into keyed select id, name from (select 2 as id, 'x' as "
+                               "name union all select 4, 'y')"});
+        const QString pipeline = m_dir->filePath("keyed.ppl");
+        WritePipeline(
+            pipeline,
+            "PARAMETERS{\n}\nCONNECT{\nSource(" + m_source + ")\nDestination(" + m_dest +
+                ")\n}\nVESMAR{\nName(Ключи)\nSchema(COLUMNS)\nConvertText(UNCHANGED)\n"
+                "Source(select id, name from src where id <= 5 order by id)\nMessage(Строка $ID)\n"
+                "Destination(process=ADD owner= "
+                "table=keyed\ncolumns(K:ID(I)=$ID;NAME(VA,40)=$NAME))\n}\n");
+        return pipeline;
+    }
     std::unique_ptr<OwnSettingsFile> m_file;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<CMainFrame> m_frame;

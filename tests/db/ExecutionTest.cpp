@@ -45,12 +45,16 @@ public:
         return traceAnswer;
     }
     void Repaint() override { events.push_back("repaint"); }
+    void Notice(const std::string& caption, const std::string& text) override {
+        notices.push_back(caption + ": " + text);
+    }
 
     Answer traceAnswer = Answer::No;
     Answer reverseAnswer = Answer::Yes;
     Answer errorAnswer = Answer::Yes;
     std::vector<std::string> events;
-    std::vector<std::string> traced;  // the statements of the trace questions
+    std::vector<std::string> traced;   // the statements of the trace questions
+    std::vector<std::string> notices;  // texts told without a box (ShowErr off)
 };
 
 // Puts the settings, the feedback and the protocol back as they were.
@@ -750,7 +754,10 @@ TEST(ReverseEventTest, EventsPairUp) {
 
 class ReportingTest : public ::testing::Test {
 protected:
-    void SetUp() override { m_context.JobName = "Goods job"; }
+    void SetUp() override {
+        m_context.JobName = "Goods job";
+        AppSettings().ShowErr = 1;
+    }
     std::string Protocol() {
         ProtocolFile().Close();
         return test::ReadFileBytes(m_dir.File("protocol.txt"));
@@ -836,6 +843,24 @@ TEST_F(ReportingTest, AskShowMoreOrStopReturnsTheAnswer) {
     EXPECT_FALSE(m_context.ShowMessages);
     EXPECT_EQ(m_state.feedback.events,
               (std::vector<std::string>{"reverse Caption: text", "repaint"}));
+}
+
+// With ShowErr off nothing is asked: the text is told, and the job goes on
+// without further messages, as after No.
+TEST_F(ReportingTest, WithoutShowErrThePromptsTellTheTextAndAnswerNo) {
+    AppSettings().ShowErr = 0;
+    m_context.ShowMessages = true;
+    EXPECT_EQ(AskShowMoreOrStop(m_context, "Caption", "first"), Answer::No);
+    EXPECT_FALSE(m_context.ShowMessages);
+    m_context.ShowMessages = true;
+    AskShowMore(m_context, "Caption", "second");
+    EXPECT_FALSE(m_context.ShowMessages);
+    int errors = 0;
+    ReportError(m_context, 128, "third", errors);
+    EXPECT_EQ(errors, 1);
+    EXPECT_TRUE(m_state.feedback.events.empty());
+    EXPECT_EQ(m_state.feedback.notices,
+              (std::vector<std::string>{"Caption: first", "Caption: second"}));
 }
 
 TEST_F(ReportingTest, PrefixMessageLineNeedsBothTheLineAndTheRunWindow) {

@@ -21,6 +21,9 @@ public:
         events.push_back("question " + caption + ": " + statement);
         return m_answer;
     }
+    void Notice(const std::string& caption, const std::string& text) override {
+        events.push_back("notice " + caption + ": " + text);
+    }
     void Repaint() override { events.push_back("repaint"); }
 
     std::vector<std::string> events;
@@ -113,7 +116,8 @@ TEST_F(TraceStatementTest, EachKindFollowsItsSettingAndWritesItsHeader) {
     EXPECT_FALSE(m_context.Stopped);
 }
 
-// WriteOpr decides the protocol entry, ShowErr the question, each alone.
+// WriteOpr decides the protocol entry, ShowErr the question, each alone;
+// without the question the statement is still told, and runs.
 TEST_F(TraceStatementTest, WriteOprAndShowErrSwitchTheEntryAndTheQuestionApart) {
     const struct {
         bool protocolOpen;
@@ -140,7 +144,11 @@ TEST_F(TraceStatementTest, WriteOprAndShowErrSwitchTheEntryAndTheQuestionApart) 
         ProtocolFile().Close();
         const std::string written = test::ReadFileBytes(path);
         EXPECT_EQ(written.find(kExpanded) != std::string::npos, c.written) << written;
-        EXPECT_EQ(!feedback.events.empty(), c.asked);
+        const std::vector<std::string> told =
+            c.asked ? std::vector<std::string>{std::string("question Goods: ") + kExpanded,
+                                               "repaint"}
+                    : std::vector<std::string>{std::string("notice Goods: ") + kExpanded};
+        EXPECT_EQ(feedback.events, told);
     }
 }
 

@@ -175,14 +175,33 @@ TEST_F(VesmarCommandTest, AValueThatDoesNotFitFailsItsRow) {
               (std::vector<std::vector<std::string>>{{"1", "12", "2024-05-06 07:08:09.123"}}));
 }
 
-// "-v" keeps standard error quiet; the protocol still has the failure.
-TEST_F(VesmarCommandTest, QuietRunShowsNothing) {
+// "-v" shows no box, but why a run failed still reaches standard error, and
+// the protocol has the failure as well.
+TEST_F(VesmarCommandTest, QuietRunStillTellsWhyItStopped) {
     const CommandResult result = Run("-f " + m_dir.File("absent.ppl") + " -v");
     EXPECT_EQ(result.Status, 2);
-    EXPECT_EQ(result.Errors, "");
+    EXPECT_NE(result.Errors.find("Ошибка чтения файла"), std::string::npos) << result.Errors;
     const std::string protocol =
         ToUtf8(test::ReadFileBytes(m_dir.File("protocol.txt")), CodePage::Cp1251);
     EXPECT_NE(protocol.find("Ошибка чтения файла"), std::string::npos);
+}
+
+// A failing row is told on standard error with "-v" too, and also when "-v"
+// is only part of the pipeline's path (switches are found anywhere).
+TEST_F(VesmarCommandTest, QuietRunStillShowsAFailingRow) {
+    test::ExecSql(m_connect, {"insert into copy values (1, 'x')"});
+    std::filesystem::create_directories(m_dir.File("nightly-v2"));
+    const std::string plain = WritePipeline("dup.ppl", "K:ID(I)=$ID;NAME(VA,20)=$NAME");
+    const std::string inFolder =
+        WritePipeline("nightly-v2/dup.ppl", "K:ID(I)=$ID;NAME(VA,20)=$NAME");
+    const std::string expected = Run("-f " + plain).Errors;
+    ASSERT_NE(expected.find("Добавление строки в таблицу"), std::string::npos) << expected;
+    for (const std::string& arguments : {"-f " + plain + " -v", "-v -f " + plain, "-f " + inFolder}) {
+        SCOPED_TRACE(arguments);
+        const CommandResult result = Run(arguments);
+        EXPECT_EQ(result.Status, 1);
+        EXPECT_EQ(result.Errors, expected);
+    }
 }
 
 // --- Pipeline files as people write them ------------------------------------
