@@ -1366,6 +1366,73 @@ bool CDataValue::StoreText(std::string_view text, bool padded) {
     return true;
 }
 
+// A date gives its text, itself, or a timestamp at midnight.
+bool CDataValue::ConvertDate(const SQL_DATE_STRUCT& date) {
+    const Kind to = KindOfValue(*this);
+    bool done = false;
+    if (to == Kind::Text) {
+        const std::string text = FormatDate(date.year, date.month, date.day);
+        done = !text.empty() && StoreText(text, false);
+    } else if (to == Kind::Date) {
+        done = SetDate(date.year, date.month, date.day);
+    } else if (to == Kind::Timestamp) {
+        done = SetTimestamp(date.year, date.month, date.day, 0, 0, 0, 0);
+    }
+    return done;
+}
+
+// A time gives its text, itself, or a timestamp on 1970-01-01.
+bool CDataValue::ConvertTime(const SQL_TIME_STRUCT& time) {
+    const Kind to = KindOfValue(*this);
+    bool done = false;
+    if (to == Kind::Text) {
+        const std::string text = FormatTime(time.hour, time.minute, time.second);
+        done = !text.empty() && StoreText(text, false);
+    } else if (to == Kind::Time) {
+        done = SetTime(time.hour, time.minute, time.second);
+    } else if (to == Kind::Timestamp) {
+        done = SetTimestamp(1970, 1, 1, time.hour, time.minute, time.second, 0);
+    }
+    return done;
+}
+
+// A timestamp gives its text, its date part, its time part, or itself.
+bool CDataValue::ConvertTimestamp(const SQL_TIMESTAMP_STRUCT& ts) {
+    const Kind to = KindOfValue(*this);
+    bool done = false;
+    if (to == Kind::Text) {
+        const std::string text = FormatTimestamp(ts);
+        done = !text.empty() && StoreText(text, false);
+    } else if (to == Kind::Date) {
+        done = SetDate(ts.year, ts.month, ts.day);
+    } else if (to == Kind::Time) {
+        done = SetTime(ts.hour, ts.minute, ts.second);
+    } else if (to == Kind::Timestamp) {
+        // The fraction of a second goes along where the column holds it.
+        if (!FractionFits(ts.fraction, m_scale))
+            return Failed(Fault::Range);
+        done = SetTimestamp(ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second, ts.fraction);
+    }
+    return done;
+}
+
+// A byte string gives its hexadecimal text or itself; an empty one clears.
+bool CDataValue::ConvertBytes(const CDataValue& other) {
+    const Kind to = KindOfValue(*this);
+    bool done = false;
+    if (to == Kind::Text || to == Kind::Bytes) {
+        if (other.BufferLength <= 0) {
+            Clear();
+            done = true;
+        } else if (to == Kind::Text) {
+            done = StoreText(BytesToHex(other.ByteBuffer, other.BufferLength), false);
+        } else {
+            done = SetBytes(other.ByteBuffer, other.BufferLength);
+        }
+    }
+    return done;
+}
+
 bool CDataValue::Convert(const CDataValue& other) {
     m_fault = Fault::None;
     const Kind from = KindOfValue(other);
@@ -1430,48 +1497,15 @@ bool CDataValue::Convert(const CDataValue& other) {
             done = storeNumber(number, exact ? TruncateToInt64(number) : 0, exact, decimal);
             break;
         }
-        case Kind::Date: {
-            const SQL_DATE_STRUCT& date = *other.DateBuffer;
-            if (to == Kind::Text) {
-                const std::string text = FormatDate(date.year, date.month, date.day);
-                done = !text.empty() && StoreText(text, false);
-            } else if (to == Kind::Date) {
-                done = SetDate(date.year, date.month, date.day);
-            } else if (to == Kind::Timestamp) {
-                done = SetTimestamp(date.year, date.month, date.day, 0, 0, 0, 0);
-            }
+        case Kind::Date:
+            done = ConvertDate(*other.DateBuffer);
             break;
-        }
-        case Kind::Time: {
-            const SQL_TIME_STRUCT& time = *other.TimeBuffer;
-            if (to == Kind::Text) {
-                const std::string text = FormatTime(time.hour, time.minute, time.second);
-                done = !text.empty() && StoreText(text, false);
-            } else if (to == Kind::Time) {
-                done = SetTime(time.hour, time.minute, time.second);
-            } else if (to == Kind::Timestamp) {
-                done = SetTimestamp(1970, 1, 1, time.hour, time.minute, time.second, 0);
-            }
+        case Kind::Time:
+            done = ConvertTime(*other.TimeBuffer);
             break;
-        }
-        case Kind::Timestamp: {
-            const SQL_TIMESTAMP_STRUCT& ts = *other.TimestampBuffer;
-            if (to == Kind::Text) {
-                const std::string text = FormatTimestamp(ts);
-                done = !text.empty() && StoreText(text, false);
-            } else if (to == Kind::Date) {
-                done = SetDate(ts.year, ts.month, ts.day);
-            } else if (to == Kind::Time) {
-                done = SetTime(ts.hour, ts.minute, ts.second);
-            } else if (to == Kind::Timestamp) {
-                // The fraction of a second goes along where the column holds it.
-                if (!FractionFits(ts.fraction, m_scale))
-                    return Failed(Fault::Range);
-                done = SetTimestamp(ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second,
-                                    ts.fraction);
-            }
+        case Kind::Timestamp:
+            done = ConvertTimestamp(*other.TimestampBuffer);
             break;
-        }
         case Kind::Tiny: {
             const std::string text = std::to_string(other.TinyValue);
             if (to == Kind::Bytes) {
@@ -1492,16 +1526,7 @@ bool CDataValue::Convert(const CDataValue& other) {
             break;
         }
         case Kind::Bytes:
-            if (to == Kind::Text || to == Kind::Bytes) {
-                if (other.BufferLength <= 0) {
-                    Clear();
-                    done = true;
-                } else if (to == Kind::Text) {
-                    done = StoreText(BytesToHex(other.ByteBuffer, other.BufferLength), false);
-                } else {
-                    done = SetBytes(other.ByteBuffer, other.BufferLength);
-                }
-            }
+            done = ConvertBytes(other);
             break;
         case Kind::None:
             break;

@@ -158,6 +158,11 @@ private:
     // Stores a text in this text value, failing (Length) when it is longer
     // than the column; blanks that pad a CHAR value may be cut off.
     bool StoreText(std::string_view text, bool padded);
+    // Convert from a date, time, timestamp or byte-string value.
+    bool ConvertDate(const SQL_DATE_STRUCT& date);
+    bool ConvertTime(const SQL_TIME_STRUCT& time);
+    bool ConvertTimestamp(const SQL_TIMESTAMP_STRUCT& ts);
+    bool ConvertBytes(const CDataValue& other);
     bool Failed(Fault fault);
 
     bool m_null = false;
