@@ -275,6 +275,154 @@ void CVesmar::RunEndCommands(int& warnings, int& errors) {
     Commit();
 }
 
+// Looks the row up by key in the destination and compares it with the new
+// values: `operation` 2 and its class when it is found.
+CVesmar::Flow CVesmar::LookUpRow(int& operation, int& grade, int& warnings, int& errors) {
+    std::string error;
+    const int rc = ExecuteSelect(m_context, m_dest, m_destStatement, m_destFields, m_destKeyParams,
+                                 m_destKeySelect, true, error);
+    // The lookup's cursor is not needed past its row.
+    CloseCursor(m_destStatement);
+    if (rc != SQL_NO_DATA && !IsRow(rc))
+        return RowError(GetErrorText(76, error), errors);
+    if (rc == SQL_SUCCESS_WITH_INFO)
+        RowWarning(GetErrorText(76, error), warnings);
+    if (IsRow(rc) && !DeletedInDryRun()) {
+        operation = 2;
+        if (!CompareRow(m_context, m_destFields, kModeUpdate, grade, error)) {
+            RowWarning(GetErrorText(96, error), warnings);
+        }
+        // A row found by all its columns is the row (a difference the
+        // data source does not see, letter case say, is none).
+        if (m_updateText.empty())
+            grade = 0;
+    }
+    return Flow::Go;
+}
+
+// The row's INSERT or UPDATE; a row that vanished before its update ends
+// the row as a warning.
+CVesmar::Flow CVesmar::ExecuteRowChange(bool insert, bool reinsert, int& warnings, int& errors) {
+    std::string error;
+    const unsigned code = insert ? 26 : 27;
+    const int rc = insert ? ExecuteChange(m_context, m_dest, m_insertStatement, kChangeInsert,
+                                          m_insertParams, m_insertText, true, error)
+                          : ExecuteChange(m_context, m_dest, m_updateStatement, kChangeUpdate,
+                                          m_updateParams, m_updateText, true, error);
+    if (rc == -1) {
+        error = GetErrorText(code, error) + StatementText(code);
+        // With transactions the failed insert rolled the delete back too.
+        if (reinsert && !m_context.Transactions)
+            PutBackDeletedRow(warnings, errors);
+        return RowError(error, errors);
+    }
+    if (rc == SQL_NO_DATA) {
+        // The row left the destination between its lookup and its update:
+        // nothing changed, nothing to undo or to report as done.
+        RowWarning(LoadString(kTextNoRowChanged) + StatementText(code), warnings);
+        return Flow::Next;
+    }
+    if (rc == SQL_SUCCESS_WITH_INFO)
+        RowWarning(GetErrorText(code, error), warnings);
+    m_ledger.Changed(insert ? RowOperation::Insert : RowOperation::Update, false,
+                     insert ? m_insertParams : m_updateParams, m_destFields);
+    // From here on "#" names the values of the row just inserted.
+    if (insert)
+        FillFromInsert();
+    return Flow::Go;
+}
+
+// OnInsert after an insert, OnUpdate after an update (not for a row held
+// back or carried through); without transactions a failure undoes the row,
+// unless CallBack lets an inserted master row go on to its detail rows.
+CVesmar::Flow CVesmar::RunRowCommand(bool insert, int grade, bool reinsert,
+                                     const FieldList& storedRow, bool& commandsFailed,
+                                     std::string& commandsError, int& warnings, int& errors) {
+    std::string error;
+    int event = 0;
+    if (m_rowCommands) {
+        if (insert) {
+            event = kOnInsert;
+        } else if (grade != 3 && grade != 4) {
+            event = kOnUpdate;
+        }
+    }
+    if (event != 0) {
+        const int crc = ExecuteCommand(m_context, m_dest, m_commands, event, std::string(), error);
+        if (crc == SQL_SUCCESS_WITH_INFO)
+            RowWarning(error, warnings);
+        if (crc == -1) {
+            // With transactions the failing command rolled the row back.
+            if (m_context.Transactions)
+                return RowError(error, errors);
+            bool undo = true;
+            if (insert && m_subtablePresent) {
+                std::string reverse;
+                if (ExecuteCommand(m_context, m_dest, m_commands, kCallBack, std::string(),
+                                   reverse) != -1) {
+                    undo = false;
+                    commandsFailed = true;
+                    commandsError = error;
+                } else {
+                    ReverseFailure(128, reverse, errors);
+                }
+            }
+            if (undo) {
+                if (insert) {
+                    if (UndoInsert(errors) && reinsert) {
+                        RestoreValues(m_destFields, storedRow, true);
+                        PutBackDeletedRow(warnings, errors);
+                    }
+                } else {
+                    UndoUpdate(errors);
+                }
+                return RowError(error, errors);
+            }
+        }
+    }
+    return Flow::Go;
+}
+
+// OnChange of the fields that changed; without transactions a failure
+// undoes the update.
+CVesmar::Flow CVesmar::RunChangeCommands(int& warnings, int& errors) {
+    std::string error;
+    const int crc =
+        RunOnChangeCommands(m_context, m_dest, m_destFields, m_commands, kOnChange, error);
+    if (crc == SQL_SUCCESS_WITH_INFO)
+        RowWarning(error, warnings);
+    if (crc == -1) {
+        if (m_context.Transactions)
+            return RowError(error, errors);
+        if (m_rowCommands)
+            RunReverseCommand(m_commands, kReUpdate, 127, errors);
+        UndoUpdate(errors);
+        return RowError(error, errors);
+    }
+    return Flow::Go;
+}
+
+// The detail rows of the row just changed; a failure compensates the row.
+CVesmar::Flow CVesmar::CopySubtableOfRow(int operation, int grade, bool commandsFailed,
+                                         const std::string& commandsError, int& warnings,
+                                         int& errors) {
+    const bool subCommands = operation == 1 ? !commandsFailed : (grade != 3 && grade != 4);
+    std::string subError;
+    if (!CopySubtable(operation, subCommands, warnings, errors, subError)) {
+        // With transactions the subtable's rollback took the row back.
+        if (!m_context.Transactions)
+            CompensateSubtableFailure(operation, grade, subCommands, warnings, errors);
+        return RowError(subError, errors);
+    }
+    // Stopped inside the subtable, whose rollback took the row back.
+    if (m_context.Transactions && AbortFlag())
+        return Flow::End;
+    Commit();
+    if (commandsFailed)
+        return RowError(commandsError, errors);
+    return Flow::Go;
+}
+
 CVesmar::Flow CVesmar::ProcessRow(int& warnings, int& errors) {
     if (m_hasMessageLine) {
         m_context.MessageLine = FormatMessageLine(m_context, m_messageText);
@@ -282,28 +430,12 @@ CVesmar::Flow CVesmar::ProcessRow(int& warnings, int& errors) {
     }
 
     // Decide: insert, or for REPLACE and FULL look the row up by key.
-    std::string error;
     int operation = 1;
     int grade = 0;
     if (m_searchDest) {
-        const int rc = ExecuteSelect(m_context, m_dest, m_destStatement, m_destFields,
-                                     m_destKeyParams, m_destKeySelect, true, error);
-        // The lookup's cursor is not needed past its row.
-        CloseCursor(m_destStatement);
-        if (rc != SQL_NO_DATA && !IsRow(rc))
-            return RowError(GetErrorText(76, error), errors);
-        if (rc == SQL_SUCCESS_WITH_INFO)
-            RowWarning(GetErrorText(76, error), warnings);
-        if (IsRow(rc) && !DeletedInDryRun()) {
-            operation = 2;
-            if (!CompareRow(m_context, m_destFields, kModeUpdate, grade, error)) {
-                RowWarning(GetErrorText(96, error), warnings);
-            }
-            // A row found by all its columns is the row (a difference the
-            // data source does not see, letter case say, is none).
-            if (m_updateText.empty())
-                grade = 0;
-        }
+        const Flow flow = LookUpRow(operation, grade, warnings, errors);
+        if (flow != Flow::Go)
+            return flow;
     }
 
     if (operation == 2 && grade == 4) {
@@ -331,90 +463,21 @@ CVesmar::Flow CVesmar::ProcessRow(int& warnings, int& errors) {
     if (operation == 1 || grade != 0) {
         // The change statement.
         const bool insert = operation == 1;
-        const unsigned code = insert ? 26 : 27;
-        const int rc = insert ? ExecuteChange(m_context, m_dest, m_insertStatement, kChangeInsert,
-                                              m_insertParams, m_insertText, true, error)
-                              : ExecuteChange(m_context, m_dest, m_updateStatement, kChangeUpdate,
-                                              m_updateParams, m_updateText, true, error);
-        if (rc == -1) {
-            error = GetErrorText(code, error) + StatementText(code);
-            // With transactions the failed insert rolled the delete back too.
-            if (reinsert && !m_context.Transactions)
-                PutBackDeletedRow(warnings, errors);
-            return RowError(error, errors);
-        }
-        if (rc == SQL_NO_DATA) {
-            // The row left the destination between its lookup and its update:
-            // nothing changed, nothing to undo or to report as done.
-            RowWarning(LoadString(kTextNoRowChanged) + StatementText(code), warnings);
-            return Flow::Next;
-        }
-        if (rc == SQL_SUCCESS_WITH_INFO)
-            RowWarning(GetErrorText(code, error), warnings);
-        m_ledger.Changed(insert ? RowOperation::Insert : RowOperation::Update, false,
-                         insert ? m_insertParams : m_updateParams, m_destFields);
-        // From here on "#" names the values of the row just inserted.
-        if (insert)
-            FillFromInsert();
+        Flow flow = ExecuteRowChange(insert, reinsert, warnings, errors);
+        if (flow != Flow::Go)
+            return flow;
 
         // The row's event command.
-        int event = 0;
-        if (m_rowCommands) {
-            if (insert) {
-                event = kOnInsert;
-            } else if (grade != 3 && grade != 4) {
-                event = kOnUpdate;
-            }
-        }
-        if (event != 0) {
-            const int crc =
-                ExecuteCommand(m_context, m_dest, m_commands, event, std::string(), error);
-            if (crc == SQL_SUCCESS_WITH_INFO)
-                RowWarning(error, warnings);
-            if (crc == -1) {
-                // With transactions the failing command rolled the row back.
-                if (m_context.Transactions)
-                    return RowError(error, errors);
-                bool undo = true;
-                if (insert && m_subtablePresent) {
-                    std::string reverse;
-                    if (ExecuteCommand(m_context, m_dest, m_commands, kCallBack, std::string(),
-                                       reverse) != -1) {
-                        undo = false;
-                        commandsFailed = true;
-                        commandsError = error;
-                    } else {
-                        ReverseFailure(128, reverse, errors);
-                    }
-                }
-                if (undo) {
-                    if (insert) {
-                        if (UndoInsert(errors) && reinsert) {
-                            RestoreValues(m_destFields, storedRow, true);
-                            PutBackDeletedRow(warnings, errors);
-                        }
-                    } else {
-                        UndoUpdate(errors);
-                    }
-                    return RowError(error, errors);
-                }
-            }
-        }
+        flow = RunRowCommand(insert, grade, reinsert, storedRow, commandsFailed, commandsError,
+                             warnings, errors);
+        if (flow != Flow::Go)
+            return flow;
 
         // The change commands of the fields that changed.
         if (!commandsFailed && !insert && grade == 2 && m_changeCommands) {
-            const int crc =
-                RunOnChangeCommands(m_context, m_dest, m_destFields, m_commands, kOnChange, error);
-            if (crc == SQL_SUCCESS_WITH_INFO)
-                RowWarning(error, warnings);
-            if (crc == -1) {
-                if (m_context.Transactions)
-                    return RowError(error, errors);
-                if (m_rowCommands)
-                    RunReverseCommand(m_commands, kReUpdate, 127, errors);
-                UndoUpdate(errors);
-                return RowError(error, errors);
-            }
+            flow = RunChangeCommands(warnings, errors);
+            if (flow != Flow::Go)
+                return flow;
         }
         // With transactions a master row is committed with its detail rows.
         if (!m_subtablePresent)
@@ -422,20 +485,10 @@ CVesmar::Flow CVesmar::ProcessRow(int& warnings, int& errors) {
     }
 
     if (m_subtablePresent) {
-        const bool subCommands = operation == 1 ? !commandsFailed : (grade != 3 && grade != 4);
-        std::string subError;
-        if (!CopySubtable(operation, subCommands, warnings, errors, subError)) {
-            // With transactions the subtable's rollback took the row back.
-            if (!m_context.Transactions)
-                CompensateSubtableFailure(operation, grade, subCommands, warnings, errors);
-            return RowError(subError, errors);
-        }
-        // Stopped inside the subtable, whose rollback took the row back.
-        if (m_context.Transactions && AbortFlag())
-            return Flow::End;
-        Commit();
-        if (commandsFailed)
-            return RowError(commandsError, errors);
+        const Flow flow =
+            CopySubtableOfRow(operation, grade, commandsFailed, commandsError, warnings, errors);
+        if (flow != Flow::Go)
+            return flow;
     }
 
     if (operation == 1) {

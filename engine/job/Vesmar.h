@@ -87,6 +87,15 @@ private:
     bool RunJob(std::string& error, int& warnings, int& errors);
     bool PrepareChangeStatements(std::string& error);
     Flow RunStartCommands(int& warnings, int& errors);
+    // The steps of a source row, in the order ProcessRow takes them.
+    Flow LookUpRow(int& operation, int& grade, int& warnings, int& errors);
+    Flow ExecuteRowChange(bool insert, bool reinsert, int& warnings, int& errors);
+    Flow RunRowCommand(bool insert, int grade, bool reinsert, const FieldList& storedRow,
+                       bool& commandsFailed, std::string& commandsError, int& warnings,
+                       int& errors);
+    Flow RunChangeCommands(int& warnings, int& errors);
+    Flow CopySubtableOfRow(int operation, int grade, bool commandsFailed,
+                           const std::string& commandsError, int& warnings, int& errors);
     Flow ProcessRow(int& warnings, int& errors);
     bool RunOnDeleteOfFoundRow(int& warnings, int& errors, std::string& error);
     Flow HoldBack(int& warnings, int& errors);
