@@ -125,6 +125,15 @@ private:
     // (FullReconcile.cpp). Returns true to go on with the copy; false ends
     // the job, with `started` false when it could not start (error set).
     bool Reconcile(std::string& error, bool& started, int& warnings, int& errors);
+    // Its phases: read the destination, keeping the rows to delete, then
+    // delete the kept rows.
+    bool ReadDestination(std::string& error, bool& started, long& rowCount, int& warnings,
+                         int& errors);
+    bool LookUpSourceRow(long rowNumber, std::string& rowError, int& warnings, int& errors);
+    bool DeleteKeptRows(std::string& error, long rowCount, int& warnings, int& errors);
+    // The kept row's values back in the source and destination fields.
+    void RestoreKeptRow(const _ROW_INFO& kept);
+    Flow DeleteKeptRow(_ROW_INFO& kept, int& warnings, int& errors);
 
     // Subtable of a COMPLEX job (Subtable.cpp). Preparation describes the
     // subtable query and the destination subtable, builds the SELECT texts
