@@ -391,6 +391,147 @@ bool CVesmar::DeleteSubtableRow(_ROW_INFO& row, bool commands, int& warnings, in
     return true;
 }
 
+// Looks a detail row of an updated master up by key: unchanged rows are
+// skipped (Next), a changed T field deletes the row for its re-insert,
+// other changes make it an update. End: the copy fails.
+CVesmar::Flow CVesmar::LookUpSubtableRow(int row, bool commands, bool& insert, int& grade,
+                                         std::string& text, int& warnings, int& errors,
+                                         std::string& error) {
+    const int found = ExecuteSelect(m_context, m_dest, m_destSubStatement, m_destSubFields,
+                                    m_destSubKeyParams, m_destSubKeySelect, true, text);
+    FreeStatement(m_destSubStatement, false);
+    if (found != SQL_NO_DATA && !IsRow(found)) {
+        error = GetErrorText(78, text);
+        return Flow::End;
+    }
+    if (found == SQL_SUCCESS_WITH_INFO)
+        RowWarning(GetErrorText(78, text), warnings);
+    if (IsRow(found)) {
+        if (!CompareRow(m_context, m_destSubFields, kModeUpdate, grade, text))
+            RowWarning(GetErrorText(97, text), warnings);
+        if (grade == 0) {
+            m_ledger.Unchanged(true);
+            return Flow::Next;
+        }
+        if (grade == 5) {
+            // A T field changed: the row is deleted and inserted anew.
+            SnapshotRow(m_subRows, m_sourceSubFields, m_destSubFields, row, kSubKept, 0, 0);
+            if (!DeleteSubtableRow(m_subRows.back(), commands, warnings, errors, error))
+                return Flow::End;
+        } else {
+            insert = false;
+        }
+    }
+    return Flow::Go;
+}
+
+// The detail row's INSERT or UPDATE.
+bool CVesmar::ExecuteSubtableChange(bool insert, std::string& text, int& warnings,
+                                    std::string& error) {
+    const unsigned code = insert ? 29 : 30;
+    int changed = 0;
+    if (insert) {
+        // The destination subtable fields keep the inserted values, by
+        // which the row is found again to take it back.
+        NextValueTable nextValues(m_context, m_destSubTable);
+        if (!EvaluateValues(m_context, m_destSubFields, kModeInsert, text)) {
+            error = GetErrorText(29, GetErrorText(125, text));
+            return false;
+        }
+        if (m_context.ConvertText != 0)
+            ConvertTexts(m_context, m_destSubFields, kModeInsert, m_context.ConvertText);
+        changed = ExecuteChange(m_context, m_dest, m_subInsertStatement, kChangeInsert,
+                                m_subInsertParams, m_subInsertText, false, text);
+    } else {
+        // The destination subtable fields keep the stored values, to
+        // which the row is updated back.
+        changed = ExecuteChange(m_context, m_dest, m_subUpdateStatement, kChangeUpdate,
+                                m_subUpdateParams, m_subUpdateText, true, text);
+    }
+    if (changed == -1) {
+        error = GetErrorText(code, text) + StatementText(code);
+        return false;
+    }
+    if (changed == SQL_SUCCESS_WITH_INFO)
+        RowWarning(GetErrorText(code, text), warnings);
+    m_ledger.Changed(insert ? RowOperation::Insert : RowOperation::Update, true,
+                     insert ? m_subInsertParams : m_subUpdateParams, m_destSubFields);
+    return true;
+}
+
+// The detail row's OnInsert or OnUpdate. A failing OnInsert of a new
+// master's detail row goes on with the next row (Next) without commands;
+// other failures undo the row and fail the copy (End).
+CVesmar::Flow CVesmar::RunSubtableRowCommand(int row, int mode, bool insert, bool& commands,
+                                             bool& commandFailed, std::string& commandError,
+                                             std::string& text, int& warnings, int& errors,
+                                             std::string& error) {
+    if (RunSubtableCommand(insert ? kOnInsert : kOnUpdate, warnings, text) == -1) {
+        if (insert && mode == 1 && !m_context.Transactions) {
+            // The row's values are taken before the rows before it
+            // give their commands back, which refills the fields.
+            commandFailed = true;
+            commandError = text;
+            RowLog noted;
+            SnapshotRow(noted, m_sourceSubFields, m_destSubFields, row, kSubInserted, 0, 0);
+            std::string restoreError;
+            RestoreSubtable(false, warnings, errors, restoreError);
+            m_subRows.push_back(std::move(noted.back()));
+            commands = false;
+            return Flow::Next;
+        }
+        error = text;
+        if (!m_context.Transactions) {
+            const int undo =
+                insert ? ExecuteChange(m_context, m_dest, m_subDeleteStatement, kChangeDelete,
+                                       m_subDeleteParams, m_subDeleteText, false, text)
+                       : ExecuteChange(m_context, m_dest, m_subUpdateStatement, kChangeUpdate,
+                                       m_subUpdateParams, m_subUpdateText, false, text);
+            if (undo == -1) {
+                const unsigned undoCode = insert ? 31 : 30;
+                ReverseFailure(128, GetErrorText(undoCode, text) + StatementText(undoCode), errors);
+            } else {
+                m_ledger.Undone(insert ? RowOperation::Insert : RowOperation::Update, true,
+                                insert ? m_subDeleteParams : m_subUpdateParams);
+            }
+        }
+        return Flow::End;
+    }
+    return Flow::Go;
+}
+
+// OnChange of the detail fields that changed; a failure updates the row
+// back without transactions and fails the copy.
+bool CVesmar::RunSubtableChangeCommands(std::string& text, int& warnings, int& errors,
+                                        std::string& error) {
+    const int crc =
+        RunOnChangeCommands(m_context, m_dest, m_destSubFields, m_subCommands, kOnChange, text);
+    if (crc == SQL_SUCCESS_WITH_INFO)
+        RowWarning(text, warnings);
+    if (crc == -1) {
+        error = text;
+        if (!m_context.Transactions) {
+            bool updateBack = true;
+            std::string reverse;
+            if (m_subRowCommands && ExecuteCommand(m_context, m_dest, m_subCommands, kReUpdate,
+                                                   std::string(), reverse) == -1) {
+                ReverseFailure(127, reverse, errors);
+                updateBack = false;
+            }
+            if (updateBack) {
+                if (ExecuteChange(m_context, m_dest, m_subUpdateStatement, kChangeUpdate,
+                                  m_subUpdateParams, m_subUpdateText, false, reverse) == -1) {
+                    ReverseFailure(128, GetErrorText(30, reverse) + StatementText(30), errors);
+                } else {
+                    m_ledger.Undone(RowOperation::Update, true, m_subUpdateParams);
+                }
+            }
+        }
+        return false;
+    }
+    return true;
+}
+
 bool CVesmar::CopySubtableRows(int mode, bool& commands, int& warnings, int& errors, bool& aborted,
                                std::string& error) {
     SetSubtableRow(LoadString(kTextSubReadSource));
@@ -426,133 +567,35 @@ bool CVesmar::CopySubtableRows(int mode, bool& commands, int& warnings, int& err
         bool insert = true;
         int grade = 0;
         if (m_searchSub && mode == 2) {
-            const int found = ExecuteSelect(m_context, m_dest, m_destSubStatement, m_destSubFields,
-                                            m_destSubKeyParams, m_destSubKeySelect, true, text);
-            FreeStatement(m_destSubStatement, false);
-            if (found != SQL_NO_DATA && !IsRow(found)) {
-                error = GetErrorText(78, text);
+            const Flow flow =
+                LookUpSubtableRow(row, commands, insert, grade, text, warnings, errors, error);
+            if (flow == Flow::Next)
+                continue;
+            if (flow == Flow::End)
                 return false;
-            }
-            if (found == SQL_SUCCESS_WITH_INFO)
-                RowWarning(GetErrorText(78, text), warnings);
-            if (IsRow(found)) {
-                if (!CompareRow(m_context, m_destSubFields, kModeUpdate, grade, text))
-                    RowWarning(GetErrorText(97, text), warnings);
-                if (grade == 0) {
-                    m_ledger.Unchanged(true);
-                    continue;
-                }
-                if (grade == 5) {
-                    // A T field changed: the row is deleted and inserted anew.
-                    SnapshotRow(m_subRows, m_sourceSubFields, m_destSubFields, row, kSubKept, 0, 0);
-                    if (!DeleteSubtableRow(m_subRows.back(), commands, warnings, errors, error))
-                        return false;
-                } else {
-                    insert = false;
-                }
-            }
         }
 
         // The change statement.
-        const unsigned code = insert ? 29 : 30;
-        int changed = 0;
-        if (insert) {
-            // The destination subtable fields keep the inserted values, by
-            // which the row is found again to take it back.
-            NextValueTable nextValues(m_context, m_destSubTable);
-            if (!EvaluateValues(m_context, m_destSubFields, kModeInsert, text)) {
-                error = GetErrorText(29, GetErrorText(125, text));
-                return false;
-            }
-            if (m_context.ConvertText != 0)
-                ConvertTexts(m_context, m_destSubFields, kModeInsert, m_context.ConvertText);
-            changed = ExecuteChange(m_context, m_dest, m_subInsertStatement, kChangeInsert,
-                                    m_subInsertParams, m_subInsertText, false, text);
-        } else {
-            // The destination subtable fields keep the stored values, to
-            // which the row is updated back.
-            changed = ExecuteChange(m_context, m_dest, m_subUpdateStatement, kChangeUpdate,
-                                    m_subUpdateParams, m_subUpdateText, true, text);
-        }
-        if (changed == -1) {
-            error = GetErrorText(code, text) + StatementText(code);
+        if (!ExecuteSubtableChange(insert, text, warnings, error))
             return false;
-        }
-        if (changed == SQL_SUCCESS_WITH_INFO)
-            RowWarning(GetErrorText(code, text), warnings);
-        m_ledger.Changed(insert ? RowOperation::Insert : RowOperation::Update, true,
-                         insert ? m_subInsertParams : m_subUpdateParams, m_destSubFields);
 
         // Its event command.
         int commandsRan = 0;
         if (commands && m_subRowCommands) {
-            if (RunSubtableCommand(insert ? kOnInsert : kOnUpdate, warnings, text) == -1) {
-                if (insert && mode == 1 && !m_context.Transactions) {
-                    // The row's values are taken before the rows before it
-                    // give their commands back, which refills the fields.
-                    commandFailed = true;
-                    commandError = text;
-                    RowLog noted;
-                    SnapshotRow(noted, m_sourceSubFields, m_destSubFields, row, kSubInserted, 0, 0);
-                    std::string restoreError;
-                    RestoreSubtable(false, warnings, errors, restoreError);
-                    m_subRows.push_back(std::move(noted.back()));
-                    commands = false;
-                    continue;
-                }
-                error = text;
-                if (!m_context.Transactions) {
-                    const int undo =
-                        insert
-                            ? ExecuteChange(m_context, m_dest, m_subDeleteStatement, kChangeDelete,
-                                            m_subDeleteParams, m_subDeleteText, false, text)
-                            : ExecuteChange(m_context, m_dest, m_subUpdateStatement, kChangeUpdate,
-                                            m_subUpdateParams, m_subUpdateText, false, text);
-                    if (undo == -1) {
-                        const unsigned undoCode = insert ? 31 : 30;
-                        ReverseFailure(128, GetErrorText(undoCode, text) + StatementText(undoCode),
-                                       errors);
-                    } else {
-                        m_ledger.Undone(insert ? RowOperation::Insert : RowOperation::Update,
-                                        true, insert ? m_subDeleteParams : m_subUpdateParams);
-                    }
-                }
+            const Flow flow = RunSubtableRowCommand(row, mode, insert, commands, commandFailed,
+                                                    commandError, text, warnings, errors, error);
+            if (flow == Flow::Next)
+                continue;
+            if (flow == Flow::End)
                 return false;
-            }
             commandsRan = 1;
         }
 
         // The change commands of the detail fields that changed.
         int changeRan = 0;
         if (!insert && grade == 2 && commands && m_subChangeCommands) {
-            const int crc = RunOnChangeCommands(m_context, m_dest, m_destSubFields, m_subCommands,
-                                                kOnChange, text);
-            if (crc == SQL_SUCCESS_WITH_INFO)
-                RowWarning(text, warnings);
-            if (crc == -1) {
-                error = text;
-                if (!m_context.Transactions) {
-                    bool updateBack = true;
-                    std::string reverse;
-                    if (m_subRowCommands &&
-                        ExecuteCommand(m_context, m_dest, m_subCommands, kReUpdate, std::string(),
-                                       reverse) == -1) {
-                        ReverseFailure(127, reverse, errors);
-                        updateBack = false;
-                    }
-                    if (updateBack) {
-                        if (ExecuteChange(m_context, m_dest, m_subUpdateStatement, kChangeUpdate,
-                                          m_subUpdateParams, m_subUpdateText, false,
-                                          reverse) == -1) {
-                            ReverseFailure(128, GetErrorText(30, reverse) + StatementText(30),
-                                           errors);
-                        } else {
-                            m_ledger.Undone(RowOperation::Update, true, m_subUpdateParams);
-                        }
-                    }
-                }
+            if (!RunSubtableChangeCommands(text, warnings, errors, error))
                 return false;
-            }
             changeRan = 1;
         }
 

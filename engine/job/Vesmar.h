@@ -163,6 +163,14 @@ private:
     // pressed the abort button, which ends the part as well.
     bool DeleteSubtableRows(int mode, bool commands, int& warnings, int& errors, bool& aborted,
                             std::string& error);
+    Flow LookUpSubtableRow(int row, bool commands, bool& insert, int& grade, std::string& text,
+                           int& warnings, int& errors, std::string& error);
+    bool ExecuteSubtableChange(bool insert, std::string& text, int& warnings, std::string& error);
+    Flow RunSubtableRowCommand(int row, int mode, bool insert, bool& commands, bool& commandFailed,
+                               std::string& commandError, std::string& text, int& warnings,
+                               int& errors, std::string& error);
+    bool RunSubtableChangeCommands(std::string& text, int& warnings, int& errors,
+                                   std::string& error);
     bool CopySubtableRows(int mode, bool& commands, int& warnings, int& errors, bool& aborted,
                           std::string& error);
     bool DeleteSubtableRow(_ROW_INFO& row, bool commands, int& warnings, int& errors,
