@@ -48,14 +48,14 @@ namespace {
 CMainFrame* g_instance = nullptr;
 
 // One command: its menu text, its prompt ("status\ntip") and its keys.
-struct CommandSpec {
+struct CommandEntry {
     unsigned Command;
     unsigned Text;
     unsigned Prompt;
     const char* Keys;  // accelerators, "|" between two keys of one command
 };
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandEntry kCommands[] = {
     {kCmdFileNew, kShellFileNew, kShellFileNewPrompt, "Ctrl+N"},
     {kCmdFileOpen, kShellFileOpen, kShellFileOpenPrompt, "Ctrl+O"},
     {kCmdFileClose, kShellFileClose, kShellFileClosePrompt, ""},
@@ -261,23 +261,23 @@ QString CMainFrame::AppTitle() {
 }
 
 void CMainFrame::CreateActions() {
-    for (const CommandSpec& spec : kCommands) {
-        auto* action = new QAction(UiText(spec.Text), this);
-        action->setObjectName(QStringLiteral("cmd%1").arg(spec.Command));
-        action->setData(spec.Command);
-        action->setStatusTip(UiPromptStatus(spec.Prompt));
-        const QString tip = UiPromptTip(spec.Prompt);
+    for (const CommandEntry& entry : kCommands) {
+        auto* action = new QAction(UiText(entry.Text), this);
+        action->setObjectName(QStringLiteral("cmd%1").arg(entry.Command));
+        action->setData(entry.Command);
+        action->setStatusTip(UiPromptStatus(entry.Prompt));
+        const QString tip = UiPromptTip(entry.Prompt);
         const QString plain = UiPlainText(action->text());
         action->setIconText(tip.isEmpty() ? plain : tip);
         action->setToolTip(tip.isEmpty() ? plain : tip);
-        action->setIcon(CommandIcon(spec.Command));
+        action->setIcon(CommandIcon(entry.Command));
         action->setIconVisibleInMenu(true);
         QList<QKeySequence> keys;
         for (const QString& key :
-             QString::fromLatin1(spec.Keys).split(QLatin1Char('|'), Qt::SkipEmptyParts))
+             QString::fromLatin1(entry.Keys).split(QLatin1Char('|'), Qt::SkipEmptyParts))
             keys.append(QKeySequence(key, QKeySequence::PortableText));
         action->setShortcuts(keys);
-        const unsigned command = spec.Command;
+        const unsigned command = entry.Command;
         connect(action, &QAction::triggered, this, [this, command] { Dispatch(command); });
         addAction(action);
         m_actions[command] = action;
