@@ -53,4 +53,26 @@ enum Command : unsigned {
     kCmdViewStatusBar = 59393,
 };
 
+// The file and edit commands that act on the active document window.
+inline bool IsDocumentCommand(unsigned command) {
+    switch (command) {
+        case kCmdFileClose:
+        case kCmdFileSave:
+        case kCmdFileSaveAs:
+        case kCmdFilePageSetup:
+        case kCmdFilePrint:
+        case kCmdUndo:
+        case kCmdCut:
+        case kCmdCopy:
+        case kCmdPaste:
+        case kCmdClear:
+        case kCmdSelectAll:
+        case kCmdFind:
+        case kCmdReplace:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace vesmar

@@ -172,24 +172,7 @@ constexpr char kProfilesBarStore[] = "Profiles";
 
 // Commands that act on the active child window.
 bool IsChildCommand(unsigned command) {
-    switch (command) {
-        case kCmdFileClose:
-        case kCmdFileSave:
-        case kCmdFileSaveAs:
-        case kCmdFilePageSetup:
-        case kCmdFilePrint:
-        case kCmdUndo:
-        case kCmdCut:
-        case kCmdCopy:
-        case kCmdPaste:
-        case kCmdClear:
-        case kCmdSelectAll:
-        case kCmdFind:
-        case kCmdReplace:
-            return true;
-        default:
-            return command >= kCmdRowAdd && command <= kCmdRowClose;
-    }
+    return IsDocumentCommand(command) || (command >= kCmdRowAdd && command <= kCmdRowClose);
 }
 
 // The help behind F1: the README installed with the program, if any

@@ -243,25 +243,7 @@ void CPadView::ShowFindDialog(bool replace) {
 }
 
 bool CPadView::HandlesCommand(unsigned command) const {
-    switch (command) {
-        case kCmdFileClose:
-        case kCmdFileSave:
-        case kCmdFileSaveAs:
-        case kCmdFilePageSetup:
-        case kCmdFilePrint:
-        case kCmdUndo:
-        case kCmdCut:
-        case kCmdCopy:
-        case kCmdPaste:
-        case kCmdClear:
-        case kCmdSelectAll:
-        case kCmdFind:
-        case kCmdReplace:
-        case kCmdRowClose:
-            return true;
-        default:
-            return false;
-    }
+    return IsDocumentCommand(command) || command == kCmdRowClose;
 }
 
 bool CPadView::CommandEnabled(unsigned command) const {
