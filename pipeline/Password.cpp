@@ -255,13 +255,8 @@ bool RevealConnectString(const std::string& stored, std::string& plain) {
         sodium_memzero(password.data(), password.size());
         return next;
     });
-    if (!revealed) {
-        sodium_memzero(result.data(), result.size());
-        plain = stored;
-        return false;
-    }
     plain = std::move(result);
-    return true;
+    return revealed;
 }
 
 bool HasUndecryptablePassword(const std::string& connect) {

@@ -44,8 +44,9 @@ bool ProtectConnectString(const std::string& plain, std::string& stored, std::st
 
 // `stored` with its protected password values turned back into the plain password.
 // Plain values pass unchanged. A protected value this installation cannot
-// decrypt (other key, damaged text) is left as it is, `plain` = `stored`, and
-// the result is false; HasUndecryptablePassword then tells the run so.
+// decrypt (other key, damaged text) is left as it is while the others are
+// revealed, so that protecting `plain` again gives back what was stored; the
+// result is then false and HasUndecryptablePassword tells the run so.
 bool RevealConnectString(const std::string& stored, std::string& plain);
 
 // True when a password value of `connect` is in protected form and cannot be

@@ -172,6 +172,19 @@ TEST_F(PasswordTest, ForeignValueIsStoredAgainUnchanged) {
     EXPECT_EQ(plain, "DSN=base;PWD=secret");
 }
 
+// Beside a value that cannot be decrypted, the other passwords of the string
+// are still revealed, so that storing the string again changes nothing.
+TEST_F(PasswordTest, UndecryptableValueLeavesTheOthersRevealed) {
+    std::string foreign = Protect("PWD=secret");
+    foreign[foreign.size() - 1] = foreign.back() == '0' ? '1' : '0';
+    const std::string connect = "DSN=base;PWD=mine;" + foreign;
+    const std::string stored = Protect(connect);
+    std::string plain;
+    EXPECT_FALSE(RevealConnectString(stored, plain));
+    EXPECT_EQ(plain, connect);
+    EXPECT_TRUE(HasUndecryptablePassword(plain));
+}
+
 TEST_F(PasswordTest, WithoutKeyTheCreatorIsAsked) {
     AppSettings().PasswordKey.clear();
     std::string created;
