@@ -82,6 +82,8 @@ constexpr Option kOptions[] = {
     TextOption("AnsiCodePage", &Settings::AnsiCodePage),
     // The guard on FULL deletions, which the command line can override.
     NumberOption("DeleteLimit", &Settings::DeleteLimit),
+    // Batch mode, which the command line can override.
+    NumberOption("BatchRows", &Settings::BatchRows),
 };
 
 // More registered pipelines than any list window can show; a stored list

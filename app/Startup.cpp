@@ -47,6 +47,7 @@ int RunUnattended(const CommandLine& commandLine) {
     options.SummaryPath = commandLine.SummaryPath;
     options.ChangesPath = commandLine.ChangesPath;
     options.DeleteLimit = commandLine.DeleteLimit;
+    options.BatchRows = commandLine.BatchRows;
     RunOutcome outcome;
     const int result =
         RunPipeline(commandLine.File, "Vesmar", kTransfer, false,

@@ -129,13 +129,77 @@ void DeletePass(Connection& source, Connection& dest, Committer& committer, Loop
     }
 }
 
+// ADD in batches: the source rows kBatchRows at a time, each batch one
+// multi-row INSERT (as many as the parameter limit allows per statement,
+// prepared once per size) and one commit where the destination has
+// transactions.
+void BatchCopyPass(Connection& source, Connection& dest, LoopCounts& counts) {
+    if (CountRows(source, kCountSource) == 0)
+        return;
+    const bool transactions = dest.TxnCapable() != SQL_TC_NONE;
+    if (transactions)
+        dest.SetAutocommit(false);
+    std::vector<BenchRow> batch(kBatchRows);
+    std::string group = "(?,?,?,?,?,?)";
+    std::string text = std::string("insert into ") + kDestTable + " (" + ColumnList() + ") values ";
+    std::string full = text;
+    for (int r = 0; r < kBatchRows; ++r) full += (r > 0 ? "," : "") + group;
+    Statement insert(dest);
+    insert.Prepare(full);
+    for (int r = 0; r < kBatchRows; ++r) {
+        for (int c = 0; c < kColumnCount; ++c)
+            BindRowParameter(insert, static_cast<SQLUSMALLINT>(r * kColumnCount + c + 1), c, batch[r]);
+    }
+    Statement rows(source);
+    int filled = 0;
+    auto send = [&]() {
+        if (filled == kBatchRows) {
+            insert.Execute();
+        } else if (filled > 0) {
+            std::string shorter = text;
+            for (int r = 0; r < filled; ++r) shorter += (r > 0 ? "," : "") + group;
+            Statement last(dest);
+            last.Prepare(shorter);
+            for (int r = 0; r < filled; ++r) {
+                for (int c = 0; c < kColumnCount; ++c)
+                    BindRowParameter(last, static_cast<SQLUSMALLINT>(r * kColumnCount + c + 1), c,
+                                     batch[r]);
+            }
+            last.Execute();
+        }
+        counts.Inserted += filled;
+        filled = 0;
+        if (transactions)
+            dest.Commit();
+    };
+    BenchRow row;
+    BindRowColumns(rows, row);
+    rows.ExecDirect(kSelectSource);
+    while (rows.Fetch()) {
+        ++counts.Read;
+        batch[filled++] = row;
+        if (filled == kBatchRows)
+            send();
+    }
+    send();
+    if (transactions)
+        dest.SetAutocommit(true);
+    counts.ManualCommit = transactions;
+}
+
 }  // namespace
 
-LoopCounts RunBaseline(const Environment& environment, Mode mode, const std::string& source,
-                       const std::string& dest) {
+LoopCounts RunBaseline(const Environment& environment, Mode batchOrRowMode,
+                       const std::string& source, const std::string& dest) {
     Connection sourceConnection(environment, source);
     Connection destConnection(environment, dest);
     LoopCounts counts;
+    if (batchOrRowMode == Mode::AddBatch) {
+        BatchCopyPass(sourceConnection, destConnection, counts);
+        return counts;
+    }
+    // The other batch modes are measured against the row loop.
+    const Mode mode = RowModeOf(batchOrRowMode);
     Committer committer(destConnection);
     if (mode == Mode::Full)
         DeletePass(sourceConnection, destConnection, committer, counts);

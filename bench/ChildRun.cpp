@@ -19,7 +19,7 @@ namespace vesmar::bench {
 namespace {
 
 const char* ProcessWord(Mode mode) {
-    switch (mode) {
+    switch (RowModeOf(mode)) {
         case Mode::Add:
             return "ADD";
         case Mode::ReplaceSame:
@@ -27,6 +27,8 @@ const char* ProcessWord(Mode mode) {
             return "REPLACE";
         case Mode::Full:
             return "FULL";
+        default:  // RowModeOf gives no batch mode
+            break;
     }
     return "ADD";
 }
@@ -161,6 +163,11 @@ int EngineChildMain(const std::string& pipeline, const std::string& workDir,
     settings.TraceSel = 0;
     settings.TraceOpr = 0;
     settings.TraceCmd = 0;
+    settings.BatchRows = 0;
+    for (Mode mode : {Mode::AddBatch, Mode::ReplaceSameBatch, Mode::FullBatch}) {
+        if (modeName == ModeName(mode))
+            settings.BatchRows = kBatchRows;
+    }
 
     const long startRss = ProcStatusKb("VmRSS:");
     const Clock::time_point start = Clock::now();

@@ -1,5 +1,13 @@
 #include "bench/DataSources.h"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/db/ConnectSettings.h"
+
 #include <strings.h>
 #include <unistd.h>
 
@@ -67,12 +75,35 @@ void InsertRows(Connection& connection, const std::string& table, Next next) {
 
 }  // namespace
 
+bool IsBatchMode(Mode mode) {
+    return mode == Mode::AddBatch || mode == Mode::ReplaceSameBatch || mode == Mode::FullBatch;
+}
+
+Mode RowModeOf(Mode mode) {
+    switch (mode) {
+        case Mode::AddBatch:
+            return Mode::Add;
+        case Mode::ReplaceSameBatch:
+            return Mode::ReplaceSame;
+        case Mode::FullBatch:
+            return Mode::Full;
+        default:
+            return mode;
+    }
+}
+
 const char* ModeName(Mode mode) {
     switch (mode) {
         case Mode::Add:
             return "add";
+        case Mode::AddBatch:
+            return "add-batch";
         case Mode::ReplaceSame:
             return "replace-same";
+        case Mode::ReplaceSameBatch:
+            return "replace-same-batch";
+        case Mode::FullBatch:
+            return "full-batch";
         case Mode::ReplaceChanged:
             return "replace-changed";
         case Mode::Full:
@@ -85,8 +116,14 @@ const char* ModeCaption(Mode mode) {
     switch (mode) {
         case Mode::Add:
             return "ADD, empty destination";
+        case Mode::AddBatch:
+            return "ADD, batch mode";
         case Mode::ReplaceSame:
             return "REPLACE, all rows equal";
+        case Mode::ReplaceSameBatch:
+            return "REPLACE equal, batch mode";
+        case Mode::FullBatch:
+            return "FULL, batch mode";
         case Mode::ReplaceChanged:
             return "REPLACE, every row changed";
         case Mode::Full:
@@ -97,10 +134,11 @@ const char* ModeCaption(Mode mode) {
 
 DataSources::DataSources(const Environment& environment, Dbms dbms, const std::string& workDir,
                          const std::string& server, const std::string& sqliteOptions)
-    : m_environment(environment), m_dbms(dbms) {
+    : m_environment(environment), m_dbms(dbms), m_workDir(workDir) {
     if (dbms == Dbms::Sqlite) {
         const std::string options = sqliteOptions.empty() ? "" : ";" + sqliteOptions;
-        m_source = "DRIVER=SQLite3;Database=" + workDir + "/source.db" + options;
+        m_sourceFile = workDir + "/source.db";
+        m_source = "DRIVER=SQLite3;Database=" + m_sourceFile + options;
         m_dest = "DRIVER=SQLite3;Database=" + workDir + "/dest.db" + options;
         return;
     }
@@ -154,7 +192,8 @@ void DataSources::FillSource(long rows) {
         connection.Exec(std::string("analyze ") + kSourceTable);
 }
 
-void DataSources::BuildTemplate(Mode mode, long rows) {
+void DataSources::BuildTemplate(Mode batchOrRowMode, long rows) {
+    const Mode mode = RowModeOf(batchOrRowMode);
     m_templateMode = mode;
     Connection connection(m_environment, m_dest);
     connection.ExecIgnoringFailure(std::string("drop table ") + kTemplateTable);
@@ -188,6 +227,8 @@ void DataSources::BuildTemplate(Mode mode, long rows) {
                     ChangeRow(row);
                 return true;
             });
+            break;
+        default:  // RowModeOf gives no batch mode
             break;
     }
 }
@@ -254,6 +295,64 @@ std::string DataSources::CompareDestination(long rows) {
         return {};
     return std::to_string(differences) + " differences, " + std::to_string(destCount) +
            " destination rows; first: " + first;
+}
+
+namespace {
+
+// "pgsql://user:password@host:port/database" of a PostgreSQL connection string.
+std::string PgloaderUrl(const std::string& connect) {
+    return "pgsql://" + ConnectSetting(connect, "UID") + ":" + ConnectSetting(connect, "PWD") + "@" +
+           ConnectSetting(connect, "SERVER") + ":" + ConnectSetting(connect, "PORT") + "/" +
+           ConnectSetting(connect, "DATABASE");
+}
+
+}  // namespace
+
+// pgloader copies the source table into the destination table, data only,
+// with its default COPY threads and batches of 10000 rows (its default
+// read-ahead exhausts its heap at a million rows); its start-up is part of
+// the time. -1 when it failed.
+double DataSources::RunPgloader() {
+    if (std::system("command -v pgloader >/dev/null 2>&1") != 0)
+        return 0;
+    const std::string schema = ConnectSetting(m_source, "UID");
+    const std::string commands = m_workDir + "/bulk.load";
+    {
+        // The file holds the password: the owner's only, removed at once.
+        std::ofstream file(commands, std::ios::trunc);
+        std::filesystem::permissions(commands, std::filesystem::perms::owner_read |
+                                                   std::filesystem::perms::owner_write);
+        file << "LOAD DATABASE\n  FROM " << PgloaderUrl(m_source) << "\n  INTO "
+             << PgloaderUrl(m_dest)
+             << "\n  WITH data only, create no tables, create no indexes, no foreign keys, "
+                "reset no sequences, prefetch rows = 10000, batch rows = 10000\n  INCLUDING ONLY TABLE NAMES MATCHING '"
+             << kSourceTable << "' IN SCHEMA '" << schema << "'\n  ALTER TABLE NAMES MATCHING '"
+             << kSourceTable << "' RENAME TO '" << kDestTable << "';\n";
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const int status = std::system(("pgloader --quiet '" + commands + "' >'" + m_workDir +
+                                    "/pgloader.log' 2>&1")
+                                       .c_str());
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::filesystem::remove(commands);
+    if (status != 0) {
+        std::fprintf(stderr, "pgloader failed, see %s/pgloader.log\n", m_workDir.c_str());
+        return -1;
+    }
+    return seconds;
+}
+
+double DataSources::RunBulkLoader() {
+    if (m_dbms != Dbms::Sqlite)
+        return RunPgloader();
+    const auto start = std::chrono::steady_clock::now();
+    Connection connection(m_environment, m_dest);
+    connection.Exec("attach database '" + m_sourceFile + "' as bulk_source");
+    connection.Exec(std::string("insert into ") + kDestTable + " (" + ColumnList() + ") select " +
+                    ColumnList() + " from bulk_source." + kSourceTable);
+    connection.Exec("detach database bulk_source");
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace vesmar::bench

@@ -14,7 +14,16 @@ namespace vesmar::bench {
 enum class Dbms { Sqlite, Postgres };
 
 // The measured process modes.
-enum class Mode { Add, ReplaceSame, ReplaceChanged, Full };
+// AddBatch is ADD in batch mode, against a raw loop of multi-row INSERTs
+// committed per batch.
+enum class Mode { Add, AddBatch, ReplaceSame, ReplaceSameBatch, ReplaceChanged, Full, FullBatch };
+
+// Batch modes run the job of their row mode with BatchRows set.
+bool IsBatchMode(Mode mode);
+Mode RowModeOf(Mode mode);
+
+// Rows per batch of the batch mode runs and of their raw loop.
+inline constexpr int kBatchRows = 1000;
 
 // "add", "replace-same", "replace-changed", "full": command line and JSON.
 const char* ModeName(Mode mode);
@@ -48,6 +57,12 @@ public:
     // else a description of the first difference and the number of them.
     std::string CompareDestination(long rows);
 
+    // The bulk loader of the destination on the same data, timed in
+    // seconds: SQLite's own INSERT ... SELECT from the attached source
+    // file, pgloader for PostgreSQL; 0 where none is installed, -1 when it
+    // failed.
+    double RunBulkLoader();
+
 private:
     const Environment& m_environment;
     Dbms m_dbms;
@@ -57,6 +72,9 @@ private:
     std::string m_source;
     std::string m_dest;
     Mode m_templateMode = Mode::Add;
+    std::string m_sourceFile;  // SQLite
+    std::string m_workDir;
+    double RunPgloader();
 };
 
 }  // namespace vesmar::bench

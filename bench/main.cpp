@@ -3,7 +3,8 @@
 // statements to the same driver. See scripts/bench.sh.
 //
 //   vesmar_bench [--dbms sqlite|postgres] [--rows N] [--json FILE]
-//                [--modes add,replace-same,replace-changed,full]
+//                [--modes add,add-batch,replace-same,replace-same-batch,
+//                         replace-changed,full,full-batch]
 //                [--sqlite-options TEXT] [--raw-child] [--no-baseline] [--gui [--repeat N]]
 //                [--keep]
 //                [--changes] (the engine runs also write their change log)
@@ -51,7 +52,8 @@ struct Options {
     Dbms dbms = Dbms::Sqlite;
     long rows = 100000;
     std::string json;
-    std::vector<Mode> modes = {Mode::Add, Mode::ReplaceSame, Mode::ReplaceChanged, Mode::Full};
+    std::vector<Mode> modes = {Mode::Add,  Mode::AddBatch, Mode::ReplaceSame, Mode::ReplaceSameBatch,
+                               Mode::ReplaceChanged, Mode::Full, Mode::FullBatch};
     // Appended to the SQLite connection strings. WAL with NORMAL sync keeps
     // an autocommitted row from costing a disk flush, which would hide what
     // the engine itself costs; "" gives the driver's durable defaults.
@@ -87,12 +89,14 @@ struct Measurement {
     bool guiRan = false;
     ChildResult gui;
     std::string guiCheck;
+    double bulkSeconds = 0;  // the bulk loader on the same data (add-batch), 0 none
 };
 
 [[noreturn]] void Usage(const std::string& problem) {
     std::cerr << "vesmar_bench: " << problem << "\n"
               << "usage: vesmar_bench [--dbms sqlite|postgres] [--rows N] [--json FILE]\n"
-              << "                    [--modes add,replace-same,replace-changed,full]\n"
+              << "                    [--modes add,add-batch,replace-same,replace-same-batch,\n"
+              << "                             replace-changed,full,full-batch]\n"
               << "                    [--sqlite-options TEXT] [--raw-child] [--no-baseline]\n"
               << "                    [--gui [--repeat N]]\n"
               << "                    [--keep] [--changes] [--child-wrapper COMMAND]\n";
@@ -111,7 +115,8 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 }
 
 Mode ModeOf(const std::string& name) {
-    for (Mode mode : {Mode::Add, Mode::ReplaceSame, Mode::ReplaceChanged, Mode::Full}) {
+    for (Mode mode : {Mode::Add, Mode::AddBatch, Mode::ReplaceSame, Mode::ReplaceSameBatch,
+                      Mode::ReplaceChanged, Mode::Full, Mode::FullBatch}) {
         if (name == ModeName(mode))
             return mode;
     }
@@ -266,6 +271,16 @@ void PrintTable(const Options& options, const std::vector<Measurement>& results)
     std::printf(
         "ratio = engine rows/s / raw rows/s; peak RSS = VmHWM of the run's own process "
         "(raw: only with --raw-child)\n");
+    for (const Measurement& batch : results) {
+        if (!IsBatchMode(batch.mode))
+            continue;
+        for (const Measurement& row : results) {
+            if (row.mode == RowModeOf(batch.mode)) {
+                std::printf("%s: batch mode / row mode = %.2f\n", ModeName(batch.mode),
+                            row.engine.Seconds / batch.engine.Seconds);
+            }
+        }
+    }
     for (const Measurement& m : results) {
         if (!m.guiRan)
             continue;
@@ -278,6 +293,22 @@ void PrintTable(const Options& options, const std::vector<Measurement>& results)
             std::printf("    GUI result: %s\n", m.guiCheck.c_str());
     }
     for (const Measurement& m : results) {
+        if (m.mode != Mode::AddBatch)
+            continue;
+        if (m.bulkSeconds == 0) {
+            std::printf("bulk loader: none installed for this DBMS\n");
+            continue;
+        }
+        if (m.bulkSeconds < 0) {
+            std::printf("bulk loader: failed (see the work folder)\n");
+            continue;
+        }
+        const double bulkRate = options.rows / m.bulkSeconds;
+        std::printf("bulk loader (%s): %.0f rows/s; batch mode / bulk loader = %.2f\n",
+                    sqlite ? "sqlite INSERT ... SELECT" : "pgloader", bulkRate,
+                    options.rows / m.engine.Seconds / bulkRate);
+    }
+    for (const Measurement& m : results) {
         std::printf(
             "  %-16s engine: RSS before run %s, warnings %ld, errors %ld, failed preparations "
             "%ld, RunPipeline %ld",
@@ -288,7 +319,7 @@ void PrintTable(const Options& options, const std::vector<Measurement>& results)
             std::printf("; raw: read %ld, inserted %ld, updated %ld, deleted %ld, %s",
                         m.baselineCounts.Read, m.baselineCounts.Inserted, m.baselineCounts.Updated,
                         m.baselineCounts.Deleted,
-                        m.baselineCounts.ManualCommit ? "commit per row" : "autocommit");
+                        m.mode == Mode::AddBatch ? (m.baselineCounts.ManualCommit ? "commit per batch" : "autocommit") : (m.baselineCounts.ManualCommit ? "commit per row" : "autocommit"));
         }
         std::printf("\n");
         if (!m.engineCheck.empty())
@@ -332,6 +363,10 @@ void WriteJson(const Options& options, const std::vector<Measurement>& results) 
                  << ", \"baseline_inserted\": " << m.baselineCounts.Inserted
                  << ", \"baseline_updated\": " << m.baselineCounts.Updated
                  << ", \"baseline_deleted\": " << m.baselineCounts.Deleted;
+        }
+        if (m.bulkSeconds > 0) {
+            file << ", \"bulk_seconds\": " << Fixed(m.bulkSeconds, 4)
+                 << ", \"bulk_ratio\": " << Fixed(m.bulkSeconds / m.engine.Seconds, 3);
         }
         file << "}";
     }
@@ -447,6 +482,11 @@ int RunBenchmark(const Options& options) {
                 MeasureBaseline(options, self, workDir, environment, sources, m);
                 m.baselineRan = true;
                 m.baselineCheck = sources.CompareDestination(options.rows);
+            }
+            if (mode == Mode::AddBatch) {
+                sources.ResetDestination();
+                Note(name, "bulk loader");
+                m.bulkSeconds = sources.RunBulkLoader();
             }
             sources.DropTemplate();
             results.push_back(m);

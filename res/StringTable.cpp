@@ -245,6 +245,18 @@ constexpr TextEntry kTexts[] = {
     {kTextChangesFileFailed, "Ошибка записи журнала изменений %1"},
     {kTextSummaryFileFailed, "Ошибка записи итогов запуска %1"},
     {kTextBadOptionValue, "Неверное значение параметра командной строки: %1"},
+    {kTextBatchRowByRow, "Пакетный режим: задание выполняется построчно (%1)"},
+    {kTextBatchTextKeys, "ключевые поля не целого типа и не даты"},
+    {kTextBatchSubtable, "субтаблица"},
+    {kTextBatchRowCommands, "SQL-команды строк"},
+    {kTextBatchRowValues, "значения полей, зависящие от приемника или других строк"},
+    {kTextBatchMessagesFile, "строка сообщения с файлом сообщений"},
+    {kTextBatchTrace, "трассировка SQL-операторов"},
+    {kTextBatchNoTransactions, "приемник без транзакций"},
+    {kTextBatchDryRun, "пробный запуск"},
+    {kTextBatchChangeLog, "журнал изменений"},
+    {kTextBatchSummary, "итоги запуска"},
+    {kTextBatchNoCopy, "Пакетный режим: COPY недоступен, строки добавляются INSERT: %1"},
 };
 
 using Table = std::unordered_map<unsigned, std::string>;

@@ -11,7 +11,7 @@ odbc-mariadb mariadb-server mariadb-client
 libsodium-dev
 qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
 xvfb xauth dbus at-spi2-core python3-pyatspi xdotool imagemagick fonts-dejavu-core
-nlohmann-json3-dev libpq-dev
+nlohmann-json3-dev libpq-dev pgloader
 googletest libgtest-dev
 clang libclang-rt-14-dev
 "

@@ -153,11 +153,17 @@ bool CVesmar::RunJob(std::string& error, int& warnings, int& errors) {
     ui.SetWaitCursor(false);
     SetStep(LoadString(kTextJobTransfer));
 
+    const bool batches = UsesBatches();
+    if (batches) {
+        const BatchEnd end = CopyInBatches(rowCount, warnings, errors, error);
+        if (end != BatchEnd::EndCommands)
+            return end != BatchEnd::Failed;
+    }
     long rowNumber = 1;
     int shownPercent = 0;
     int failedFetches = 0;
     bool fetchedAny = false;
-    while (!AbortFlag()) {
+    while (!batches && !AbortFlag()) {
         if (PollAbort())
             return true;
         std::string fetchError;

@@ -7,8 +7,13 @@
 #pragma once
 
 #include <set>
+#include <algorithm>
+#include <cstddef>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/db/BulkWriter.h"
 #include "engine/db/CommandInfo.h"
 #include "engine/db/ConnectionInfo.h"
 #include "engine/db/ExecutionContext.h"
@@ -39,7 +44,12 @@ struct JobOptions {
     int DeleteLimit = 0;
     // Hears of every destination row the job changes; null for nobody.
     ChangeListener* Changes = nullptr;
+    // The run reports what became of the rows (its summary): the job counts
+    // every row, which it does row by row.
+    bool CountRows = false;
 };
+// The most rows a batch holds.
+constexpr int kMaxBatchRows = 100000;
 
 class CVesmar {
 public:
@@ -70,6 +80,15 @@ public:
     void SetOptions(const JobOptions& options);
     // What became of the rows of the last Execute.
     const JobCounts& Counts() const { return m_ledger.Counts(); }
+    // Batch mode: with `rows` > 0 the rows are read and written that many
+    // at a time where the job allows it (0, the default, is row mode).
+    // `destConnect` is the destination's connection string, from which a
+    // bulk writer of its own (PostgreSQL's COPY) may connect.
+    void SetBatchRows(int rows, const std::string& destConnect) {
+        // A batch is held whole for its replay: its size has a bound.
+        m_batchRows = std::min(rows, kMaxBatchRows);
+        m_destConnect = destConnect;
+    }
 
     // The text of a change statement of the job for error messages: "\n" and
     // the INSERT (code 26), UPDATE (27) or DELETE (28) of the table, or of the
@@ -120,6 +139,41 @@ private:
     // key, which the copy then does not find.
     std::string DestKeyText() const;
     bool DeletedInDryRun() const;
+
+    // Batch mode (Batch.cpp). The reason the job runs row by row (a text
+    // id), 0 when its rows go in batches; UsesBatches writes the reason to
+    // the protocol once. CopyInBatches reads and writes the source rows.
+    // EndCommands: all rows done, the end commands follow; NoRows: the
+    // source gave none, so they do not; Ended: stopped; Failed: error set.
+    enum class BatchEnd { EndCommands, NoRows, Ended, Failed };
+    unsigned RowByRowReason() const;
+    bool UsesBatches();
+    BatchEnd CopyInBatches(long rowCount, int& warnings, int& errors, std::string& error);
+    BatchEnd ReadBatches(long rowCount, int& warnings, int& errors, std::string& error);
+    bool EvaluateBatchRow();
+    void KeepBatchRow();
+    void SetBatchSource(std::size_t row);
+    // Writing a batch: true when every row went as row mode would have
+    // sent it, false when the batch is to be rolled back and replayed.
+    Flow WriteBatch(int& warnings, int& errors);
+    bool WriteInsertBatch(std::size_t count);
+    // The writer of the batch's inserts: COPY where the destination is
+    // PostgreSQL and the job only inserts, otherwise the generic one.
+    std::unique_ptr<BulkWriter> MakeBatchWriter();
+    bool WriteReplaceBatch(std::size_t count);
+    // The destination rows of the batch's keys, read at once: `found` gives
+    // each batch row its copy in m_batchDest, -1 when there is none.
+    bool LookUpBatch(std::size_t count, std::vector<long>& found);
+    Flow ReplayBatch(std::size_t count, int& warnings, int& errors);
+    // The SELECT of the destination rows of `rows` keys, prepared once.
+    struct BatchLookup {
+        std::size_t Rows = 0;
+        bool InList = false;  // "key in (?,...)": one parameter a row
+        std::string Text;
+        FieldList Parameters;
+        StatementHandle Slot;
+    };
+    BatchLookup& LookupFor(std::size_t rows);
 
     // Full reconciliation of the destination before the copy
     // (FullReconcile.cpp). Returns true to go on with the copy; false ends
@@ -296,6 +350,21 @@ private:
     JobOptions m_options;
     JobLedger m_ledger;
     std::set<std::string> m_dryRunDeleted;
+
+    // Batch mode: the insert values and the source values of the rows read
+    // and not yet written (m_batchCount of them), and the writer.
+    int m_batchRows = 0;
+    std::string m_destConnect;
+    FieldList m_batchValues;
+    std::vector<CDataValue> m_batchSource;
+    std::size_t m_batchCount = 0;
+    std::unique_ptr<BulkWriter> m_writer;
+    // REPLACE and FULL: the keys of the rows read, the destination rows found
+    // for them (m_batchFound of them) and the lookups by size.
+    FieldList m_batchKeys;
+    std::vector<CDataValue> m_batchDest;
+    std::size_t m_batchFound = 0;
+    std::vector<std::unique_ptr<BatchLookup>> m_batchLookups;
 };
 
 }  // namespace vesmar

@@ -83,6 +83,26 @@ void ParseRunOptions(const std::string& line, CommandLine& result) {
     }
 }
 
+// The N of "--batch=N": decimal digits up to the next blank.
+std::optional<int> BatchRowsIn(const std::string& line) {
+    const std::string name = "--batch=";
+    const std::size_t at = line.find(name);
+    if (at == std::string::npos)
+        return std::nullopt;
+    std::size_t end = at + name.size();
+    long value = 0;
+    const std::size_t start = end;
+    while (end < line.size() && !IsBlank(line[end])) {
+        if (line[end] < '0' || line[end] > '9' || end - start >= 6)
+            return std::nullopt;
+        value = value * 10 + (line[end] - '0');
+        ++end;
+    }
+    if (end == start || value > 100000)
+        return std::nullopt;
+    return static_cast<int>(value);
+}
+
 }  // namespace
 
 std::string JoinArguments(int argc, const char* const* argv) {
@@ -107,6 +127,7 @@ CommandLine ParseCommandLine(const std::string& line) {
     result.SysTray = line.find("-t") != std::string::npos;
     result.Quiet = line.find("-v") != std::string::npos;
     ParseRunOptions(line, result);
+    result.BatchRows = BatchRowsIn(line);
     const std::size_t f = line.find("-f");
     if (f != std::string::npos) {
         result.RunFile = true;

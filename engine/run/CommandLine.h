@@ -25,6 +25,10 @@ struct CommandLine {
     std::optional<int> DeleteLimit;     // "--delete-limit=PCT", 0 to 100
     // The first option given with a value it cannot take; empty when none.
     std::string BadOption;
+    // "--batch=N": rows a job reads and writes at a time (0 row by row); the
+    // name holds none of the switches above, so it leaves them alone. Not
+    // set when absent or when N is not a whole number from 0 to 100000.
+    std::optional<int> BatchRows;
 };
 
 // The arguments after the program name joined by single blanks; an

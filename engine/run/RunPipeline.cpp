@@ -19,6 +19,7 @@
 #include "engine/run/Overrides.h"
 #include "engine/run/RunSummary.h"
 #include "engine/run/StopSignals.h"
+#include "engine/run/SteppingRead.h"
 #include "engine/runtime/RunFiles.h"
 #include "engine/runtime/Settings.h"
 #include "pipeline/ParameterList.h"
@@ -53,6 +54,8 @@ public:
 
 private:
     bool WriteSteps() const { return ProtocolFile().IsOpen() && m_settings.WriteOpr; }
+    // Batch mode's rows per batch: the run's option, else the setting.
+    int BatchRows() const { return m_options.BatchRows.value_or(m_settings.BatchRows); }
     void Step(unsigned id) {
         if (WriteSteps())
             ProtocolFile().WriteStep(Text(id));
@@ -309,6 +312,7 @@ void PipelineRun::PrepareJobs() {
     jobOptions.DryRun = m_options.DryRun;
     jobOptions.DeleteLimit = std::max(0, m_options.DeleteLimit.value_or(m_settings.DeleteLimit));
     jobOptions.Changes = m_changes.IsOpen() ? &m_changes : nullptr;
+    jobOptions.CountRows = !m_options.SummaryPath.empty();
     for (_VSM_INFO& job : m_pipeline.Jobs) {
         if (WriteSteps())
             ProtocolFile().WriteStep(Text(kTextInitJob) + ": " + job.Name);
@@ -318,6 +322,7 @@ void PipelineRun::PrepareJobs() {
             std::make_unique<CVesmar>(m_type, m_sourceInfo, m_destInfo, job, m_parameters));
         m_jobs.back()->SetOptions(jobOptions);
         std::string error;
+        m_jobs.back()->SetBatchRows(BatchRows(), m_pipeline.DestConnect);
         job.Prepared = m_jobs.back()->Prepare(error) ? 1 : 0;
         job.Selected = m_jobs.back()->IsReady() ? 1 : 0;
         JobOutcome& outcome = m_jobOutcomes.emplace_back();
@@ -502,7 +507,10 @@ int PipelineRun::Run(RunOutcome* outcome) {
         result = FailureEnding(error);
     } else if (AbortFlag()) {
         result = FailureEnding(error);
-    } else if (!Connect(m_pipeline.SourceConnect, kTextConnectSource, kTextSourceInfo, 24,
+    } else if (!Connect(BatchRows() > 0
+                            ? WithSteppingRead(m_pipeline.SourceConnect, m_pipeline.DestConnect)
+                            : m_pipeline.SourceConnect,
+                        kTextConnectSource, kTextSourceInfo, 24,
                         m_sourceHandle, m_sourceInfo, error)) {
         result = FailureEnding(error);
     } else if (AbortFlag()) {

@@ -32,6 +32,9 @@ struct RunOptions {
     // The most percent of its destination rows a FULL job may delete; none
     // takes the setting DeleteLimit; 0 is no limit.
     std::optional<int> DeleteLimit;
+    // Rows a job reads and writes at a time in batch mode; none takes the
+    // setting BatchRows; 0 is row by row.
+    std::optional<int> BatchRows;
 };
 
 // What became of one job of the run.

@@ -62,6 +62,9 @@ struct Settings {
     // their condition; a reconciliation that would delete more deletes none.
     // 0: no limit.
     int DeleteLimit = 0;
+    // Batch mode: jobs read and write this many rows at a time where they
+    // can; 0 (the default) processes one row after the other.
+    int BatchRows = 0;
 
     // Key that protects stored passwords (32 bytes, lower-case hex); empty
     // until the settings store has created one.

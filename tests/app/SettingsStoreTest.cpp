@@ -80,6 +80,7 @@ const std::vector<ExpectedOption>& Options() {
         T("OemCodePage", &Settings::OemCodePage, "CP866"),
         T("AnsiCodePage", &Settings::AnsiCodePage, "CP1251"),
         N("DeleteLimit", &Settings::DeleteLimit),
+        N("BatchRows", &Settings::BatchRows),
     };
     return options;
 }

@@ -119,6 +119,38 @@ TEST(CommandLineTest, RunOptionValues) {
     EXPECT_EQ(*ParseCommandLine("--delete-limit=100").DeleteLimit, 100);
 }
 
+// "--batch=N" sets no other switch and is read up to the next blank.
+TEST(CommandLineTest, BatchOptionLeavesTheSwitchesAlone) {
+    struct Case {
+        const char* line;
+        int batchRows;  // -1: not set
+    };
+    const Case cases[] = {
+        {"--batch=1000 -f x.ppl", 1000},
+        {"-f x.ppl --batch=0", 0},
+        {"-f x.ppl --batch=100000", 100000},
+        {"-f x.ppl --batch=100001", -1},
+        {"-f x.ppl --batch=", -1},
+        {"-f x.ppl --batch=12k", -1},
+        {"-f x.ppl --batch=-5", -1},
+        {"-f x.ppl", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const CommandLine parsed = ParseCommandLine(c.line);
+        EXPECT_EQ(parsed.BatchRows.value_or(-1), c.batchRows);
+        EXPECT_TRUE(parsed.RunFile);
+        EXPECT_EQ(parsed.File, "x.ppl");
+    }
+    const CommandLine alone = ParseCommandLine("--batch=50");
+    EXPECT_FALSE(alone.RunFile);
+    EXPECT_FALSE(alone.HasOverrides);
+    EXPECT_FALSE(alone.Minimize);
+    EXPECT_FALSE(alone.SysTray);
+    EXPECT_FALSE(alone.Quiet);
+    EXPECT_EQ(alone.BatchRows.value_or(-1), 50);
+}
+
 TEST(CommandLineTest, ArgumentsAreJoinedByBlanksAPathWithBlanksQuoted) {
     const char* argv[] = {"vesmar", "-f", "a b.ppl", "-v", "-p", "[x=1 y=2]"};
     EXPECT_EQ(JoinArguments(6, argv), "-f \"a b.ppl\" -v -p [x=1 y=2]");

@@ -180,6 +180,45 @@ TEST_P(DryRunTest, WritesNothingAndCountsAsTheRealRun) {
               (Rows{{"D", "2"}, {"D", "3"}, {"I", "2"}, {"I", "5"}}));
 }
 
+// Batch mode gives way to a dry run: the jobs run row by row, say so once
+// each, and write nothing; the same run for real goes in batches.
+TEST_P(DryRunTest, BatchModeWritesNothingInADryRun) {
+    JobText add;
+    add.Name = "Добавление";
+    add.Process = "ADD";
+    add.Source = "select id + 100 as id, name, id as grp from r_src order by id";
+    add.Table = "f_t";
+    add.Columns = "ID=$ID;NAME=$NAME;KIND=$NAME;GRP=$GRP";
+    JobText replace;
+    replace.Name = "Замена";
+    replace.Process = "REPLACE";
+    replace.Source = "select id, name, qty, price, note from r_src order by id";
+    replace.Table = "r_t";
+    replace.Columns = "K:ID=$ID;NAME=$NAME;QTY=$QTY;PRICE=$PRICE;NOTE=$NOTE";
+    const std::string pipeline = PipelineText("", m_source, m_dest, {add, replace});
+    const std::string rowByRow = "Пакетный режим: задание выполняется построчно (пробный запуск)";
+
+    const std::vector<Rows> before = Destination();
+    RunOptions options;
+    options.Type = kTransfer;
+    options.Run.DryRun = true;
+    options.Run.BatchRows = 100;
+    const RunResult dry = RunPipelineText(m_dir, pipeline, options);
+    EXPECT_EQ(dry.Outcome.Errors, 0) << dry.Protocol;
+    EXPECT_EQ(dry.Outcome.Warnings, 0) << dry.Protocol;
+    EXPECT_EQ(Destination(), before);
+    EXPECT_EQ(CountOf(dry.Protocol, rowByRow), 2) << dry.Protocol;
+
+    options.Run.DryRun = false;
+    const RunResult real = RunPipelineText(m_dir, pipeline, options);
+    EXPECT_EQ(real.Outcome.Errors, 0) << real.Protocol;
+    EXPECT_EQ(CountOf(real.Protocol, "Пакетный режим"), 0) << real.Protocol;
+    EXPECT_EQ(QueryRows(m_dest, "select count(*) from f_t where id > 100"), (Rows{{"4"}}));
+    EXPECT_EQ(QueryRows(m_dest, "select id, qty, note from r_t order by id"),
+              (Rows{{"1", "10", "есть"}, {"2", "20", "NULL"}, {"3", "30", "есть"},
+                    {"4", "40", "NULL"}, {"5", "50", "NULL"}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Destinations, DryRunTest, ::testing::ValuesIn(AllDbms()),
                          [](const ::testing::TestParamInfo<Dbms>& info) {
                              return std::string(DbmsName(info.param));

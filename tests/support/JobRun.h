@@ -10,6 +10,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,8 @@ public:
     // The abort button counts as pressed from this poll on (1 = the first
     // row's poll); 0 never.
     int AbortAtPoll = 0;
+    // Called at every poll with its number (1 = the first row's poll).
+    std::function<void(int)> OnPoll;
 
     std::vector<std::string> ErrorPrompts;
     std::vector<std::string> ReversePrompts;
@@ -121,7 +124,11 @@ public:
         if (!text.empty())
             SecondLines.push_back(text);
     }
-    void ProcessPending() override { ++Polls; }
+    void ProcessPending() override {
+        ++Polls;
+        if (OnPoll)
+            OnPoll(Polls);
+    }
     bool AbortRequested() override { return AbortAtPoll > 0 && Polls >= AbortAtPoll; }
     void CloseProgress() override { ++ProgressClosed; }
     void WarningBox(const std::string&, const std::string& text) override { Boxes.push_back(text); }
@@ -145,6 +152,7 @@ struct RunOptions {
     int TraceOpr = 0;
     int TraceCmd = 0;
     int TraceSel = 0;
+    int BatchRows = 0;  // batch mode's rows per batch, 0 row mode
     int Type = kImport;
     ScriptedFeedback* Feedback = nullptr;
     // Any other feedback (the console's), used when `Feedback` is not given.
@@ -199,6 +207,7 @@ inline RunResult RunPipelineText(const TempDir& dir, const std::string& pipeline
     settings.TraceCmd = options.TraceCmd;
     settings.TraceSel = options.TraceSel;
     settings.DefType = 1;
+    settings.BatchRows = options.BatchRows;
     SetAbortFlag(false);
     if (options.Feedback != nullptr) {
         SetCurrentFeedback(options.Feedback);

@@ -1,0 +1,46 @@
+// Bulk writing of a batch of rows into the destination table of a job: one
+// small interface, one writer per kind of destination. A writer sends what
+// it is given inside the caller's open transaction and never commits; when
+// it fails, the caller rolls back and nothing of the batch counts as written.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "engine/db/ConnectionInfo.h"
+#include "engine/db/FieldInfo.h"
+
+namespace vesmar {
+
+class BulkWriter {
+public:
+    virtual ~BulkWriter() = default;
+    // Writes rows [0, rows) of `values`, each the values of the single-row
+    // INSERT's parameters in their order (row r, parameter c at
+    // r * parameter count + c). 0: all sent; 1: all sent and the data source
+    // warned (its text in `error`); -1: failed (the text in `error`).
+    virtual int Write(const FieldList& values, std::size_t rows, std::string& error) = 0;
+};
+
+// The most parameters one statement may carry on the data source.
+std::size_t ParameterLimit(const ConnectionInfo& info);
+
+// The generic writer: one "insert into t (...) values (?,...),(?,...)" per
+// run of rows, as many rows as fit under the parameter limit (at most
+// `maxRows`), its values bound as parameters. `insertText` is the job's
+// single-row INSERT and `parameters` its parameter list, whose types the
+// bound values take. Each statement size is prepared once.
+std::unique_ptr<BulkWriter> MakeInsertWriter(const ConnectionInfo& info,
+                                             const std::string& insertText,
+                                             const FieldList& parameters, std::size_t maxRows);
+
+// PostgreSQL's "copy t (...) from stdin" on a connection of its own through
+// libpq, made from the ODBC connection string `connect` (or its data
+// source): host, port, database, user and password. Each Write is one COPY,
+// which commits by itself, so it serves jobs that only insert. Null, with
+// libpq's reason in `error`, when that connection cannot be made.
+std::unique_ptr<BulkWriter> MakeCopyWriter(const std::string& connect,
+                                           const std::string& insertText, std::string& error);
+
+}  // namespace vesmar

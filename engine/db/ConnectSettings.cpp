@@ -1,0 +1,53 @@
+#include "engine/db/ConnectSettings.h"
+
+#include <odbcinst.h>
+
+#include "res/AsciiText.h"
+
+namespace vesmar {
+namespace {
+
+std::string Trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    const std::size_t last = text.find_last_not_of(" \t");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+}  // namespace
+
+bool ConnectItem(const std::string& connect, std::string_view key, std::string& value) {
+    std::size_t start = 0;
+    while (start <= connect.size()) {
+        std::size_t end = connect.find(';', start);
+        if (end == std::string::npos)
+            end = connect.size();
+        const std::string_view item = std::string_view(connect).substr(start, end - start);
+        const std::size_t equals = item.find('=');
+        if (equals != std::string_view::npos &&
+            AsciiLower(Trimmed(item.substr(0, equals))) == AsciiLower(key)) {
+            value = Trimmed(item.substr(equals + 1));
+            if (value.size() >= 2 && value.front() == '{' && value.back() == '}')
+                value = value.substr(1, value.size() - 2);
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+std::string ConnectSetting(const std::string& connect, std::string_view key) {
+    std::string value;
+    if (ConnectItem(connect, key, value))
+        return value;
+    std::string dsn;
+    if (!ConnectItem(connect, "DSN", dsn) || dsn.empty())
+        return {};
+    char buffer[1024] = "";
+    const std::string name(key);
+    SQLGetPrivateProfileString(dsn.c_str(), name.c_str(), "", buffer, sizeof buffer, "odbc.ini");
+    return buffer;
+}
+
+}  // namespace vesmar

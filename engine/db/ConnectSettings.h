@@ -1,0 +1,19 @@
+// The items of an ODBC connection string ("key=value;..."), and of the data
+// source it names (DSN=...), as the driver manager's data source files give
+// them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vesmar {
+
+// The value of `key` (without regard to case) in the connection string
+// itself; braces around a value are dropped. False when it is not there.
+bool ConnectItem(const std::string& connect, std::string_view key, std::string& value);
+
+// The value of `key` in the connection string, otherwise in the odbc.ini
+// section of the data source it names; empty when neither has it.
+std::string ConnectSetting(const std::string& connect, std::string_view key);
+
+}  // namespace vesmar

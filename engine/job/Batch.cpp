@@ -1,0 +1,521 @@
+// Batch mode of a job: the source rows are read N at a time and the rows of
+// a batch are inserted together, in one transaction committed at the end of
+// the batch. A batch that fails is rolled back and its rows go through the
+// ordinary row processing one by one, so the row that fails gets exactly
+// what row mode gives it and the others are written. Jobs whose rows depend
+// on each other or have side effects of their own run row by row.
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/db/Binding.h"
+#include "engine/db/BulkWriter.h"
+#include "engine/db/Execution.h"
+#include "engine/db/MessageLine.h"
+#include "engine/db/Values.h"
+#include "engine/job/RowFetch.h"
+#include "engine/job/Vesmar.h"
+#include "engine/runtime/Feedback.h"
+#include "engine/runtime/RunFiles.h"
+#include "engine/runtime/Settings.h"
+#include "res/AsciiText.h"
+#include "res/ErrorText.h"
+#include "res/StringTable.h"
+#include "res/TextIds.h"
+
+namespace vesmar {
+namespace {
+
+void SetAutocommit(SQLHDBC connection, bool on) {
+    const SQLULEN mode = on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
+    SQLSetConnectAttr(connection, SQL_ATTR_AUTOCOMMIT,
+                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(mode)), SQL_IS_UINTEGER);
+}
+
+// A value that is worked out per row against the destination or another
+// row: a next value, a function or procedure result, a destination field.
+bool DependsOnOtherRows(const _FLD_INFO& field) {
+    switch (field.ValueKind) {
+        case kNextValue:
+        case kDestField:
+        case kDestSubField:
+        case kFunction:
+        case kProcedure:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Key fields whose values match in memory exactly as the destination
+// matches them: whole numbers and dates. A text key may match other texts
+// on the destination (letter case, trailing blanks).
+bool ExactKeys(const FieldList& destination) {
+    for (const _FLD_INFO& field : destination) {
+        if (field.Flag != kFlagKey)
+            continue;
+        switch (field.SqlType) {
+            case SQL_TINYINT:
+            case SQL_SMALLINT:
+            case SQL_INTEGER:
+            case SQL_BIGINT:
+            case SQL_TYPE_DATE:
+            case SQL_DATE:
+                break;
+            default:
+                return false;
+        }
+    }
+    return true;
+}
+
+// The text that tells keys apart in a map: equal keys give equal texts
+// (the values are compared as well once a text matched).
+void AppendKeyText(const CDataValue& value, std::string& text) {
+    text += value.ToText();
+    text += '\x1f';
+}
+
+}  // namespace
+
+unsigned CVesmar::RowByRowReason() const {
+    // A dry run writes nothing, and the change log and the run summary hear
+    // of every row from the row processing: these runs go row by row.
+    if (m_options.DryRun)
+        return kTextBatchDryRun;
+    if (m_options.Changes != nullptr)
+        return kTextBatchChangeLog;
+    if (m_options.CountRows)
+        return kTextBatchSummary;
+    if (m_searchDest && !ExactKeys(m_destFields))
+        return kTextBatchTextKeys;
+    if (m_subtablePresent)
+        return kTextBatchSubtable;
+    if (m_rowCommands || m_changeCommands)
+        return kTextBatchRowCommands;
+    for (const _FLD_INFO& parameter : m_insertParams) {
+        if (DependsOnOtherRows(parameter))
+            return kTextBatchRowValues;
+    }
+    if (m_hasMessageLine && MessagesFile().IsOpen())
+        return kTextBatchMessagesFile;
+    // The trace shows every statement row mode sends, lookups among them.
+    if (AppSettings().TraceOpr != 0 || (m_searchDest && AppSettings().TraceSel != 0))
+        return kTextBatchTrace;
+    // Without transactions a failed batch could not be taken back.
+    if (m_dest.TxnCapable == SQL_TC_NONE)
+        return kTextBatchNoTransactions;
+    return 0;
+}
+
+bool CVesmar::UsesBatches() {
+    if (m_batchRows <= 0)
+        return false;
+    const unsigned reason = RowByRowReason();
+    if (reason == 0)
+        return true;
+    if (ProtocolFile().IsOpen())
+        ProtocolFile().WriteStep(FormatString(kTextBatchRowByRow, {LoadString(reason)}));
+    return false;
+}
+
+CVesmar::BatchEnd CVesmar::CopyInBatches(long rowCount, int& warnings, int& errors,
+                                         std::string& error) {
+    const std::size_t rows = static_cast<std::size_t>(m_batchRows);
+    const std::size_t columns = m_insertParams.size();
+    m_batchValues.clear();
+    m_batchValues.reserve(rows * columns);
+    for (std::size_t r = 0; r < rows; ++r)
+        m_batchValues.insert(m_batchValues.end(), m_insertParams.begin(), m_insertParams.end());
+    // Copies of the bound values, so that each holds what its field can.
+    m_batchSource.clear();
+    m_batchSource.reserve(rows * m_sourceFields.size());
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (const _FLD_INFO& field : m_sourceFields)
+            m_batchSource.push_back(field.Data);
+    }
+    m_batchKeys.clear();
+    m_batchDest.clear();
+    if (m_searchDest) {
+        m_batchKeys.reserve(rows * m_destKeyParams.size());
+        m_batchDest.reserve(rows * m_destFields.size());
+        for (std::size_t r = 0; r < rows; ++r) {
+            m_batchKeys.insert(m_batchKeys.end(), m_destKeyParams.begin(), m_destKeyParams.end());
+            for (const _FLD_INFO& field : m_destFields)
+                m_batchDest.push_back(field.Data);
+        }
+    }
+    m_batchCount = 0;
+    m_writer = MakeBatchWriter();
+    // Row mode's own transactions keep autocommit off already.
+    if (!m_context.Transactions)
+        SetAutocommit(m_dest.Handle, false);
+
+    const BatchEnd end = ReadBatches(rowCount, warnings, errors, error);
+
+    if (!m_context.Transactions) {
+        SQLEndTran(SQL_HANDLE_DBC, m_dest.Handle, SQL_ROLLBACK);
+        SetAutocommit(m_dest.Handle, true);
+    }
+    m_writer.reset();
+    m_batchLookups.clear();
+    m_batchValues.clear();
+    m_batchSource.clear();
+    m_batchKeys.clear();
+    m_batchDest.clear();
+    return end;
+}
+
+std::unique_ptr<BulkWriter> CVesmar::MakeBatchWriter() {
+    const bool postgres = AsciiLower(m_dest.DbmsName).find("postgres") != std::string::npos;
+    if (postgres && !m_searchDest) {
+        std::string error;
+        std::unique_ptr<BulkWriter> copy = MakeCopyWriter(m_destConnect, m_insertText, error);
+        if (copy != nullptr)
+            return copy;
+        if (ProtocolFile().IsOpen())
+            ProtocolFile().WriteStep(FormatString(kTextBatchNoCopy, {error}));
+    }
+    return MakeInsertWriter(m_dest, m_insertText, m_insertParams,
+                            static_cast<std::size_t>(m_batchRows));
+}
+
+CVesmar::BatchEnd CVesmar::ReadBatches(long rowCount, int& warnings, int& errors,
+                                       std::string& error) {
+    long rowNumber = 1;
+    int shownPercent = 0;
+    int failedFetches = 0;
+    bool fetchedAny = false;
+    while (!AbortFlag()) {
+        // Rows read before a stop are written, as row mode wrote them.
+        if (PollAbort()) {
+            WriteBatch(warnings, errors);
+            return BatchEnd::Ended;
+        }
+        std::string fetchError;
+        const int rc = FetchRow(m_sourceStatement.Get(), m_sourceFields, fetchError);
+        if (rc == SQL_NO_DATA)
+            break;
+        ShowRowCounter(rowNumber, rowCount, shownPercent);
+        fetchedAny = true;
+        // What a row reports comes after what the rows read before it report.
+        if (!IsRow(rc)) {
+            if (WriteBatch(warnings, errors) == Flow::End)
+                return BatchEnd::Ended;
+            if (++failedFetches >= kMaxFailedFetches) {
+                error = GetErrorText(71, fetchError);
+                return BatchEnd::Failed;
+            }
+            if (RowError(GetErrorText(71, fetchError), errors) == Flow::End)
+                return BatchEnd::Ended;
+            ++rowNumber;
+            continue;
+        }
+        failedFetches = 0;
+        if (rc == SQL_SUCCESS_WITH_INFO) {
+            if (WriteBatch(warnings, errors) == Flow::End)
+                return BatchEnd::Ended;
+            RowWarning(GetErrorText(71, fetchError), warnings);
+        }
+        if (!EvaluateBatchRow()) {
+            // Its values cannot be worked out: the row goes alone and
+            // reports why, as in row mode.
+            if (WriteBatch(warnings, errors) == Flow::End || ProcessRow(warnings, errors) == Flow::End)
+                return BatchEnd::Ended;
+            ++rowNumber;
+            continue;
+        }
+        KeepBatchRow();
+        if (m_batchCount == static_cast<std::size_t>(m_batchRows) &&
+            WriteBatch(warnings, errors) == Flow::End) {
+            return BatchEnd::Ended;
+        }
+        ++rowNumber;
+    }
+    if (WriteBatch(warnings, errors) == Flow::End || AbortFlag())
+        return BatchEnd::Ended;
+    return fetchedAny ? BatchEnd::EndCommands : BatchEnd::NoRows;
+}
+
+bool CVesmar::EvaluateBatchRow() {
+    std::string error;
+    if (!EvaluateValues(m_context, m_insertParams, kModeInsert, error))
+        return false;
+    if (m_context.ConvertText != 0)
+        ConvertTexts(m_context, m_insertParams, kModeInsert, m_context.ConvertText);
+    // The key a REPLACE or FULL row is looked up by; a NULL key part is
+    // matched by the destination's own rules, so such a row goes alone.
+    if (m_searchDest) {
+        if (!EvaluateValues(m_context, m_destKeyParams, kModeOther, error))
+            return false;
+        for (const _FLD_INFO& key : m_destKeyParams) {
+            if (key.Data.IsNull())
+                return false;
+        }
+    }
+    return true;
+}
+
+void CVesmar::KeepBatchRow() {
+    const std::size_t columns = m_insertParams.size();
+    const std::size_t fields = m_sourceFields.size();
+    const std::size_t keys = m_destKeyParams.size();
+    for (std::size_t c = 0; c < columns; ++c)
+        m_batchValues[m_batchCount * columns + c].Data = m_insertParams[c].Data;
+    for (std::size_t f = 0; f < fields; ++f)
+        m_batchSource[m_batchCount * fields + f] = m_sourceFields[f].Data;
+    if (m_searchDest) {
+        for (std::size_t k = 0; k < keys; ++k)
+            m_batchKeys[m_batchCount * keys + k].Data = m_destKeyParams[k].Data;
+    }
+    ++m_batchCount;
+}
+
+void CVesmar::SetBatchSource(std::size_t row) {
+    const std::size_t fields = m_sourceFields.size();
+    for (std::size_t f = 0; f < fields; ++f)
+        m_sourceFields[f].Data = m_batchSource[row * fields + f];
+}
+
+CVesmar::Flow CVesmar::WriteBatch(int& warnings, int& errors) {
+    const std::size_t count = m_batchCount;
+    if (count == 0)
+        return Flow::Next;
+    m_batchCount = 0;
+    // The source fields are the current row's again afterwards.
+    std::vector<CDataValue> current;
+    current.reserve(m_sourceFields.size());
+    for (const _FLD_INFO& field : m_sourceFields)
+        current.push_back(field.Data);
+
+    Flow flow = Flow::Next;
+    std::string error;
+    const bool written = m_searchDest ? WriteReplaceBatch(count) : WriteInsertBatch(count);
+    if (written && Succeeded(SQLEndTran(SQL_HANDLE_DBC, m_dest.Handle, SQL_COMMIT))) {
+        // "#" and the message line name the last row written, as in row mode.
+        if (m_hasMessageLine) {
+            SetBatchSource(count - 1);
+            m_context.MessageLine = FormatMessageLine(m_context, m_messageText);
+        }
+    } else {
+        // A failure or a warning: the rows go one by one, so that each gets
+        // what row mode gives it.
+        SQLEndTran(SQL_HANDLE_DBC, m_dest.Handle, SQL_ROLLBACK);
+        flow = ReplayBatch(count, warnings, errors);
+    }
+    for (std::size_t f = 0; f < m_sourceFields.size(); ++f)
+        m_sourceFields[f].Data = current[f];
+    return flow;
+}
+
+bool CVesmar::WriteInsertBatch(std::size_t count) {
+    std::string error;
+    if (m_writer->Write(m_batchValues, count, error) != SQL_SUCCESS)
+        return false;
+    const std::size_t columns = m_insertParams.size();
+    for (std::size_t c = 0; c < columns; ++c)
+        m_insertParams[c].Data = m_batchValues[(count - 1) * columns + c].Data;
+    FillFromInsert();
+    return true;
+}
+
+bool CVesmar::WriteReplaceBatch(std::size_t count) {
+    std::vector<long> found;
+    if (!LookUpBatch(count, found))
+        return false;
+    // Decide every row as row mode does, against the row found for it; the
+    // rows not found are inserted together afterwards (the keys of a batch
+    // differ, so the order does not change what the table holds).
+    const std::size_t columns = m_insertParams.size();
+    const std::size_t fields = m_destFields.size();
+    std::size_t inserts = 0;
+    std::string error;
+    for (std::size_t r = 0; r < count; ++r) {
+        if (found[r] < 0) {
+            for (std::size_t c = 0; c < columns && inserts != r; ++c) {
+                m_batchValues[inserts * columns + c].Data = m_batchValues[r * columns + c].Data;
+            }
+            ++inserts;
+            continue;
+        }
+        SetBatchSource(r);
+        for (std::size_t f = 0; f < fields; ++f) {
+            m_destFields[f].Data =
+                m_batchDest[static_cast<std::size_t>(found[r]) * fields + f];
+        }
+        int grade = 0;
+        if (!CompareRow(m_context, m_destFields, kModeUpdate, grade, error))
+            return false;
+        if (grade == 0)
+            continue;
+        // Holding back, carrying through and re-inserting go row by row.
+        if (grade >= 3 && grade <= 5)
+            return false;
+        if (ExecuteChange(m_context, m_dest, m_updateStatement, kChangeUpdate, m_updateParams,
+                          m_updateText, true, error) != SQL_SUCCESS) {
+            return false;
+        }
+    }
+    if (inserts > 0 && m_writer->Write(m_batchValues, inserts, error) != SQL_SUCCESS)
+        return false;
+    if (found[count - 1] < 0) {
+        for (std::size_t c = 0; c < columns; ++c)
+            m_insertParams[c].Data = m_batchValues[(inserts - 1) * columns + c].Data;
+        FillFromInsert();
+    }
+    return true;
+}
+
+bool CVesmar::LookUpBatch(std::size_t count, std::vector<long>& found) {
+    const std::size_t keys = m_destKeyParams.size();
+    const std::size_t fields = m_destFields.size();
+    found.assign(count, -1);
+    // The batch's keys, each once: a key met twice goes row by row.
+    std::vector<std::size_t> keyFields;
+    for (std::size_t f = 0; f < fields; ++f) {
+        if (m_destFields[f].Flag == kFlagKey)
+            keyFields.push_back(f);
+    }
+    // A key field's condition may name its value more than once (to match
+    // NULLs); the first of its parameters holds the value.
+    if (keyFields.empty() || keys % keyFields.size() != 0)
+        return false;
+    const std::size_t perKey = keys / keyFields.size();
+    std::unordered_map<std::string, std::size_t> rows;
+    for (std::size_t r = 0; r < count; ++r) {
+        std::string text;
+        for (std::size_t k = 0; k < keyFields.size(); ++k)
+            AppendKeyText(m_batchKeys[r * keys + k * perKey].Data, text);
+        if (!rows.emplace(text, r).second)
+            return false;
+    }
+
+    std::string error;
+    m_batchFound = 0;
+    const std::size_t perSelect =
+        std::max<std::size_t>(1, std::min(count, ParameterLimit(m_dest) / std::max<std::size_t>(keys, 1)));
+    for (std::size_t first = 0; first < count; first += perSelect) {
+        const std::size_t n = std::min(perSelect, count - first);
+        BatchLookup& lookup = LookupFor(n);
+        if (!lookup.Slot.IsAllocated() && !lookup.Slot.Allocate(m_dest.Handle))
+            return false;
+        if (lookup.Slot.PreparedText().empty()) {
+            std::string text = lookup.Text;
+            if (!Succeeded(SQLPrepare(lookup.Slot.Get(), reinterpret_cast<SQLCHAR*>(text.data()),
+                                      SQL_NTS))) {
+                return false;
+            }
+            lookup.Slot.SetPreparedText(lookup.Text);
+        }
+        if (lookup.InList) {
+            for (std::size_t r = 0; r < n; ++r)
+                lookup.Parameters[r].Data = m_batchKeys[(first + r) * keys].Data;
+        } else {
+            for (std::size_t i = 0; i < n * keys; ++i)
+                lookup.Parameters[i].Data = m_batchKeys[first * keys + i].Data;
+        }
+        SQLHSTMT h = lookup.Slot.Get();
+        SQLFreeStmt(h, SQL_CLOSE);
+        if (!RefreshParameters(lookup.Slot, lookup.Parameters)) {
+            SQLFreeStmt(h, SQL_RESET_PARAMS);
+            if (!BindParameters(m_dest, h, lookup.Parameters, error))
+                return false;
+            lookup.Slot.BoundParameters() = BindingDigest(lookup.Parameters);
+        }
+        if (ExecuteWithLongData(h, lookup.Parameters, SQLExecute(h)) != SQL_SUCCESS)
+            return false;
+        SQLFreeStmt(h, SQL_UNBIND);
+        if (!BindColumns(m_dest, h, m_destFields, error))
+            return false;
+        for (;;) {
+            const SQLRETURN rc = FetchRow(h, m_destFields, error);
+            if (rc == SQL_NO_DATA)
+                break;
+            if (rc != SQL_SUCCESS)
+                return false;
+            std::string text;
+            for (std::size_t k = 0; k < keyFields.size(); ++k)
+                AppendKeyText(m_destFields[keyFields[k]].Data, text);
+            const auto match = rows.find(text);
+            if (match == rows.end() || found[match->second] >= 0)
+                return false;
+            const std::size_t r = match->second;
+            for (std::size_t k = 0; k < keyFields.size(); ++k) {
+                if (!m_destFields[keyFields[k]].Data.IsEqual(
+                        m_batchKeys[r * keys + k * perKey].Data)) {
+                    return false;
+                }
+            }
+            found[r] = static_cast<long>(m_batchFound);
+            for (std::size_t f = 0; f < fields; ++f)
+                m_batchDest[m_batchFound * fields + f] = m_destFields[f].Data;
+            ++m_batchFound;
+        }
+        SQLFreeStmt(h, SQL_CLOSE);
+    }
+    return true;
+}
+
+CVesmar::BatchLookup& CVesmar::LookupFor(std::size_t rows) {
+    for (auto& lookup : m_batchLookups) {
+        if (lookup->Rows == rows)
+            return *lookup;
+    }
+    if (m_batchLookups.size() >= 3)
+        m_batchLookups.erase(m_batchLookups.begin() + 1);
+    auto lookup = std::make_unique<BatchLookup>();
+    lookup->Rows = rows;
+    // The SELECT by key with its condition repeated, "(c1) or (c2) ...", or
+    // for one key field "name in (?,...)": the batch holds no NULL key, so
+    // the condition's arms that match NULLs have nothing to match.
+    const std::string lowered = AsciiLower(m_destKeySelect);
+    const std::size_t where = lowered.rfind(" where ");
+    const std::string head = m_destKeySelect.substr(0, where + 7);
+    const std::string condition = m_destKeySelect.substr(where + 7);
+    std::size_t keyFields = 0;
+    for (const _FLD_INFO& field : m_destFields)
+        keyFields += field.Flag == kFlagKey ? 1 : 0;
+    std::string name = condition.substr(condition[0] == '(' ? 1 : 0);
+    name = name.substr(0, std::min(name.find('='), name.find("<=>")));
+    lookup->InList = keyFields == 1 && !name.empty() &&
+                     name.find_first_of(" ()?") == std::string::npos;
+    std::string text = head;
+    if (lookup->InList) {
+        text += name + " in (";
+        for (std::size_t r = 0; r < rows; ++r)
+            text += r > 0 ? ",?" : "?";
+        text += ")";
+    } else {
+        for (std::size_t r = 0; r < rows; ++r)
+            text += (r > 0 ? " or (" : "(") + condition + ")";
+    }
+    lookup->Text = text;
+    if (lookup->InList) {
+        lookup->Parameters.assign(rows, m_destKeyParams.front());
+    } else {
+        lookup->Parameters.reserve(rows * m_destKeyParams.size());
+        for (std::size_t r = 0; r < rows; ++r) {
+            lookup->Parameters.insert(lookup->Parameters.end(), m_destKeyParams.begin(),
+                                      m_destKeyParams.end());
+        }
+    }
+    m_batchLookups.push_back(std::move(lookup));
+    return *m_batchLookups.back();
+}
+
+CVesmar::Flow CVesmar::ReplayBatch(std::size_t count, int& warnings, int& errors) {
+    if (!m_context.Transactions)
+        SetAutocommit(m_dest.Handle, true);
+    Flow flow = Flow::Next;
+    for (std::size_t r = 0; r < count && flow != Flow::End; ++r) {
+        SetBatchSource(r);
+        flow = ProcessRow(warnings, errors);
+    }
+    if (!m_context.Transactions)
+        SetAutocommit(m_dest.Handle, false);
+    return flow;
+}
+
+}  // namespace vesmar

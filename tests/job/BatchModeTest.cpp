@@ -1,0 +1,371 @@
+// Batch mode against row mode: the same pipeline run both ways leaves the
+// destination with the same rows and the run with the same counters and
+// reports; a failing row of a batch is reported as row mode reports it and
+// the other rows are written; jobs with per-row side effects run row by row.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/JobRun.h"
+
+namespace vesmar::test {
+namespace {
+
+class BatchModeTest : public ::testing::TestWithParam<Dbms> {};
+
+constexpr int kSourceRows = 2345;
+
+// Every kind of value a load meets: quotes, Cyrillic, tabs, line breaks and
+// backslashes, exact decimals, dates, timestamps and NULLs in every
+// nullable column.
+void MakeSource(const std::string& source) {
+    ExecSql(source,
+            {"create table src (id integer primary key, name varchar(40), amount numeric(12,2), "
+             "made date, stamp timestamp, note varchar(20))",
+             "insert into src with recursive n(i) as (select 1 union all select i + 1 from n "
+             "where i < " +
+                 std::to_string(kSourceRows) +
+                 ") select i, 'Имя ''' || i || ' \"x\"' || case when i % 17 = 0 then char(9) || "
+                 "'\\N' || char(10) || '\\' else '' end, (i * 125 - 99999) / 100.0, "
+                 "date('2026-01-01', '+' || (i % 400) || ' days'), "
+                 "datetime('2026-03-01 08:00:00', '+' || (i * 37) || ' minutes'), "
+                 "case when i % 7 = 0 then null else 'n' || (i % 13) end from n",
+             "update src set name = null, amount = null, made = null, stamp = null "
+             "where id % 11 = 0"});
+}
+
+std::string StampType(Dbms dbms) {
+    return dbms == Dbms::MariaDb ? "datetime" : "timestamp";
+}
+
+void MakeTable(const std::string& dest, Dbms dbms, const std::string& table) {
+    ExecSql(dest, {"create table " + table +
+                       " (id integer not null, name varchar(40), amount numeric(12,2), made date, "
+                       "stamp " + StampType(dbms) + ", note varchar(20))",
+                   "create unique index " + table + "_id on " + table + " (id)"});
+}
+
+Rows TableRows(const std::string& dest, const std::string& table) {
+    return QueryRows(dest, "select id, name, amount, made, stamp, note from " + table +
+                               " order by id");
+}
+
+// The protocol without its timestamps and the run's own folder.
+std::string Comparable(std::string protocol) {
+    protocol = std::regex_replace(protocol, std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d: )"),
+                                  "");
+    return std::regex_replace(protocol, std::regex(R"(/run\d+/)"), "/run/");
+}
+
+JobText AddJob(const std::string& table) {
+    JobText job;
+    job.Name = "Загрузка";
+    job.Source = "select id, name, amount, made, stamp, note from src order by id";
+    job.Table = table;
+    job.Columns = "K:ID=$ID; NAME=$NAME; AMOUNT=$AMOUNT; MADE=$MADE; STAMP=$STAMP; NOTE=$NOTE";
+    return job;
+}
+
+TEST_P(BatchModeTest, AddLeavesTheDestinationAsRowModeDoes) {
+    TempDir dir;
+    const std::string source = FreshDatabase(Dbms::Sqlite, dir);
+    const std::string dest = FreshDatabase(GetParam(), dir);
+    ASSERT_FALSE(dest.empty());
+    MakeSource(source);
+    MakeTable(dest, GetParam(), "by_row");
+    MakeTable(dest, GetParam(), "by_batch");
+
+    const RunResult rowRun =
+        RunPipelineText(dir, PipelineText("", source, dest, {AddJob("by_row")}));
+    RunOptions options;
+    options.BatchRows = 1000;
+    const RunResult batchRun =
+        RunPipelineText(dir, PipelineText("", source, dest, {AddJob("by_batch")}), options);
+
+    EXPECT_EQ(rowRun.Outcome.Errors, 0) << rowRun.Protocol;
+    EXPECT_EQ(batchRun.Outcome.Errors, rowRun.Outcome.Errors) << batchRun.Protocol;
+    EXPECT_EQ(batchRun.Outcome.Warnings, rowRun.Outcome.Warnings) << batchRun.Protocol;
+    EXPECT_EQ(batchRun.Protocol.find("Пакетный режим"), std::string::npos) << batchRun.Protocol;
+    const Rows rows = TableRows(dest, "by_row");
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kSourceRows));
+    EXPECT_EQ(TableRows(dest, "by_batch"), rows);
+}
+
+TEST_P(BatchModeTest, CreateLeavesTheDestinationAsRowModeDoes) {
+    TempDir dir;
+    const std::string source = FreshDatabase(Dbms::Sqlite, dir);
+    const std::string dest = FreshDatabase(GetParam(), dir);
+    ASSERT_FALSE(dest.empty());
+    MakeSource(source);
+
+    JobText job = AddJob("made_by_row");
+    job.Schema = "COPY";
+    job.Process = "CREATE";
+    job.Columns.clear();
+    const RunResult rowRun = RunPipelineText(dir, PipelineText("", source, dest, {job}));
+    job.Table = "made_by_batch";
+    RunOptions options;
+    options.BatchRows = 700;
+    const RunResult batchRun = RunPipelineText(dir, PipelineText("", source, dest, {job}), options);
+
+    EXPECT_EQ(rowRun.Outcome.Errors, 0) << rowRun.Protocol;
+    EXPECT_EQ(batchRun.Outcome.Errors, 0) << batchRun.Protocol;
+    EXPECT_EQ(batchRun.Outcome.Warnings, rowRun.Outcome.Warnings) << batchRun.Protocol;
+    const Rows rows = TableRows(dest, "made_by_row");
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kSourceRows));
+    EXPECT_EQ(TableRows(dest, "made_by_batch"), rows);
+}
+
+// Rows 13 and 27 meet keys the destination has already: each is reported
+// exactly as row mode reports it, and every other row is written.
+TEST_P(BatchModeTest, FailingRowsAreReportedAsInRowMode) {
+    TempDir dir;
+    const std::string source = FreshDatabase(Dbms::Sqlite, dir);
+    const std::string rowDest = FreshDatabase(GetParam(), dir);
+    const std::string batchDest = FreshDatabase(GetParam(), dir);
+    ASSERT_FALSE(rowDest.empty());
+    ASSERT_FALSE(batchDest.empty());
+    MakeSource(source);
+    for (const std::string& dest : {rowDest, batchDest}) {
+        MakeTable(dest, GetParam(), "loaded");
+        ExecSql(dest, {"insert into loaded (id, name) values (13, 'было')",
+                       "insert into loaded (id, name) values (27, 'было')"});
+    }
+    JobText job = AddJob("loaded");
+    job.Source = "select id, name, amount, made, stamp, note from src where id <= 45 order by id";
+    job.Message = "Строка $ID";
+    RunOptions rowOptions;
+    rowOptions.Type = kTransfer;  // no messages file: the message line only names failures
+    const RunResult rowRun =
+        RunPipelineText(dir, PipelineText("", source, rowDest, {job}), rowOptions);
+    RunOptions batchOptions = rowOptions;
+    batchOptions.BatchRows = 10;
+    const RunResult batchRun =
+        RunPipelineText(dir, PipelineText("", source, batchDest, {job}), batchOptions);
+
+    EXPECT_EQ(rowRun.Outcome.Errors, 2) << rowRun.Protocol;
+    EXPECT_EQ(batchRun.Outcome.Errors, 2) << batchRun.Protocol;
+    EXPECT_EQ(batchRun.Outcome.Warnings, rowRun.Outcome.Warnings);
+    EXPECT_NE(rowRun.Protocol.find("Строка 13:\n"), std::string::npos) << rowRun.Protocol;
+    EXPECT_EQ(Comparable(batchRun.Protocol), Comparable(rowRun.Protocol));
+    const Rows rows = TableRows(rowDest, "loaded");
+    ASSERT_EQ(rows.size(), 45u);
+    EXPECT_EQ(TableRows(batchDest, "loaded"), rows);
+}
+
+// REPLACE and FULL over a destination that holds equal rows, changed rows,
+// rows the source lacks and misses rows the source has.
+void FillDestination(const std::string& dest, Dbms dbms, const std::string& source) {
+    MakeTable(dest, dbms, "loaded");
+    const Rows rows = QueryRows(source, "select id, name, amount, made, stamp, note from src "
+                                        "where id <= 2000 order by id");
+    std::vector<std::string> inserts;
+    // MariaDB reads backslashes in literals as escapes.
+    auto quoted = [dbms](const std::string& value) {
+        if (value == "NULL")
+            return value;
+        std::string text = "'";
+        for (char c : value) {
+            text += c;
+            if (c == '\'' || (c == '\\' && dbms == Dbms::MariaDb))
+                text += c;
+        }
+        return text + "'";
+    };
+    for (const auto& row : rows) {
+        const int id = std::stoi(row[0]);
+        if (id % 5 == 0)
+            continue;  // missing: inserted
+        const std::string name = id % 3 == 0 ? quoted("изменено " + row[0]) : quoted(row[1]);
+        inserts.push_back("insert into loaded values (" + row[0] + ", " + name + ", " +
+                          quoted(row[2]) + ", " + quoted(row[3]) + ", " + quoted(row[4]) + ", " +
+                          quoted(row[5]) + ")");
+    }
+    for (int id = 5001; id <= 5040; ++id) {
+        inserts.push_back("insert into loaded (id, name) values (" + std::to_string(id) +
+                          ", 'лишняя')");
+    }
+    ExecSql(dest, inserts);
+}
+
+TEST_P(BatchModeTest, ReplaceAndFullLeaveTheDestinationAsRowModeDoes) {
+    for (const char* process : {"REPLACE", "FULL"}) {
+        SCOPED_TRACE(process);
+        TempDir dir;
+        const std::string source = FreshDatabase(Dbms::Sqlite, dir);
+        const std::string rowDest = FreshDatabase(GetParam(), dir);
+        const std::string batchDest = FreshDatabase(GetParam(), dir);
+        ASSERT_FALSE(batchDest.empty());
+        MakeSource(source);
+        FillDestination(rowDest, GetParam(), source);
+        FillDestination(batchDest, GetParam(), source);
+        JobText job = AddJob("loaded");
+        job.Process = process;
+        RunOptions rowOptions;
+        rowOptions.TraceOpr = 0;
+        const RunResult rowRun =
+            RunPipelineText(dir, PipelineText("", source, rowDest, {job}), rowOptions);
+        RunOptions batchOptions;
+        batchOptions.BatchRows = 500;
+        const RunResult batchRun =
+            RunPipelineText(dir, PipelineText("", source, batchDest, {job}), batchOptions);
+
+        EXPECT_EQ(rowRun.Outcome.Errors, 0) << rowRun.Protocol;
+        EXPECT_EQ(batchRun.Outcome.Errors, 0) << batchRun.Protocol;
+        EXPECT_EQ(batchRun.Outcome.Warnings, rowRun.Outcome.Warnings) << batchRun.Protocol;
+        EXPECT_EQ(batchRun.Protocol.find("Пакетный режим"), std::string::npos) << batchRun.Protocol;
+        const Rows rows = TableRows(rowDest, "loaded");
+        EXPECT_EQ(rows.size(), static_cast<std::size_t>(kSourceRows) +
+                                   (std::string(process) == "FULL" ? 0 : 40));
+        EXPECT_EQ(TableRows(batchDest, "loaded"), rows);
+    }
+}
+
+// A text key may match other texts on the destination: such a job runs row
+// by row and says so.
+TEST_P(BatchModeTest, TextKeysRunRowByRow) {
+    TempDir dir;
+    const std::string source = FreshDatabase(Dbms::Sqlite, dir);
+    const std::string dest = FreshDatabase(GetParam(), dir);
+    ASSERT_FALSE(dest.empty());
+    ExecSql(source, {"create table codes (code varchar(10), qty integer)",
+                     "insert into codes values ('a', 1)", "insert into codes values ('b', 2)"});
+    ExecSql(dest, {"create table stock (code varchar(10) not null, qty integer)",
+                   "create unique index stock_code on stock (code)",
+                   "insert into stock values ('a', 5)"});
+    JobText job;
+    job.Name = "Остатки";
+    job.Source = "select code, qty from codes order by code";
+    job.Process = "REPLACE";
+    job.Table = "stock";
+    job.Columns = "K:CODE=$CODE; QTY=$QTY";
+    RunOptions options;
+    options.BatchRows = 100;
+    const RunResult run = RunPipelineText(dir, PipelineText("", source, dest, {job}), options);
+
+    EXPECT_EQ(run.Outcome.Errors, 0) << run.Protocol;
+    EXPECT_EQ(CountOf(run.Protocol, "Пакетный режим: задание выполняется построчно (ключевые поля "
+                                    "не целого типа и не даты)"),
+              1)
+        << run.Protocol;
+    EXPECT_EQ(QueryRows(dest, "select code, qty from stock order by code"),
+              (Rows{{"a", "1"}, {"b", "2"}}));
+}
+
+// A job whose rows run event commands goes row by row, says so once, and
+// does what row mode does.
+TEST_P(BatchModeTest, EventCommandsRunRowByRow) {
+    TempDir dir;
+    const std::string source = FreshDatabase(Dbms::Sqlite, dir);
+    const std::string dest = FreshDatabase(GetParam(), dir);
+    ASSERT_FALSE(dest.empty());
+    MakeSource(source);
+    MakeTable(dest, GetParam(), "by_batch");
+    ExecSql(dest, {"create table evlog (id integer)"});
+    JobText job = AddJob("by_batch");
+    job.Source = "select id, name, amount, made, stamp, note from src where id <= 30 order by id";
+    job.Commands = "OnInsert(insert into evlog (id) values (#ID))";
+    RunOptions options;
+    options.BatchRows = 8;
+    const RunResult run = RunPipelineText(dir, PipelineText("", source, dest, {job}), options);
+
+    EXPECT_EQ(run.Outcome.Errors, 0) << run.Protocol;
+    EXPECT_EQ(CountOf(run.Protocol, "Пакетный режим: задание выполняется построчно (SQL-команды строк)"),
+              1)
+        << run.Protocol;
+    EXPECT_EQ(QueryRows(dest, "select count(*) from evlog"), (Rows{{"30"}}));
+    EXPECT_EQ(QueryRows(dest, "select count(*) from by_batch"), (Rows{{"30"}}));
+}
+
+// An SQLite source read row by row by the driver holds its file: when the
+// destination table lives in that same file, the source is read whole
+// first, and the batches' commits do not wait for it.
+TEST(BatchModeSqliteTest, SourceAndDestinationInOneFile) {
+    TempDir dir;
+    const std::string both = FreshDatabase(Dbms::Sqlite, dir);
+    MakeSource(both);
+    MakeTable(both, Dbms::Sqlite, "loaded");
+    MakeTable(both, Dbms::Sqlite, "by_row");
+    RunOptions options;
+    options.BatchRows = 300;
+    const RunResult run = RunPipelineText(dir, PipelineText("", both, both, {AddJob("loaded")}),
+                                          options);
+    const RunResult rowRun = RunPipelineText(dir, PipelineText("", both, both, {AddJob("by_row")}));
+    EXPECT_EQ(run.Outcome.Errors, 0) << run.Protocol;
+    EXPECT_EQ(rowRun.Outcome.Errors, 0) << rowRun.Protocol;
+    const Rows rows = TableRows(both, "by_row");
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kSourceRows));
+    EXPECT_EQ(TableRows(both, "loaded"), rows);
+}
+
+// The destination's connection is ended by the server in the middle of a
+// batch: the job ends as in row mode, and the rows that hold are the first
+// ones, none of them reported as failed.
+TEST_P(BatchModeTest, LostDestinationLeavesNothingReportedWrongly) {
+    if (GetParam() == Dbms::Sqlite)
+        GTEST_SKIP() << "a file has no connection to lose";
+    TempDir dir;
+    const std::string source = FreshDatabase(Dbms::Sqlite, dir);
+    const std::string dest = FreshDatabase(GetParam(), dir);
+    ASSERT_FALSE(dest.empty());
+    MakeSource(source);
+    MakeTable(dest, GetParam(), "loaded");
+    JobText job = AddJob("loaded");
+    job.Message = "Строка $ID";
+    constexpr int kLoseAt = 437;
+    ScriptedFeedback feedback;
+    feedback.OnPoll = [&](int poll) {
+        if (poll != kLoseAt)
+            return;
+        if (GetParam() == Dbms::Postgres) {
+            ExecSql(dest, {"select pg_terminate_backend(pid) from pg_stat_activity where datname "
+                           "= current_database() and pid <> pg_backend_pid()"});
+            return;
+        }
+        for (const auto& row :
+             QueryRows(dest, "select id from information_schema.processlist where db = "
+                             "database() and id <> connection_id()")) {
+            ExecSql(dest, {"kill " + row[0]});
+        }
+    };
+    RunOptions options;
+    options.Type = kTransfer;
+    options.BatchRows = 100;
+    options.Feedback = &feedback;
+    const RunResult run = RunPipelineText(dir, PipelineText("", source, dest, {job}), options);
+
+    EXPECT_GE(run.Outcome.Errors, 1) << run.Protocol;
+    // The job ends at the loss, as in row mode.
+    EXPECT_NE(run.Protocol.find("Соединение с БД приемника потеряно"), std::string::npos)
+        << run.Protocol;
+    // What holds is rows 1 to n, whole batches written before the loss.
+    const Rows ids = QueryRows(dest, "select id from loaded order by id");
+    ASSERT_LE(ids.size(), static_cast<std::size_t>(kLoseAt));
+    EXPECT_EQ(ids.size() % 100, 0u);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        ASSERT_EQ(ids[i][0], std::to_string(i + 1));
+    // Every row the protocol reports as failed is missing, and the rows
+    // after the written ones were reported, from the first on.
+    const std::regex failed(R"(Строка (\d+):\n)");
+    std::size_t reported = 0;
+    for (auto it = std::sregex_iterator(run.Protocol.begin(), run.Protocol.end(), failed);
+         it != std::sregex_iterator(); ++it) {
+        const std::size_t id = std::stoul((*it)[1].str());
+        EXPECT_GT(id, ids.size()) << run.Protocol;
+        if (reported == 0) {
+            EXPECT_EQ(id, ids.size() + 1) << run.Protocol;
+        }
+        ++reported;
+    }
+    EXPECT_GE(reported, 1u) << run.Protocol;
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, BatchModeTest, ::testing::ValuesIn(AllDbms()),
+                         [](const ::testing::TestParamInfo<Dbms>& info) {
+                             return std::string(DbmsName(info.param));
+                         });
+
+}  // namespace
+}  // namespace vesmar::test
