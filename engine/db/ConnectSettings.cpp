@@ -1,6 +1,6 @@
 #include "engine/db/ConnectSettings.h"
 
-#include <odbcinst.h>
+#include <dlfcn.h>
 
 #include "res/AsciiText.h"
 
@@ -13,6 +13,22 @@ std::string Trimmed(std::string_view text) {
         return {};
     const std::size_t last = text.find_last_not_of(" \t");
     return std::string(text.substr(first, last - first + 1));
+}
+
+// The installer library's profile reader, loaded on first use and kept out
+// of the global symbol scope: linked into the program, its copies of the
+// odbc.ini functions would take the place of the driver manager's own and
+// keep the data sources of an earlier odbc.ini.
+using ProfileReader = int (*)(const char*, const char*, const char*, char*, int, const char*);
+
+ProfileReader ProfileStringReader() {
+    static const ProfileReader reader = [] {
+        void* library = dlopen("libodbcinst.so.2", RTLD_LAZY | RTLD_LOCAL);
+        return library == nullptr ? nullptr
+                                  : reinterpret_cast<ProfileReader>(
+                                        dlsym(library, "SQLGetPrivateProfileString"));
+    }();
+    return reader;
 }
 
 }  // namespace
@@ -46,7 +62,10 @@ std::string ConnectSetting(const std::string& connect, std::string_view key) {
         return {};
     char buffer[1024] = "";
     const std::string name(key);
-    SQLGetPrivateProfileString(dsn.c_str(), name.c_str(), "", buffer, sizeof buffer, "odbc.ini");
+    const ProfileReader reader = ProfileStringReader();
+    if (reader == nullptr)
+        return {};
+    reader(dsn.c_str(), name.c_str(), "", buffer, sizeof buffer, "odbc.ini");
     return buffer;
 }
 
