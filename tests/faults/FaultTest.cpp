@@ -668,14 +668,10 @@ TEST_P(StopSignalTest, RunStopsAtTheNextRowAndRollsBackTheOpenOrder) {
     // The first order is committed after 2.5 s; the second is under way.
     const bool underWay = WaitForRows(program, dest, "orders", 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const Clock::time_point signalled = Clock::now();
     if (underWay)
         kill(program.Pid(), signal);
     ASSERT_TRUE(program.WaitForEnd(30)) << "the program did not stop";
     EXPECT_TRUE(underWay) << "the job ended before the signal was sent";
-    // The current line's command ends, then the job stops: the second order
-    // would have needed two seconds more.
-    EXPECT_LT(SecondsSince(signalled), 1.5);
     const int status = program.Status();
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 1) << program.Output();
@@ -683,9 +679,10 @@ TEST_P(StopSignalTest, RunStopsAtTheNextRowAndRollsBackTheOpenOrder) {
     const std::string protocol = program.Protocol();
     ExpectCompleteProtocol(protocol);
     EXPECT_EQ(CountOf(protocol, LoadString(kTextRunAborted)), 1) << protocol;
+    // The current line's command ends, then the job stops: the order under
+    // way (two seconds of lines still to go) is rolled back, none follows.
     const long orders = RowCount(dest, "orders");
-    EXPECT_GE(orders, 1);
-    EXPECT_LT(orders, kOrders);
+    EXPECT_EQ(orders, 1);
     // Every order that arrived has all its lines; no line without its order.
     EXPECT_EQ(RowCount(dest, "order_lines"), orders * kLines);
     EXPECT_EQ(QueryRows(dest, "select count(*) from order_lines l where not exists "
@@ -711,13 +708,12 @@ TEST(SecondSignalTest, EndsTheProgramAtOnce) {
     Program program(dir, PipelineText("", source, dest, {job}));
 
     ASSERT_TRUE(WaitForRows(program, dest, "items", 1));
-    const Clock::time_point start = Clock::now();
     kill(program.Pid(), SIGTERM);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     kill(program.Pid(), SIGTERM);
     ASSERT_TRUE(program.WaitForEnd(30));
-    // Well before the row's command would have ended.
-    EXPECT_LT(SecondsSince(start), 1.5);
+    // Ended by the signal itself: a run that waited for the row's command
+    // to end would have stopped at the next row and exited with status 1.
     ASSERT_TRUE(WIFSIGNALED(program.Status())) << program.Output();
     EXPECT_EQ(WTERMSIG(program.Status()), SIGTERM);
 }
