@@ -7,6 +7,7 @@
 // listener is the run's and outlives the job.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,12 @@ public:
     // had, with the Changed marks of the comparison).
     void Changed(RowOperation operation, bool subtable, const FieldList& parameters,
                  const FieldList& stored);
+    // The same in two steps, for rows written together: the change as its
+    // statement ran (its record, empty when nobody listens), then counted
+    // and passed on once the rows are committed.
+    RowChange Describe(RowOperation operation, bool subtable,
+                       std::span<const _FLD_INFO> parameters, const FieldList& stored) const;
+    void Changed(RowOperation operation, bool subtable, RowChange change);
     // An undo statement took back an `operation` of the row its parameters name.
     void Undone(RowOperation operation, bool subtable, const FieldList& parameters);
     void Unchanged(bool subtable);
