@@ -212,6 +212,7 @@ CVesmar::BatchEnd CVesmar::ReadBatches(long rowCount, int& warnings, int& errors
         if (!IsRow(rc)) {
             if (WriteBatch(warnings, errors) == Flow::End)
                 return BatchEnd::Ended;
+            m_ledger.NotFetched();
             if (++failedFetches >= kMaxFailedFetches) {
                 error = GetErrorText(71, fetchError);
                 return BatchEnd::Failed;

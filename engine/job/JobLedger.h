@@ -88,6 +88,9 @@ public:
     void Unchanged(bool subtable);
     // A new source row was fetched.
     void Read();
+    // The next source row could not be fetched: the failure that follows is
+    // its own, not the row's read before it.
+    void NotFetched() { m_rowUnchanged = false; }
     // The row ended as an error; in transactions its open work was rolled back.
     void Failed();
     void Committed();

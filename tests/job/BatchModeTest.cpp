@@ -461,6 +461,43 @@ TEST_P(BatchModeTest, NextValuesOfReplaceRunRowByRow) {
               (Rows{{"1", "8", "10"}, {"2", "7", "20"}, {"3", "9", "30"}}));
 }
 
+// A source row that cannot be fetched fails on its own: the row before it,
+// left as it was, stays counted as unchanged, in row and in batch mode.
+TEST(BatchModeFetchTest, AFailedFetchLeavesTheRowBeforeItUnchanged) {
+    TempDir dir;
+    const std::string served = FreshDatabase(Dbms::Postgres, dir);
+    if (served.empty())
+        GTEST_SKIP() << "no PostgreSQL server";
+    ExecSql(served, {"create table codes (id integer primary key, qty integer)",
+                     "insert into codes select i, i * 10 from generate_series(1, 6) i"});
+    // Read through a cursor two rows at a time, the fetch of rows 3 and 4
+    // fails (a division by zero in row 4).
+    const std::string source =
+        WithAttribute(WithAttribute(served, "UseDeclareFetch", "1"), "Fetch", "2");
+    JobText job;
+    job.Name = "Остатки";
+    job.Source = "select id, qty / (id - 4) * 0 + qty as qty from codes order by id";
+    job.Process = "REPLACE";
+    job.Table = "stock";
+    job.Columns = "K:ID=$ID; QTY=$QTY";
+    for (const int batchRows : {0, 10}) {
+        SCOPED_TRACE(batchRows);
+        const std::string dest = FreshDatabase(Dbms::Sqlite, dir);
+        ExecSql(dest, {"create table stock (id integer primary key, qty integer)",
+                       "insert into stock values (1, 10)", "insert into stock values (2, 20)"});
+        RunOptions options;
+        options.Type = kTransfer;
+        options.BatchRows = batchRows;
+        const RunResult run = RunPipelineText(dir, PipelineText("", source, dest, {job}), options);
+        ASSERT_EQ(run.Outcome.Jobs.size(), 1u) << run.Protocol;
+        const JobCounts& counts = run.Outcome.Jobs[0].Counts;
+        EXPECT_EQ(counts.Read, 2) << run.Protocol;
+        EXPECT_EQ(counts.Table.Unchanged, 2) << run.Protocol;
+        EXPECT_GE(counts.Failed, 1) << run.Protocol;
+        EXPECT_GE(run.Outcome.Errors, 1) << run.Protocol;
+    }
+}
+
 // The summary and the change log without what differs from run to run:
 // times, durations and the run's own folder.
 std::string Normalised(const std::filesystem::path& path) {
