@@ -34,8 +34,8 @@ int RunRegisteredPipeline(const _PPL& entry) {
     const _PPL run = entry;
     if (CMainFrame* frame = CMainFrame::Instance())
         frame->repaint();
-    return RunPipeline(AppSettings().DirPpl + run.File, run.Name, run.Type, true, nullptr,
-                       nullptr, DesktopRunOptions());
+    return RunPipeline(AppSettings().DirPpl + run.File, run.Name, run.Type, true, nullptr, nullptr,
+                       DesktopRunOptions());
 }
 
 bool RunConfiguredPipeline(int type) {

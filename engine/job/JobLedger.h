@@ -80,8 +80,8 @@ public:
     // The same in two steps, for rows written together: the change as its
     // statement ran (its record, empty when nobody listens), then counted
     // and passed on once the rows are committed.
-    RowChange Describe(RowOperation operation, bool subtable,
-                       std::span<const _FLD_INFO> parameters, const FieldList& stored) const;
+    RowChange Describe(RowOperation operation, bool subtable, std::span<const _FLD_INFO> parameters,
+                       const FieldList& stored) const;
     void Changed(RowOperation operation, bool subtable, RowChange change);
     // An undo statement took back an `operation` of the row its parameters name.
     void Undone(RowOperation operation, bool subtable, const FieldList& parameters);

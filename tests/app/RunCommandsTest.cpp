@@ -3,7 +3,6 @@
 
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <fstream>
 
 #include "GuiTestSupport.h"
@@ -46,10 +45,10 @@ private slots:
         QTemporaryDir dir;
         const std::string folder = dir.path().toStdString() + "/";
         const std::string connect = "DRIVER=SQLite3;Database=" + folder + "data.db";
-        test::ExecSql(connect, {"create table src (id integer primary key)",
-                                "insert into src values (1)", "insert into src values (2)",
-                                "create table dst (id integer primary key)",
-                                "create table seen (id integer)"});
+        test::ExecSql(connect,
+                      {"create table src (id integer primary key)", "insert into src values (1)",
+                       "insert into src values (2)", "create table dst (id integer primary key)",
+                       "create table seen (id integer)"});
         // Its rows run a command, so a batch run says it goes row by row.
         const std::string text =
             "// t\r\nPARAMETERS{\r\n}\r\nCONNECT{\r\nSource(" + connect + ")\r\nDestination(" +

@@ -161,8 +161,10 @@ TEST_P(BatchModeTest, FailingRowsAreReportedAsInRowMode) {
 void FillDestination(const std::string& dest, Dbms dbms, const std::string& source,
                      int lastId = 2000) {
     MakeTable(dest, dbms, "loaded");
-    const Rows rows = QueryRows(source, "select id, name, amount, made, stamp, note from src "
-                                        "where id <= " + std::to_string(lastId) + " order by id");
+    const Rows rows = QueryRows(source,
+                                "select id, name, amount, made, stamp, note from src "
+                                "where id <= " +
+                                    std::to_string(lastId) + " order by id");
     std::vector<std::string> inserts;
     // MariaDB reads backslashes in literals as escapes.
     auto quoted = [dbms](const std::string& value) {
@@ -384,12 +386,23 @@ TEST_P(BatchModeTest, NextValuesAreRowModes) {
         {"empty table", "integer", "+1", "qty > 0", {}},
         {"empty table, first row fails", "integer", "+1", "qty <> 1", {}},
         {"empty table, a whole batch fails", "integer", "+2", "qty not between 1 and 12", {}},
-        {"rows, every 13th fails", "bigint", "+5", "qty % 13 <> 0",
+        {"rows, every 13th fails",
+         "bigint",
+         "+5",
+         "qty % 13 <> 0",
          {"insert into numbered values (3000000000, 'x', 2)"}},
-        {"rows, step down", "smallint", "+-1", "qty <> 20",
+        {"rows, step down",
+         "smallint",
+         "+-1",
+         "qty <> 20",
          {"insert into numbered values (100, 'x', 2)", "insert into numbered values (7, 'y', 2)"}},
-        {"empty table, first rows do not fit", "integer", "+1", "qty > 0", {},
-         "case when qty < 3 then 100000 + qty else qty end", "smallint"},
+        {"empty table, first rows do not fit",
+         "integer",
+         "+1",
+         "qty > 0",
+         {},
+         "case when qty < 3 then 100000 + qty else qty end",
+         "smallint"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -409,8 +422,7 @@ TEST_P(BatchModeTest, NextValuesAreRowModes) {
             const std::string dest = FreshDatabase(GetParam(), dir);
             ASSERT_FALSE(dest.empty());
             ExecSql(dest, {std::string("create table numbered (num ") + c.type +
-                           ", code varchar(10), qty " + c.qtyType + ", check (" + c.check +
-                           "))"});
+                           ", code varchar(10), qty " + c.qtyType + ", check (" + c.check + "))"});
             ExecSql(dest, c.before);
             RunOptions options;
             options.Type = kTransfer;
@@ -436,12 +448,12 @@ TEST_P(BatchModeTest, NextValuesOfReplaceRunRowByRow) {
     const std::string source = FreshDatabase(Dbms::Sqlite, dir);
     const std::string dest = FreshDatabase(GetParam(), dir);
     ASSERT_FALSE(dest.empty());
-    ExecSql(source, {"create table codes (id integer, qty integer)",
-                     "insert into codes values (1, 10)", "insert into codes values (2, 20)",
-                     "insert into codes values (3, 30)"});
-    ExecSql(dest, {"create table stock (id integer not null, num integer, qty integer)",
-                   "create unique index stock_id on stock (id)",
-                   "insert into stock values (2, 7, 5)"});
+    ExecSql(source,
+            {"create table codes (id integer, qty integer)", "insert into codes values (1, 10)",
+             "insert into codes values (2, 20)", "insert into codes values (3, 30)"});
+    ExecSql(dest,
+            {"create table stock (id integer not null, num integer, qty integer)",
+             "create unique index stock_id on stock (id)", "insert into stock values (2, 7, 5)"});
     JobText job;
     job.Name = "Остатки";
     job.Source = "select id, qty from codes order by id";
@@ -453,8 +465,9 @@ TEST_P(BatchModeTest, NextValuesOfReplaceRunRowByRow) {
     const RunResult run = RunPipelineText(dir, PipelineText("", source, dest, {job}), options);
 
     EXPECT_EQ(run.Outcome.Errors, 0) << run.Protocol;
-    EXPECT_EQ(CountOf(run.Protocol, "Пакетный режим: задание выполняется построчно (значения "
-                                    "полей, зависящие от приемника или других строк)"),
+    EXPECT_EQ(CountOf(run.Protocol,
+                      "Пакетный режим: задание выполняется построчно (значения "
+                      "полей, зависящие от приемника или других строк)"),
               1)
         << run.Protocol;
     EXPECT_EQ(QueryRows(dest, "select id, num, qty from stock order by id"),
@@ -502,7 +515,8 @@ TEST(BatchModeFetchTest, AFailedFetchLeavesTheRowBeforeItUnchanged) {
 // times, durations and the run's own folder.
 std::string Normalised(const std::filesystem::path& path) {
     std::string text = ReadFileBytes(path.string());
-    text = std::regex_replace(text, std::regex(R"re("(start|end|run)": ?"[^"]*")re"), "\"$1\":\"\"");
+    text =
+        std::regex_replace(text, std::regex(R"re("(start|end|run)": ?"[^"]*")re"), "\"$1\":\"\"");
     text = std::regex_replace(text, std::regex(R"re("seconds": ?[0-9.eE+-]+)re"), "\"seconds\":0");
     return std::regex_replace(text, std::regex(R"(/run\d+/)"), "/run/");
 }
@@ -514,7 +528,7 @@ std::string Normalised(const std::filesystem::path& path) {
 TEST_P(BatchModeTest, SummaryAndChangeLogAreRowModes) {
     struct Case {
         const char* process;
-        bool filled;  // the destination holds equal, changed and extra rows
+        bool filled;   // the destination holds equal, changed and extra rows
         bool failing;  // two rows fail inside their batches
     };
     const Case cases[] = {{"ADD", false, false},
@@ -529,8 +543,9 @@ TEST_P(BatchModeTest, SummaryAndChangeLogAreRowModes) {
         MakeSource(source);
         JobText job = AddJob("loaded");
         job.Process = c.process;
-        job.Source = "select id, name, amount, made, stamp, note from src where id <= 450 "
-                     "order by id";
+        job.Source =
+            "select id, name, amount, made, stamp, note from src where id <= 450 "
+            "order by id";
         std::vector<std::string> summaries;
         std::vector<std::string> changeLogs;
         std::vector<RunResult> runs;
@@ -573,8 +588,7 @@ TEST_P(BatchModeTest, SummaryAndChangeLogAreRowModes) {
         const RunResult& rowRun = runs[0];
         const RunResult& batchRun = runs[1];
         EXPECT_EQ(rowRun.Outcome.Errors, c.failing ? 2 : 0) << rowRun.Protocol;
-        EXPECT_EQ(batchRun.Protocol.find("Пакетный режим"), std::string::npos)
-            << batchRun.Protocol;
+        EXPECT_EQ(batchRun.Protocol.find("Пакетный режим"), std::string::npos) << batchRun.Protocol;
         EXPECT_EQ(summaries[1], summaries[0]);
         EXPECT_EQ(changeLogs[1], changeLogs[0]);
         // The log is there and holds what the run did.

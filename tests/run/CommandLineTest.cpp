@@ -146,8 +146,8 @@ TEST(CommandLineTest, BatchOptionLeavesTheSwitchesAlone) {
         const CommandLine parsed = ParseCommandLine(c.line);
         EXPECT_EQ(parsed.BatchRows.value_or(-1), c.batchRows);
         // A value it cannot take is refused, like the other options' values.
-        EXPECT_EQ(parsed.BadOption.empty(), std::string(c.line).find("--batch=") == std::string::npos ||
-                                                c.batchRows >= 0);
+        EXPECT_EQ(parsed.BadOption.empty(),
+                  std::string(c.line).find("--batch=") == std::string::npos || c.batchRows >= 0);
         EXPECT_TRUE(parsed.RunFile);
         EXPECT_EQ(parsed.File, "x.ppl");
     }

@@ -113,7 +113,8 @@ TEST_F(VesmarCommandTest, RowErrorsExitWithOne) {
 // is read, with exit status 2 and the option named; a good value runs.
 TEST_F(VesmarCommandTest, BadOptionValuesStopTheRun) {
     const std::string path = WritePipeline("ok.ppl", "K:ID(I)=$ID;NAME(VA,20)=$NAME");
-    for (const char* option : {"--batch=12k", "--batch=-1", "--batch=100001", "--delete-limit=abc"}) {
+    for (const char* option :
+         {"--batch=12k", "--batch=-1", "--batch=100001", "--delete-limit=abc"}) {
         SCOPED_TRACE(option);
         const CommandResult result = Run("-f " + path + " " + option);
         EXPECT_EQ(result.Status, 2) << result.Errors;
