@@ -8,6 +8,18 @@
 #include "engine/run/RunPipeline.h"
 
 namespace vesmar {
+namespace {
+
+RunOptions& DesktopRunOptions() {
+    static RunOptions options;
+    return options;
+}
+
+}  // namespace
+
+void SetDesktopRunOptions(const RunOptions& options) {
+    DesktopRunOptions() = options;
+}
 
 const _PPL* FindRegisteredPipeline(const std::string& file) {
     for (const _PPL& entry : AppSettings().Pipelines) {
@@ -22,7 +34,8 @@ int RunRegisteredPipeline(const _PPL& entry) {
     const _PPL run = entry;
     if (CMainFrame* frame = CMainFrame::Instance())
         frame->repaint();
-    return RunPipeline(AppSettings().DirPpl + run.File, run.Name, run.Type, true, nullptr);
+    return RunPipeline(AppSettings().DirPpl + run.File, run.Name, run.Type, true, nullptr, nullptr,
+                       DesktopRunOptions());
 }
 
 bool RunConfiguredPipeline(int type) {

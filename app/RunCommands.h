@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "engine/run/RunPipeline.h"
 #include "engine/runtime/Settings.h"
 
 namespace vesmar {
@@ -17,9 +18,13 @@ inline constexpr int kExportType = 2;
 // ignored; null when there is none.
 const _PPL* FindRegisteredPipeline(const std::string& file);
 
+// What every run of the desktop program is asked beyond its pipeline: the
+// run options its command line gave (`--batch=N`), set once at its start.
+void SetDesktopRunOptions(const RunOptions& options);
+
 // Runs a registered pipeline interactively: DirPpl followed by its file
-// name, its name as title, its type, no outside parameter values. Returns
-// RunPipeline's result.
+// name, its name as title, its type, no outside parameter values, the
+// desktop program's run options. Returns RunPipeline's result.
 int RunRegisteredPipeline(const _PPL& entry);
 
 // "Импорт..." (type 1) and "Экспорт..." (type 2) with UseImp or UseExp on:

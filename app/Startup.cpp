@@ -7,6 +7,7 @@
 #include "app/Desktop.h"
 #include "app/Display.h"
 #include "app/Language.h"
+#include "app/RunCommands.h"
 #include "app/SettingsStore.h"
 #include "engine/run/CommandLine.h"
 #include "engine/run/ConsoleFeedback.h"
@@ -90,6 +91,16 @@ int RunApplication(int argc, char** argv, const CommandInstaller& installCommand
     const bool languageFailed = !SelectLanguage(settings.LangID);
     if (languageFailed)
         settings.LangID = "RUS";
+    // The desktop program's runs take the command line's batch size: a
+    // value it cannot take is refused here too.
+    if (!commandLine.BadOption.empty()) {
+        std::fprintf(stderr, "%s\n",
+                     FormatString(kTextBadOptionValue, {commandLine.BadOption}).c_str());
+        return 2;
+    }
+    RunOptions desktopOptions;
+    desktopOptions.BatchRows = commandLine.BatchRows;
+    SetDesktopRunOptions(desktopOptions);
     // Qt would end the process with its own message when it cannot open a
     // window: the user learns what to do instead.
     if (!HasDisplay()) {

@@ -254,8 +254,6 @@ constexpr TextEntry kTexts[] = {
     {kTextBatchTrace, "трассировка SQL-операторов"},
     {kTextBatchNoTransactions, "приемник без транзакций"},
     {kTextBatchDryRun, "пробный запуск"},
-    {kTextBatchChangeLog, "журнал изменений"},
-    {kTextBatchSummary, "итоги запуска"},
     {kTextBatchNoCopy, "Пакетный режим: COPY недоступен, строки добавляются INSERT: %1"},
 };
 

@@ -128,8 +128,6 @@ enum TextId : unsigned {
     kTextBatchTrace,                 // "трассировка SQL-операторов"
     kTextBatchNoTransactions,        // "приемник без транзакций"
     kTextBatchDryRun,                // "пробный запуск"
-    kTextBatchChangeLog,             // "журнал изменений"
-    kTextBatchSummary,               // "итоги запуска"
     kTextBatchNoCopy = 61920,        // "Пакетный режим: COPY недоступен, строки добавляются INSERT: %1"
 };
 

@@ -15,6 +15,8 @@
 
 namespace vesmar {
 
+class NextValueCounter;
+
 struct ExecutionContext {
     const ConnectionInfo* Source = nullptr;
     const ConnectionInfo* Dest = nullptr;
@@ -40,6 +42,9 @@ struct ExecutionContext {
     // A dry run: change statements and commands are traced with their
     // values but not run, and answer as if they had succeeded.
     bool DryRun = false;
+    // Where "+" values come from while it is set: counted in memory
+    // instead of read from the destination for every row.
+    NextValueCounter* NextValues = nullptr;
 
     // The current row's message line, shown in front of row failures; empty
     // when the job has no message line or no run window is open.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/db/Functions.h"
+#include "engine/db/NextValues.h"
 #include "engine/db/NumberText.h"
 #include "engine/runtime/Settings.h"
 #include "res/CodePage.h"
@@ -149,7 +150,11 @@ bool EvaluateField(ExecutionContext& context, _FLD_INFO& field, std::string& err
         case kNextValue: {
             if (context.Dest == nullptr)
                 return Fail(error, 39);
-            if (NextValue(context, *context.Dest, field, error) == -1)
+            NextValueCounter* counter = context.NextValues;
+            const int rc = counter != nullptr
+                               ? counter->Maximum(context, *context.Dest, field, error)
+                               : NextValue(context, *context.Dest, field, error);
+            if (rc == -1)
                 return false;
             std::string text;
             const bool integer = value.CType == SQL_C_SLONG || value.CType == SQL_C_SSHORT ||
@@ -163,6 +168,8 @@ bool EvaluateField(ExecutionContext& context, _FLD_INFO& field, std::string& err
                         ConversionMessage(field, text);
                 return false;
             }
+            if (counter != nullptr)
+                counter->Took(field);
             return true;
         }
         case kParameter: {

@@ -8,12 +8,14 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <span>
 #include <unordered_map>
 
 #include "engine/db/Binding.h"
 #include "engine/db/BulkWriter.h"
 #include "engine/db/Execution.h"
 #include "engine/db/MessageLine.h"
+#include "engine/db/NextValues.h"
 #include "engine/db/Values.h"
 #include "engine/job/RowFetch.h"
 #include "engine/job/Vesmar.h"
@@ -81,28 +83,33 @@ void AppendKeyText(const CDataValue& value, std::string& text) {
 }  // namespace
 
 unsigned CVesmar::RowByRowReason() const {
-    // A dry run writes nothing, and the change log and the run summary hear
-    // of every row from the row processing: these runs go row by row.
+    // A dry run's guarantee to write nothing lives in the row processing,
+    // which the bulk writers (COPY on its own connection) go around.
     if (m_options.DryRun)
         return kTextBatchDryRun;
-    if (m_options.Changes != nullptr)
-        return kTextBatchChangeLog;
-    if (m_options.CountRows)
-        return kTextBatchSummary;
     if (m_searchDest && !ExactKeys(m_destFields))
         return kTextBatchTextKeys;
     if (m_subtablePresent)
         return kTextBatchSubtable;
     if (m_rowCommands || m_changeCommands)
         return kTextBatchRowCommands;
+    // "+" values of whole numbers are counted in memory where every row
+    // read is inserted; a REPLACE or FULL row takes one only once its
+    // lookup found no row.
+    bool nextValues = false;
     for (const _FLD_INFO& parameter : m_insertParams) {
+        if (!m_searchDest && NextValueCounter::Counts(parameter)) {
+            nextValues = true;
+            continue;
+        }
         if (DependsOnOtherRows(parameter))
             return kTextBatchRowValues;
     }
     if (m_hasMessageLine && MessagesFile().IsOpen())
         return kTextBatchMessagesFile;
     // The trace shows every statement row mode sends, lookups among them.
-    if (AppSettings().TraceOpr != 0 || (m_searchDest && AppSettings().TraceSel != 0))
+    if (AppSettings().TraceOpr != 0 ||
+        ((m_searchDest || nextValues) && AppSettings().TraceSel != 0))
         return kTextBatchTrace;
     // Without transactions a failed batch could not be taken back.
     if (m_dest.TxnCapable == SQL_TC_NONE)
@@ -148,6 +155,7 @@ CVesmar::BatchEnd CVesmar::CopyInBatches(long rowCount, int& warnings, int& erro
         }
     }
     m_batchCount = 0;
+    m_nextValues.Forget();
     m_writer = MakeBatchWriter();
     // Row mode's own transactions keep autocommit off already.
     if (!m_context.Transactions)
@@ -204,6 +212,7 @@ CVesmar::BatchEnd CVesmar::ReadBatches(long rowCount, int& warnings, int& errors
         if (!IsRow(rc)) {
             if (WriteBatch(warnings, errors) == Flow::End)
                 return BatchEnd::Ended;
+            m_ledger.NotFetched();
             if (++failedFetches >= kMaxFailedFetches) {
                 error = GetErrorText(71, fetchError);
                 return BatchEnd::Failed;
@@ -222,7 +231,8 @@ CVesmar::BatchEnd CVesmar::ReadBatches(long rowCount, int& warnings, int& errors
         if (!EvaluateBatchRow()) {
             // Its values cannot be worked out: the row goes alone and
             // reports why, as in row mode.
-            if (WriteBatch(warnings, errors) == Flow::End || ProcessRow(warnings, errors) == Flow::End)
+            if (WriteBatch(warnings, errors) == Flow::End ||
+                ProcessBatchedRow(warnings, errors) == Flow::End)
                 return BatchEnd::Ended;
             ++rowNumber;
             continue;
@@ -241,8 +251,19 @@ CVesmar::BatchEnd CVesmar::ReadBatches(long rowCount, int& warnings, int& errors
 
 bool CVesmar::EvaluateBatchRow() {
     std::string error;
-    if (!EvaluateValues(m_context, m_insertParams, kModeInsert, error))
+    // A "+" value over a table without rows counts on from the value the
+    // field held: a row that goes alone, or a batch replayed, finds it as
+    // row mode left it.
+    KeepNextValues(m_nextRowBefore);
+    if (m_batchCount == 0)
+        m_nextBatchBefore = m_nextRowBefore;
+    m_context.NextValues = &m_nextValues;
+    const bool evaluated = EvaluateValues(m_context, m_insertParams, kModeInsert, error);
+    m_context.NextValues = nullptr;
+    if (!evaluated) {
+        RestoreNextValues(m_nextRowBefore);
         return false;
+    }
     if (m_context.ConvertText != 0)
         ConvertTexts(m_context, m_insertParams, kModeInsert, m_context.ConvertText);
     // The key a REPLACE or FULL row is looked up by; a NULL key part is
@@ -256,6 +277,22 @@ bool CVesmar::EvaluateBatchRow() {
         }
     }
     return true;
+}
+
+void CVesmar::KeepNextValues(std::vector<CDataValue>& values) const {
+    values.clear();
+    for (const _FLD_INFO& parameter : m_insertParams) {
+        if (parameter.ValueKind == kNextValue)
+            values.push_back(parameter.Data);
+    }
+}
+
+void CVesmar::RestoreNextValues(const std::vector<CDataValue>& values) {
+    std::size_t next = 0;
+    for (_FLD_INFO& parameter : m_insertParams) {
+        if (parameter.ValueKind == kNextValue && next < values.size())
+            parameter.Data = values[next++];
+    }
 }
 
 void CVesmar::KeepBatchRow() {
@@ -292,8 +329,10 @@ CVesmar::Flow CVesmar::WriteBatch(int& warnings, int& errors) {
 
     Flow flow = Flow::Next;
     std::string error;
+    m_batchOutcome.clear();
     const bool written = m_searchDest ? WriteReplaceBatch(count) : WriteInsertBatch(count);
     if (written && Succeeded(SQLEndTran(SQL_HANDLE_DBC, m_dest.Handle, SQL_COMMIT))) {
+        RecordBatch(count);
         // "#" and the message line name the last row written, as in row mode.
         if (m_hasMessageLine) {
             SetBatchSource(count - 1);
@@ -303,6 +342,7 @@ CVesmar::Flow CVesmar::WriteBatch(int& warnings, int& errors) {
         // A failure or a warning: the rows go one by one, so that each gets
         // what row mode gives it.
         SQLEndTran(SQL_HANDLE_DBC, m_dest.Handle, SQL_ROLLBACK);
+        m_batchOutcome.clear();
         flow = ReplayBatch(count, warnings, errors);
     }
     for (std::size_t f = 0; f < m_sourceFields.size(); ++f)
@@ -315,6 +355,12 @@ bool CVesmar::WriteInsertBatch(std::size_t count) {
     if (m_writer->Write(m_batchValues, count, error) != SQL_SUCCESS)
         return false;
     const std::size_t columns = m_insertParams.size();
+    for (std::size_t r = 0; r < count; ++r) {
+        const std::span<const _FLD_INFO> row(&m_batchValues[r * columns], columns);
+        m_batchOutcome.push_back(
+            {RowOperation::Insert,
+             m_ledger.Describe(RowOperation::Insert, false, row, m_destFields)});
+    }
     for (std::size_t c = 0; c < columns; ++c)
         m_insertParams[c].Data = m_batchValues[(count - 1) * columns + c].Data;
     FillFromInsert();
@@ -334,6 +380,10 @@ bool CVesmar::WriteReplaceBatch(std::size_t count) {
     std::string error;
     for (std::size_t r = 0; r < count; ++r) {
         if (found[r] < 0) {
+            const std::span<const _FLD_INFO> row(&m_batchValues[r * columns], columns);
+            m_batchOutcome.push_back(
+                {RowOperation::Insert,
+                 m_ledger.Describe(RowOperation::Insert, false, row, m_destFields)});
             for (std::size_t c = 0; c < columns && inserts != r; ++c) {
                 m_batchValues[inserts * columns + c].Data = m_batchValues[r * columns + c].Data;
             }
@@ -348,8 +398,11 @@ bool CVesmar::WriteReplaceBatch(std::size_t count) {
         int grade = 0;
         if (!CompareRow(m_context, m_destFields, kModeUpdate, grade, error))
             return false;
-        if (grade == 0)
+        // A row found by all its columns is the row, as in row mode.
+        if (grade == 0 || m_updateText.empty()) {
+            m_batchOutcome.push_back({std::nullopt, {}});
             continue;
+        }
         // Holding back, carrying through and re-inserting go row by row.
         if (grade >= 3 && grade <= 5)
             return false;
@@ -357,6 +410,9 @@ bool CVesmar::WriteReplaceBatch(std::size_t count) {
                           m_updateText, true, error) != SQL_SUCCESS) {
             return false;
         }
+        m_batchOutcome.push_back(
+            {RowOperation::Update,
+             m_ledger.Describe(RowOperation::Update, false, m_updateParams, m_destFields)});
     }
     if (inserts > 0 && m_writer->Write(m_batchValues, inserts, error) != SQL_SUCCESS)
         return false;
@@ -505,13 +561,36 @@ CVesmar::BatchLookup& CVesmar::LookupFor(std::size_t rows) {
     return *m_batchLookups.back();
 }
 
+void CVesmar::RecordBatch(std::size_t count) {
+    for (std::size_t r = 0; r < count && r < m_batchOutcome.size(); ++r) {
+        m_ledger.Read();
+        BatchedRow& row = m_batchOutcome[r];
+        if (row.Operation) {
+            m_ledger.Changed(*row.Operation, false, std::move(row.Change));
+        } else {
+            m_ledger.Unchanged(false);
+        }
+    }
+    m_ledger.Committed();
+    m_batchOutcome.clear();
+}
+
+CVesmar::Flow CVesmar::ProcessBatchedRow(int& warnings, int& errors) {
+    // The row reads its "+" values from the destination, after which the
+    // counts kept in memory may be behind it.
+    m_nextValues.Forget();
+    m_ledger.Read();
+    return ProcessRow(warnings, errors);
+}
+
 CVesmar::Flow CVesmar::ReplayBatch(std::size_t count, int& warnings, int& errors) {
     if (!m_context.Transactions)
         SetAutocommit(m_dest.Handle, true);
     Flow flow = Flow::Next;
+    RestoreNextValues(m_nextBatchBefore);
     for (std::size_t r = 0; r < count && flow != Flow::End; ++r) {
         SetBatchSource(r);
-        flow = ProcessRow(warnings, errors);
+        flow = ProcessBatchedRow(warnings, errors);
     }
     if (!m_context.Transactions)
         SetAutocommit(m_dest.Handle, false);

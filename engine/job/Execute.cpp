@@ -175,6 +175,7 @@ bool CVesmar::RunJob(std::string& error, int& warnings, int& errors) {
         ShowRowCounter(rowNumber, rowCount, shownPercent);
         fetchedAny = true;
         if (!IsRow(rc)) {
+            m_ledger.NotFetched();
             if (++failedFetches >= kMaxFailedFetches) {
                 error = GetErrorText(71, fetchError);
                 return false;

@@ -129,29 +129,37 @@ RowChange JobLedger::Record(RowOperation operation, bool subtable, bool undone) 
 
 void JobLedger::Changed(RowOperation operation, bool subtable, const FieldList& parameters,
                         const FieldList& stored) {
-    Count(operation, subtable, 1);
-    if (!m_listener && !m_transactions)
-        return;
-    RowChange change;
-    if (m_listener) {
-        change = Record(operation, subtable, false);
-        for (const _FLD_INFO& parameter : parameters) {
-            if (parameter.Flag == kFlagKey) {
-                change.Keys.push_back({parameter.FieldName, {}, LoggedValueOf(parameter)});
-                continue;
-            }
-            if (operation != RowOperation::Update || parameter.LinkIndex < 0 ||
-                parameter.LinkIndex >= static_cast<int>(stored.size())) {
-                continue;
-            }
-            const _FLD_INFO& old = stored[static_cast<std::size_t>(parameter.LinkIndex)];
-            if (old.Changed == 1) {
-                change.Changed.push_back(
-                    {parameter.FieldName, LoggedValueOf(old), LoggedValueOf(parameter)});
-            }
+    Changed(operation, subtable, Describe(operation, subtable, parameters, stored));
+}
+
+RowChange JobLedger::Describe(RowOperation operation, bool subtable,
+                              std::span<const _FLD_INFO> parameters,
+                              const FieldList& stored) const {
+    if (!m_listener)
+        return {};
+    RowChange change = Record(operation, subtable, false);
+    for (const _FLD_INFO& parameter : parameters) {
+        if (parameter.Flag == kFlagKey) {
+            change.Keys.push_back({parameter.FieldName, {}, LoggedValueOf(parameter)});
+            continue;
         }
-        m_listener->RowChanged(change);
+        if (operation != RowOperation::Update || parameter.LinkIndex < 0 ||
+            parameter.LinkIndex >= static_cast<int>(stored.size())) {
+            continue;
+        }
+        const _FLD_INFO& old = stored[static_cast<std::size_t>(parameter.LinkIndex)];
+        if (old.Changed == 1) {
+            change.Changed.push_back(
+                {parameter.FieldName, LoggedValueOf(old), LoggedValueOf(parameter)});
+        }
     }
+    return change;
+}
+
+void JobLedger::Changed(RowOperation operation, bool subtable, RowChange change) {
+    Count(operation, subtable, 1);
+    if (m_listener)
+        m_listener->RowChanged(change);
     if (m_transactions)
         m_pending.push_back({operation, subtable, std::move(change)});
 }

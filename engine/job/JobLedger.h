@@ -7,6 +7,7 @@
 // listener is the run's and outlives the job.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -76,11 +77,20 @@ public:
     // had, with the Changed marks of the comparison).
     void Changed(RowOperation operation, bool subtable, const FieldList& parameters,
                  const FieldList& stored);
+    // The same in two steps, for rows written together: the change as its
+    // statement ran (its record, empty when nobody listens), then counted
+    // and passed on once the rows are committed.
+    RowChange Describe(RowOperation operation, bool subtable, std::span<const _FLD_INFO> parameters,
+                       const FieldList& stored) const;
+    void Changed(RowOperation operation, bool subtable, RowChange change);
     // An undo statement took back an `operation` of the row its parameters name.
     void Undone(RowOperation operation, bool subtable, const FieldList& parameters);
     void Unchanged(bool subtable);
     // A new source row was fetched.
     void Read();
+    // The next source row could not be fetched: the failure that follows is
+    // its own, not the row's read before it.
+    void NotFetched() { m_rowUnchanged = false; }
     // The row ended as an error; in transactions its open work was rolled back.
     void Failed();
     void Committed();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "engine/db/ConnectionInfo.h"
 #include "engine/db/ExecutionContext.h"
 #include "engine/db/FieldInfo.h"
+#include "engine/db/NextValues.h"
 #include "engine/db/Odbc.h"
 #include "engine/db/RowInfo.h"
 #include "engine/job/JobLedger.h"
@@ -44,9 +46,6 @@ struct JobOptions {
     int DeleteLimit = 0;
     // Hears of every destination row the job changes; null for nobody.
     ChangeListener* Changes = nullptr;
-    // The run reports what became of the rows (its summary): the job counts
-    // every row, which it does row by row.
-    bool CountRows = false;
 };
 // The most rows a batch holds.
 constexpr int kMaxBatchRows = 100000;
@@ -151,6 +150,9 @@ private:
     BatchEnd CopyInBatches(long rowCount, int& warnings, int& errors, std::string& error);
     BatchEnd ReadBatches(long rowCount, int& warnings, int& errors, std::string& error);
     bool EvaluateBatchRow();
+    // The values the "+" fields hold, kept and put back.
+    void KeepNextValues(std::vector<CDataValue>& values) const;
+    void RestoreNextValues(const std::vector<CDataValue>& values);
     void KeepBatchRow();
     void SetBatchSource(std::size_t row);
     // Writing a batch: true when every row went as row mode would have
@@ -165,6 +167,10 @@ private:
     // each batch row its copy in m_batchDest, -1 when there is none.
     bool LookUpBatch(std::size_t count, std::vector<long>& found);
     Flow ReplayBatch(std::size_t count, int& warnings, int& errors);
+    // A row of batch mode that goes through the row processing alone.
+    Flow ProcessBatchedRow(int& warnings, int& errors);
+    // The ledger hears of the rows of a committed batch, in source order.
+    void RecordBatch(std::size_t count);
     // The SELECT of the destination rows of `rows` keys, prepared once.
     struct BatchLookup {
         std::size_t Rows = 0;
@@ -365,6 +371,18 @@ private:
     std::vector<CDataValue> m_batchDest;
     std::size_t m_batchFound = 0;
     std::vector<std::unique_ptr<BatchLookup>> m_batchLookups;
+    // What each row of the batch being written got (no operation: left
+    // unchanged), for the ledger once the batch is committed.
+    struct BatchedRow {
+        std::optional<RowOperation> Operation;
+        RowChange Change;
+    };
+    std::vector<BatchedRow> m_batchOutcome;
+    // The "+" values of the batches, counted in memory, and what the "+"
+    // fields held before the current row and before the current batch.
+    NextValueCounter m_nextValues;
+    std::vector<CDataValue> m_nextRowBefore;
+    std::vector<CDataValue> m_nextBatchBefore;
 };
 
 }  // namespace vesmar

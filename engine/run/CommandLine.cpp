@@ -1,5 +1,7 @@
 #include "engine/run/CommandLine.h"
 
+#include "engine/job/Vesmar.h"
+
 namespace vesmar {
 namespace {
 
@@ -59,6 +61,21 @@ std::optional<int> Percent(const std::string& text) {
     return value;
 }
 
+// Rows per batch: a whole number from 0 to the most a batch holds.
+std::optional<int> BatchRows(const std::string& text) {
+    if (text.empty() || text.size() > 6)
+        return std::nullopt;
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value > kMaxBatchRows)
+        return std::nullopt;
+    return value;
+}
+
 void ParseRunOptions(const std::string& line, CommandLine& result) {
     result.DryRun = line.find("--dry-run") != std::string::npos;
     auto bad = [&](const std::string& option) {
@@ -81,26 +98,11 @@ void ParseRunOptions(const std::string& line, CommandLine& result) {
         if (!result.DeleteLimit)
             bad("--delete-limit=" + value);
     }
-}
-
-// The N of "--batch=N": decimal digits up to the next blank.
-std::optional<int> BatchRowsIn(const std::string& line) {
-    const std::string name = "--batch=";
-    const std::size_t at = line.find(name);
-    if (at == std::string::npos)
-        return std::nullopt;
-    std::size_t end = at + name.size();
-    long value = 0;
-    const std::size_t start = end;
-    while (end < line.size() && !IsBlank(line[end])) {
-        if (line[end] < '0' || line[end] > '9' || end - start >= 6)
-            return std::nullopt;
-        value = value * 10 + (line[end] - '0');
-        ++end;
+    if (OptionValue(line, "--batch=", value)) {
+        result.BatchRows = BatchRows(value);
+        if (!result.BatchRows)
+            bad("--batch=" + value);
     }
-    if (end == start || value > 100000)
-        return std::nullopt;
-    return static_cast<int>(value);
 }
 
 }  // namespace
@@ -127,7 +129,6 @@ CommandLine ParseCommandLine(const std::string& line) {
     result.SysTray = line.find("-t") != std::string::npos;
     result.Quiet = line.find("-v") != std::string::npos;
     ParseRunOptions(line, result);
-    result.BatchRows = BatchRowsIn(line);
     const std::size_t f = line.find("-f");
     if (f != std::string::npos) {
         result.RunFile = true;

@@ -27,7 +27,8 @@ struct CommandLine {
     std::string BadOption;
     // "--batch=N": rows a job reads and writes at a time (0 row by row); the
     // name holds none of the switches above, so it leaves them alone. Not
-    // set when absent or when N is not a whole number from 0 to 100000.
+    // set when absent or when N is not a whole number from 0 to 100000 (a
+    // bad option then).
     std::optional<int> BatchRows;
 };
 

@@ -312,7 +312,6 @@ void PipelineRun::PrepareJobs() {
     jobOptions.DryRun = m_options.DryRun;
     jobOptions.DeleteLimit = std::max(0, m_options.DeleteLimit.value_or(m_settings.DeleteLimit));
     jobOptions.Changes = m_changes.IsOpen() ? &m_changes : nullptr;
-    jobOptions.CountRows = !m_options.SummaryPath.empty();
     for (_VSM_INFO& job : m_pipeline.Jobs) {
         if (WriteSteps())
             ProtocolFile().WriteStep(Text(kTextInitJob) + ": " + job.Name);

@@ -87,6 +87,18 @@ private slots:
         QVERIFY(started.Output.isEmpty());
     }
 
+    // A run option's bad value stops the desktop program as it stops an
+    // unattended run: the option named, status 2, no window.
+    void BadOptionValueIsRefusedBeforeTheDesktop() {
+        const Started started =
+            RunVesmar({"--batch=12k"}, {}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+        QCOMPARE(started.Status, 2);
+        QVERIFY2(started.Errors.contains(
+                     QStringLiteral("Неверное значение параметра командной строки: --batch=12k")),
+                 qPrintable(started.Errors));
+        QVERIFY(!started.Errors.contains(QStringLiteral("дисплей")));
+    }
+
     void HeadlessRunNeedsNoDisplay() {
         const Started started = RunVesmar({"-f", "/nonexistent/file.ppl", "-v"}, {},
                                           {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});

@@ -4,6 +4,7 @@
 // the other rows are written; jobs with per-row side effects run row by row.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -157,10 +158,13 @@ TEST_P(BatchModeTest, FailingRowsAreReportedAsInRowMode) {
 
 // REPLACE and FULL over a destination that holds equal rows, changed rows,
 // rows the source lacks and misses rows the source has.
-void FillDestination(const std::string& dest, Dbms dbms, const std::string& source) {
+void FillDestination(const std::string& dest, Dbms dbms, const std::string& source,
+                     int lastId = 2000) {
     MakeTable(dest, dbms, "loaded");
-    const Rows rows = QueryRows(source, "select id, name, amount, made, stamp, note from src "
-                                        "where id <= 2000 order by id");
+    const Rows rows = QueryRows(source,
+                                "select id, name, amount, made, stamp, note from src "
+                                "where id <= " +
+                                    std::to_string(lastId) + " order by id");
     std::vector<std::string> inserts;
     // MariaDB reads backslashes in literals as escapes.
     auto quoted = [dbms](const std::string& value) {
@@ -360,6 +364,240 @@ TEST_P(BatchModeTest, LostDestinationLeavesNothingReportedWrongly) {
         ++reported;
     }
     EXPECT_GE(reported, 1u) << run.Protocol;
+}
+
+// "+" values are counted in memory in batch mode and come out as row mode's:
+// over an empty table (counting on from the value the field held), over
+// rows already there, with 64-bit numbers, a step down, and rows that fail
+// (a failing row takes no number, its batch is replayed).
+TEST_P(BatchModeTest, NextValuesAreRowModes) {
+    struct Case {
+        const char* name;
+        const char* type;   // of the numbered column
+        const char* value;  // its value in the map
+        const char* check;  // what the destination refuses
+        std::vector<std::string> before;
+        // The quantity read and its column: one that does not fit fails its
+        // row before the row is sent.
+        const char* qty = "qty";
+        const char* qtyType = "integer";
+    };
+    const Case cases[] = {
+        {"empty table", "integer", "+1", "qty > 0", {}},
+        {"empty table, first row fails", "integer", "+1", "qty <> 1", {}},
+        {"empty table, a whole batch fails", "integer", "+2", "qty not between 1 and 12", {}},
+        {"rows, every 13th fails",
+         "bigint",
+         "+5",
+         "qty % 13 <> 0",
+         {"insert into numbered values (3000000000, 'x', 2)"}},
+        {"rows, step down",
+         "smallint",
+         "+-1",
+         "qty <> 20",
+         {"insert into numbered values (100, 'x', 2)", "insert into numbered values (7, 'y', 2)"}},
+        {"empty table, first rows do not fit",
+         "integer",
+         "+1",
+         "qty > 0",
+         {},
+         "case when qty < 3 then 100000 + qty else qty end",
+         "smallint"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string source = FreshDatabase(Dbms::Sqlite, dir);
+        ExecSql(source, {"create table codes (code varchar(10), qty integer)",
+                         "insert into codes with recursive n(i) as (select 1 union all select "
+                         "i + 1 from n where i < 45) select 'c' || (100 + i), i from n"});
+        JobText job;
+        job.Name = "Нумерация";
+        job.Source = std::string("select code, ") + c.qty + " as qty from codes order by code";
+        job.Table = "numbered";
+        job.Columns = std::string("NUM=") + c.value + "; CODE=$CODE; QTY=$QTY";
+        std::vector<Rows> tables;
+        std::vector<RunResult> runs;
+        for (const int batchRows : {0, 10}) {
+            const std::string dest = FreshDatabase(GetParam(), dir);
+            ASSERT_FALSE(dest.empty());
+            ExecSql(dest, {std::string("create table numbered (num ") + c.type +
+                           ", code varchar(10), qty " + c.qtyType + ", check (" + c.check + "))"});
+            ExecSql(dest, c.before);
+            RunOptions options;
+            options.Type = kTransfer;
+            options.BatchRows = batchRows;
+            runs.push_back(RunPipelineText(dir, PipelineText("", source, dest, {job}), options));
+            tables.push_back(QueryRows(dest, "select code, num, qty from numbered order by code"));
+        }
+        EXPECT_EQ(runs[1].Protocol.find("Пакетный режим"), std::string::npos) << runs[1].Protocol;
+        EXPECT_EQ(runs[1].Outcome.Errors, runs[0].Outcome.Errors) << runs[1].Protocol;
+        // The messages name the database, which differs.
+        const std::regex database("vesmar_t[0-9a-z_]+");
+        EXPECT_EQ(std::regex_replace(Comparable(runs[1].Protocol), database, "db"),
+                  std::regex_replace(Comparable(runs[0].Protocol), database, "db"));
+        EXPECT_EQ(tables[1], tables[0]);
+        EXPECT_GT(tables[0].size(), c.before.size()) << runs[0].Protocol;
+    }
+}
+
+// A REPLACE row takes a "+" value only when its lookup found no row: such a
+// job runs row by row and says so.
+TEST_P(BatchModeTest, NextValuesOfReplaceRunRowByRow) {
+    TempDir dir;
+    const std::string source = FreshDatabase(Dbms::Sqlite, dir);
+    const std::string dest = FreshDatabase(GetParam(), dir);
+    ASSERT_FALSE(dest.empty());
+    ExecSql(source,
+            {"create table codes (id integer, qty integer)", "insert into codes values (1, 10)",
+             "insert into codes values (2, 20)", "insert into codes values (3, 30)"});
+    ExecSql(dest,
+            {"create table stock (id integer not null, num integer, qty integer)",
+             "create unique index stock_id on stock (id)", "insert into stock values (2, 7, 5)"});
+    JobText job;
+    job.Name = "Остатки";
+    job.Source = "select id, qty from codes order by id";
+    job.Process = "REPLACE";
+    job.Table = "stock";
+    job.Columns = "K:ID=$ID; N:NUM=+1; QTY=$QTY";
+    RunOptions options;
+    options.BatchRows = 100;
+    const RunResult run = RunPipelineText(dir, PipelineText("", source, dest, {job}), options);
+
+    EXPECT_EQ(run.Outcome.Errors, 0) << run.Protocol;
+    EXPECT_EQ(CountOf(run.Protocol,
+                      "Пакетный режим: задание выполняется построчно (значения "
+                      "полей, зависящие от приемника или других строк)"),
+              1)
+        << run.Protocol;
+    EXPECT_EQ(QueryRows(dest, "select id, num, qty from stock order by id"),
+              (Rows{{"1", "8", "10"}, {"2", "7", "20"}, {"3", "9", "30"}}));
+}
+
+// A source row that cannot be fetched fails on its own: the row before it,
+// left as it was, stays counted as unchanged, in row and in batch mode.
+TEST(BatchModeFetchTest, AFailedFetchLeavesTheRowBeforeItUnchanged) {
+    TempDir dir;
+    const std::string served = FreshDatabase(Dbms::Postgres, dir);
+    if (served.empty())
+        GTEST_SKIP() << "no PostgreSQL server";
+    ExecSql(served, {"create table codes (id integer primary key, qty integer)",
+                     "insert into codes select i, i * 10 from generate_series(1, 6) i"});
+    // Read through a cursor two rows at a time, the fetch of rows 3 and 4
+    // fails (a division by zero in row 4).
+    const std::string source =
+        WithAttribute(WithAttribute(served, "UseDeclareFetch", "1"), "Fetch", "2");
+    JobText job;
+    job.Name = "Остатки";
+    job.Source = "select id, qty / (id - 4) * 0 + qty as qty from codes order by id";
+    job.Process = "REPLACE";
+    job.Table = "stock";
+    job.Columns = "K:ID=$ID; QTY=$QTY";
+    for (const int batchRows : {0, 10}) {
+        SCOPED_TRACE(batchRows);
+        const std::string dest = FreshDatabase(Dbms::Sqlite, dir);
+        ExecSql(dest, {"create table stock (id integer primary key, qty integer)",
+                       "insert into stock values (1, 10)", "insert into stock values (2, 20)"});
+        RunOptions options;
+        options.Type = kTransfer;
+        options.BatchRows = batchRows;
+        const RunResult run = RunPipelineText(dir, PipelineText("", source, dest, {job}), options);
+        ASSERT_EQ(run.Outcome.Jobs.size(), 1u) << run.Protocol;
+        const JobCounts& counts = run.Outcome.Jobs[0].Counts;
+        EXPECT_EQ(counts.Read, 2) << run.Protocol;
+        EXPECT_EQ(counts.Table.Unchanged, 2) << run.Protocol;
+        EXPECT_GE(counts.Failed, 1) << run.Protocol;
+        EXPECT_GE(run.Outcome.Errors, 1) << run.Protocol;
+    }
+}
+
+// The summary and the change log without what differs from run to run:
+// times, durations and the run's own folder.
+std::string Normalised(const std::filesystem::path& path) {
+    std::string text = ReadFileBytes(path.string());
+    text =
+        std::regex_replace(text, std::regex(R"re("(start|end|run)": ?"[^"]*")re"), "\"$1\":\"\"");
+    text = std::regex_replace(text, std::regex(R"re("seconds": ?[0-9.eE+-]+)re"), "\"seconds\":0");
+    return std::regex_replace(text, std::regex(R"(/run\d+/)"), "/run/");
+}
+
+// The run summary and the change log of a batch-mode run are those of the
+// row-mode run of the same pipeline: inserts, updates with their old and new
+// values, unchanged rows, FULL's deletions, and rows that fail inside a
+// batch (which is replayed and records only what the replay did).
+TEST_P(BatchModeTest, SummaryAndChangeLogAreRowModes) {
+    struct Case {
+        const char* process;
+        bool filled;   // the destination holds equal, changed and extra rows
+        bool failing;  // two rows fail inside their batches
+    };
+    const Case cases[] = {{"ADD", false, false},
+                          {"ADD", false, true},
+                          {"REPLACE", true, false},
+                          {"REPLACE", true, true},
+                          {"FULL", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.process) + (c.failing ? " with failing rows" : ""));
+        TempDir dir;
+        const std::string source = FreshDatabase(Dbms::Sqlite, dir);
+        MakeSource(source);
+        JobText job = AddJob("loaded");
+        job.Process = c.process;
+        job.Source =
+            "select id, name, amount, made, stamp, note from src where id <= 450 "
+            "order by id";
+        std::vector<std::string> summaries;
+        std::vector<std::string> changeLogs;
+        std::vector<RunResult> runs;
+        for (const int batchRows : {0, 64}) {
+            const std::string dest = FreshDatabase(GetParam(), dir);
+            ASSERT_FALSE(dest.empty());
+            if (c.filled) {
+                FillDestination(dest, GetParam(), source, 400);
+            } else {
+                MakeTable(dest, GetParam(), "loaded");
+            }
+            if (c.failing) {
+                // Rows 15 (an insert) and 27 (an update in REPLACE) meet
+                // their name and note on other rows.
+                std::vector<std::string> taken = {
+                    "create unique index loaded_name on loaded (name, note)"};
+                for (const char* id : {"15", "27"}) {
+                    const Rows row = QueryRows(
+                        source, std::string("select name, note from src where id = ") + id);
+                    std::string name = row[0][0];
+                    for (std::size_t at = name.find('\''); at != std::string::npos;
+                         at = name.find('\'', at + 2)) {
+                        name.insert(at, 1, '\'');
+                    }
+                    taken.push_back(std::string("insert into loaded (id, name, note) values (-") +
+                                    id + ", '" + name + "', '" + row[0][1] + "')");
+                }
+                ExecSql(dest, taken);
+            }
+            RunOptions options;
+            options.Type = kTransfer;
+            options.BatchRows = batchRows;
+            const std::string name = std::to_string(batchRows);
+            options.Run.SummaryPath = (dir.Path() / ("summary" + name + ".json")).string();
+            options.Run.ChangesPath = (dir.Path() / ("changes" + name + ".jsonl")).string();
+            runs.push_back(RunPipelineText(dir, PipelineText("", source, dest, {job}), options));
+            summaries.push_back(Normalised(options.Run.SummaryPath));
+            changeLogs.push_back(Normalised(options.Run.ChangesPath));
+        }
+        const RunResult& rowRun = runs[0];
+        const RunResult& batchRun = runs[1];
+        EXPECT_EQ(rowRun.Outcome.Errors, c.failing ? 2 : 0) << rowRun.Protocol;
+        EXPECT_EQ(batchRun.Protocol.find("Пакетный режим"), std::string::npos) << batchRun.Protocol;
+        EXPECT_EQ(summaries[1], summaries[0]);
+        EXPECT_EQ(changeLogs[1], changeLogs[0]);
+        // The log is there and holds what the run did.
+        EXPECT_NE(changeLogs[0].find("\"operation\":\"insert\""), std::string::npos);
+        if (c.filled) {
+            EXPECT_NE(changeLogs[0].find("\"operation\":\"update\""), std::string::npos);
+        }
+        EXPECT_NE(summaries[0].find("\"rows_read\": 450"), std::string::npos) << summaries[0];
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, BatchModeTest, ::testing::ValuesIn(AllDbms()),

@@ -110,7 +110,13 @@ TEST(CommandLineTest, RunOptionValues) {
                        {"--delete-limit=", "--delete-limit="},
                        {"--delete-limit=-1", "--delete-limit=-1"},
                        {"--summary= -f x", "--summary="},
-                       {"--changes=", "--changes="}};
+                       {"--changes=", "--changes="},
+                       {"-f x.ppl --batch=12k", "--batch=12k"},
+                       {"--batch=-1 -f x.ppl", "--batch=-1"},
+                       {"--batch=100001", "--batch=100001"},
+                       {"--batch=99999999999999999999", "--batch=99999999999999999999"},
+                       {"--batch=+5", "--batch=+5"},
+                       {"--batch= -f x.ppl", "--batch="}};
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.line);
         EXPECT_EQ(ParseCommandLine(b.line).BadOption, b.option);
@@ -139,6 +145,9 @@ TEST(CommandLineTest, BatchOptionLeavesTheSwitchesAlone) {
         SCOPED_TRACE(c.line);
         const CommandLine parsed = ParseCommandLine(c.line);
         EXPECT_EQ(parsed.BatchRows.value_or(-1), c.batchRows);
+        // A value it cannot take is refused, like the other options' values.
+        EXPECT_EQ(parsed.BadOption.empty(),
+                  std::string(c.line).find("--batch=") == std::string::npos || c.batchRows >= 0);
         EXPECT_TRUE(parsed.RunFile);
         EXPECT_EQ(parsed.File, "x.ppl");
     }

@@ -109,6 +109,26 @@ TEST_F(VesmarCommandTest, RowErrorsExitWithOne) {
         << result.Errors;
 }
 
+// A run option with a value it cannot take stops the run before anything
+// is read, with exit status 2 and the option named; a good value runs.
+TEST_F(VesmarCommandTest, BadOptionValuesStopTheRun) {
+    const std::string path = WritePipeline("ok.ppl", "K:ID(I)=$ID;NAME(VA,20)=$NAME");
+    for (const char* option :
+         {"--batch=12k", "--batch=-1", "--batch=100001", "--delete-limit=abc"}) {
+        SCOPED_TRACE(option);
+        const CommandResult result = Run("-f " + path + " " + option);
+        EXPECT_EQ(result.Status, 2) << result.Errors;
+        EXPECT_NE(result.Errors.find(FormatString(kTextBadOptionValue, {option})),
+                  std::string::npos)
+            << result.Errors;
+    }
+    EXPECT_TRUE(test::QueryRows(m_connect, "select id from copy").empty());
+    const CommandResult good = Run("-f " + path + " --batch=50 -v");
+    EXPECT_EQ(good.Status, 0) << good.Errors;
+    EXPECT_EQ(test::QueryRows(m_connect, "select id, name from copy"),
+              (std::vector<std::vector<std::string>>{{"1", "Гайка"}}));
+}
+
 // A job that cannot be prepared did not run: that is no clean run either.
 TEST_F(VesmarCommandTest, FailedPreparationExitsWithOne) {
     const std::string path = WritePipeline("bad.ppl", "K:ID(I)=$ID;NAME(VA,20)=$MISSING");
