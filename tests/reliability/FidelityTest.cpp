@@ -1218,6 +1218,38 @@ TEST_P(UuidTest, UuidsArriveAsTheirText) {
 
 INSTANTIATE_TEST_SUITE_P(Destinations, UuidTest, ::testing::ValuesIn(AllDbms()), DestinationName);
 
+// SQLite keeps whatever text a TIME column is given: a text that is no time
+// of day fails its row, naming the field and the text, and the other rows
+// arrive with their fractions.
+class TimeTextTest : public OneSourceTest {};
+
+TEST_P(TimeTextTest, ATextThatIsNoTimeFailsItsRow) {
+    Open(Dbms::Sqlite);
+    ExecSql(m_source,
+            {"create table tt (id integer not null, t time)",
+             "insert into tt values (1, '07:08:09.5')", "insert into tt values (2, 'not a time')",
+             "insert into tt values (3, '24:00:00')", "insert into tt values (4, '12:00')"});
+    ExecSql(m_dest, {"create table ttd (id integer not null, t " +
+                         std::string(On(m_destDbms, "time", "time(6)", "time(6)")) + ")",
+                     "create unique index ttd_id on ttd (id)"});
+    const RunResult run =
+        RunJob(m_dir, m_source, m_dest,
+               Job("Не время", "select id, t from tt order by id", "ADD", "ttd", "K:ID=$ID; T=$T"));
+    EXPECT_EQ(run.Outcome.Errors, 2) << run.Protocol;
+    for (const char* text : {"not a time", "24:00:00"}) {
+        EXPECT_NE(run.Protocol.find(FormatString(kTextValueNotConverted, {"t", text})),
+                  std::string::npos)
+            << text << "\n"
+            << run.Protocol;
+    }
+    Rows rows = QueryRows(m_dest, "select id, t from ttd order by id");
+    for (auto& row : rows) row[1] = PlainTime(row[1]);
+    EXPECT_EQ(rows, (Rows{{"1", "07:08:09.5"}, {"4", "12:00:00"}})) << run.Protocol;
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, TimeTextTest, ::testing::ValuesIn(AllDbms()),
+                         DestinationName);
+
 // MariaDB's signed TINYINT and its UNSIGNED integers keep their values, also
 // a BIGINT UNSIGNED beyond the signed 64-bit range; where the destination
 // cannot hold one, its row fails.
