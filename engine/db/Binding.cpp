@@ -6,9 +6,12 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include "engine/db/Catalog.h"
 #include "res/ErrorText.h"
+#include "res/StringTable.h"
+#include "res/TextIds.h"
 
 namespace vesmar {
 namespace {
@@ -29,18 +32,14 @@ bool IsDateCType(int cType) {
     return cType == SQL_C_DATE || cType == SQL_C_TIME || cType == SQL_C_TIMESTAMP;
 }
 
-// Characters of a date ("yyyy-mm-dd"), time ("hh:mm:ss") or timestamp
-// without fraction: the smallest column size that holds the whole value.
+// Characters of a date ("yyyy-mm-dd") or timestamp without fraction: the
+// smallest column size that holds the whole value.
 SQLULEN DateTextSize(int cType) {
-    switch (cType) {
-        case SQL_C_DATE:
-            return 10;
-        case SQL_C_TIME:
-            return 8;
-        default:
-            return 19;
-    }
+    return cType == SQL_C_DATE ? 10 : 19;
 }
+
+// Characters of the longest time text, "hh:mm:ss.fffffffff".
+constexpr SQLULEN kTimeTextChars = 18;
 
 std::string Diagnostic(SQLHSTMT statement) {
     return DiagnosticText(SQL_HANDLE_STMT, statement);
@@ -209,7 +208,8 @@ void SetIndicator(_FLD_INFO& parameter) {
         value.Indicator = SQL_DATA_AT_EXEC;
     } else if (value.IsNull()) {
         value.Indicator = SQL_NULL_DATA;
-    } else if (value.CType == SQL_C_CHAR) {
+    } else if (value.BoundCType() == SQL_C_CHAR) {
+        value.WriteBoundText();
         value.Indicator = SQL_NTS;
     } else {
         value.Indicator = value.BufferLength;
@@ -226,10 +226,10 @@ constexpr std::size_t kDigestWords = 6;
 std::array<std::uintptr_t, kDigestWords> DigestOf(const _FLD_INFO& field) {
     const CDataValue& value = field.Data;
     const bool atExecution = SendsAtExecution(field);
-    return {reinterpret_cast<std::uintptr_t>(atExecution ? nullptr : value.Buffer),
+    return {reinterpret_cast<std::uintptr_t>(atExecution ? nullptr : value.BoundBuffer()),
             reinterpret_cast<std::uintptr_t>(&value.Indicator),
-            static_cast<std::uintptr_t>(value.CType),
-            static_cast<std::uintptr_t>(atExecution ? 0 : value.BufferLength),
+            static_cast<std::uintptr_t>(value.BoundCType()),
+            static_cast<std::uintptr_t>(atExecution ? 0 : value.BoundLength()),
             static_cast<std::uintptr_t>(field.SqlType),
             static_cast<std::uintptr_t>(atExecution)};
 }
@@ -278,7 +278,7 @@ bool BindParameters(const ConnectionInfo& info, SQLHSTMT statement, FieldList& p
         SetIndicator(parameter);
 
         SQLSMALLINT odbcType = static_cast<SQLSMALLINT>(sqlType);
-        SQLPOINTER pointer = value.Buffer;
+        SQLPOINTER pointer = value.BoundBuffer();
         if (SendsAtExecution(parameter)) {
             parameter.Length = TypeInfoOf(info, sqlType).ColumnSize;
             // The token SQLParamData hands back names the parameter.
@@ -301,10 +301,18 @@ bool BindParameters(const ConnectionInfo& info, SQLHSTMT statement, FieldList& p
                 parameter.Precision < 0 || parameter.Precision > 9 ? 9 : parameter.Precision);
             columnSize = digits > 0 ? 20 + static_cast<SQLULEN>(digits) : 19;
         }
+        // A time goes as its text, which every driver takes into a time
+        // column with its fraction (a time record has none, and MariaDB
+        // refuses a timestamp record or a text declared as a time).
+        if (value.CType == SQL_C_TIME) {
+            odbcType = SQL_VARCHAR;
+            columnSize = kTimeTextChars;
+            digits = 0;
+        }
         SQLRETURN rc =
             SQLBindParameter(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT,
-                             static_cast<SQLSMALLINT>(value.CType), odbcType, columnSize, digits,
-                             pointer, value.BufferLength, &value.Indicator);
+                             static_cast<SQLSMALLINT>(value.BoundCType()), odbcType, columnSize,
+                             digits, pointer, value.BoundLength(), &value.Indicator);
         if (!Succeeded(rc)) {
             error = GetErrorText(121, parameter.FieldName + "\n" + Diagnostic(statement));
             return false;
@@ -324,8 +332,8 @@ bool BindColumns(const ConnectionInfo& info, SQLHSTMT statement, FieldList& fiel
             continue;
         }
         SQLRETURN rc = SQLBindCol(statement, static_cast<SQLUSMALLINT>(i + 1),
-                                  static_cast<SQLSMALLINT>(value.CType), value.Buffer,
-                                  value.BufferLength, &value.Indicator);
+                                  static_cast<SQLSMALLINT>(value.BoundCType()), value.BoundBuffer(),
+                                  value.BoundLength(), &value.Indicator);
         if (!Succeeded(rc)) {
             error = GetErrorText(122, field.FieldName + "\n" + Diagnostic(statement));
             return false;
@@ -353,6 +361,7 @@ SQLRETURN FetchRow(SQLHSTMT statement, FieldList& fields, std::string& error) {
     }
     SQLRETURN result = rc;
     bool cutLeft = false;
+    std::string unreadable;  // the first value that does not read as its type
     for (std::size_t i = 0; i < fields.size(); ++i) {
         _FLD_INFO& field = fields[i];
         CDataValue& value = field.Data;
@@ -381,6 +390,12 @@ SQLRETURN FetchRow(SQLHSTMT statement, FieldList& fields, std::string& error) {
             value.SetNull(true);
         } else {
             value.SetNull(false);
+            if (!value.ReadBoundText() && unreadable.empty()) {
+                unreadable =
+                    FormatString(kTextValueNotConverted,
+                                 {field.FieldName,
+                                  static_cast<const char*>(std::as_const(value).BoundBuffer())});
+            }
             // A bound byte string shorter than its buffer: the rest of the
             // buffer still holds the previous row's bytes.
             if (value.CType == SQL_C_BINARY && !value.LongData && value.Indicator >= 0 &&
@@ -389,6 +404,10 @@ SQLRETURN FetchRow(SQLHSTMT statement, FieldList& fields, std::string& error) {
                             static_cast<std::size_t>(value.BufferLength - value.Indicator));
             }
         }
+    }
+    if (!unreadable.empty()) {
+        error = unreadable;
+        return SQL_ERROR;
     }
     if (rc == SQL_SUCCESS_WITH_INFO && result == rc && onlyCut && !cutLeft) {
         error.clear();

@@ -27,6 +27,17 @@ bool IsTimestampSqlType(int sqlType) {
     return sqlType == SQL_TIMESTAMP || sqlType == SQL_TYPE_TIMESTAMP;
 }
 
+bool IsTimeSqlType(int sqlType) {
+    return sqlType == SQL_TIME || sqlType == SQL_TYPE_TIME;
+}
+
+// sqliteodbc describes every TIME column with no digits of the second, but
+// SQLite keeps a time as the text it is given: any fraction.
+void TakeSqliteTimeDigits(const ConnectionInfo& info, _FLD_INFO& field) {
+    if (info.DbmsName == "SQLite" && IsTimeSqlType(field.SqlType))
+        field.Precision = -1;
+}
+
 // Every SQLite integer column holds 64-bit integers, whatever its declared
 // type (sqliteodbc describes INTEGER as 32 bits): true when the field became
 // a BIGINT.
@@ -38,19 +49,20 @@ bool WidenSqliteInteger(const ConnectionInfo& info, _FLD_INFO& field) {
     return true;
 }
 
-// A timestamp column gets no more digits of the second than its data source
-// keeps: sqliteodbc writes a timestamp as text with milliseconds, MariaDB
-// keeps microseconds at most.
+// A timestamp or time column gets no more digits of the second than its
+// data source keeps: sqliteodbc writes a timestamp as text with
+// milliseconds (a time goes as the text it is), MariaDB keeps microseconds
+// at most.
 void LimitStoredFraction(const ConnectionInfo& info, _FLD_INFO& field) {
+    TakeSqliteTimeDigits(info, field);
+    const bool mariaDb = info.DbmsName == "MariaDB" || info.DbmsName == "MySQL";
     int most = -1;
-    if (info.DbmsName == "SQLite")
+    if (info.DbmsName == "SQLite" && IsTimestampSqlType(field.SqlType))
         most = 3;
-    else if (info.DbmsName == "MariaDB" || info.DbmsName == "MySQL")
+    else if (mariaDb && (IsTimestampSqlType(field.SqlType) || IsTimeSqlType(field.SqlType)))
         most = 6;
-    if (most >= 0 && IsTimestampSqlType(field.SqlType) &&
-        (field.Precision < 0 || field.Precision > most)) {
+    if (most >= 0 && (field.Precision < 0 || field.Precision > most))
         field.Precision = most;
-    }
 }
 
 // True when a type name says "unsigned" (MariaDB's "BIGINT UNSIGNED").
@@ -278,7 +290,7 @@ struct ColumnFact {
 // size as 255 characters and a numeric without a precision as 28 digits
 // with 6 decimals, although they take texts of any length and numbers of any
 // scale; MariaDB's driver does not tell the digits of the second of a
-// DATETIME or TIMESTAMP column. Found by the table's schema, or where none
+// DATETIME, TIMESTAMP or TIME column. Found by the table's schema, or where none
 // is given among the tables visible (PostgreSQL's search path, MariaDB's
 // current database). Empty elsewhere and when the catalog does not answer.
 std::vector<ColumnFact> CatalogFacts(const ConnectionInfo& info, const std::string* schema,
@@ -300,7 +312,8 @@ std::vector<ColumnFact> CatalogFacts(const ConnectionInfo& info, const std::stri
                     "select column_name, 'datetime', datetime_precision "
                     "from information_schema.columns where table_name = ? and ") +
                 (schema != nullptr ? "table_schema = ?" : "table_schema = database()") +
-                " and data_type in ('datetime', 'timestamp') and datetime_precision is not null";
+                " and data_type in ('datetime', 'timestamp', 'time')"
+                " and datetime_precision is not null";
     } else {
         return facts;
     }
@@ -350,7 +363,8 @@ void TakeStoredRange(const ConnectionInfo& info, const std::vector<ColumnFact>& 
                    (field.SqlType == SQL_NUMERIC || field.SqlType == SQL_DECIMAL)) {
             field.Length = kUnconstrainedDigits;
             field.Precision = -1;
-        } else if (fact.Type == "datetime" && IsTimestampSqlType(field.SqlType)) {
+        } else if (fact.Type == "datetime" &&
+                   (IsTimestampSqlType(field.SqlType) || IsTimeSqlType(field.SqlType))) {
             field.Precision = fact.Digits;
         }
         return;
@@ -421,10 +435,12 @@ bool ReadColumns(const ConnectionInfo& info, FieldList& fields, const std::strin
         if (field.Length <= 0 && (field.SqlType == SQL_BINARY || field.SqlType == SQL_VARBINARY))
             field.SqlType = SQL_LONGVARBINARY;
         field.Precision = indicators[4] == SQL_NULL_DATA ? 0 : decimalDigits;
-        // A timestamp whose digits of the second the data source does not
-        // tell (MariaDB) may hold any fraction.
-        if (indicators[4] == SQL_NULL_DATA && IsTimestampSqlType(field.SqlType))
+        // A timestamp or time whose digits of the second the data source
+        // does not tell (MariaDB) may hold any fraction.
+        if (indicators[4] == SQL_NULL_DATA &&
+            (IsTimestampSqlType(field.SqlType) || IsTimeSqlType(field.SqlType))) {
             field.Precision = -1;
+        }
         field.Nullable = indicators[5] == SQL_NULL_DATA ? 0 : nullable;
         field.Unsigned = IsIntegerSqlType(field.SqlType) && ContainsUnsigned(field.TypeText);
         TakeStoredRange(info, facts, field);
@@ -576,6 +592,7 @@ bool DescribeQuery(const ConnectionInfo& info, const ReferenceLists& lists, Fiel
             }
         }
         WidenSqliteInteger(info, field);
+        TakeSqliteTimeDigits(info, field);
         PrepareFieldValue(field);
         fields.push_back(std::move(field));
     }

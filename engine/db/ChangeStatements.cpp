@@ -99,6 +99,13 @@ std::string SizeOf(const ConnectionInfo& info, const _FLD_INFO& field) {
                 if (digits > 0)
                     std::snprintf(size, sizeof size, "(%i)", digits);
             }
+            // PostgreSQL's TIME keeps six digits unless told fewer: as many
+            // as the source has, so the copy holds what the source holds.
+            if (info.DbmsName == "PostgreSQL" &&
+                (field.SqlType == SQL_TIME || field.SqlType == SQL_TYPE_TIME) &&
+                field.Precision >= 0 && field.Precision < 6) {
+                std::snprintf(size, sizeof size, "(%i)", field.Precision);
+            }
             break;
         default:
             break;

@@ -114,6 +114,7 @@ bool AppendValue(const CDataValue& value, std::string& out) {
         case SQL_C_TIME:
             AppendFormatted(out, "%02u:%02u:%02u", value.TimeBuffer->hour, value.TimeBuffer->minute,
                             value.TimeBuffer->second);
+            AppendFraction(out, value.TimeFraction);
             return true;
         case SQL_C_TIMESTAMP: {
             const SQL_TIMESTAMP_STRUCT& t = *value.TimestampBuffer;

@@ -379,6 +379,46 @@ std::string FormatTime(int hour, int minute, int second) {
     return text;
 }
 
+// "hh:mm:ss" and, when the second has a fraction, "." and its digits
+// without trailing zeros, into `out` (at least 19 bytes); the length
+// written. Parts outside their range are written as they are.
+int WriteTimeText(char* out, unsigned hour, unsigned minute, unsigned second,
+                  std::uint32_t fraction) {
+    const auto two = [](char* at, unsigned number) {
+        at[0] = static_cast<char>('0' + number / 10 % 10);
+        at[1] = static_cast<char>('0' + number % 10);
+    };
+    two(out, hour);
+    out[2] = ':';
+    two(out + 3, minute);
+    out[5] = ':';
+    two(out + 6, second);
+    int length = 8;
+    fraction %= 1000000000U;
+    if (fraction != 0) {
+        out[length++] = '.';
+        std::uint32_t unit = 100000000U;
+        while (fraction != 0) {
+            out[length++] = static_cast<char>('0' + fraction / unit);
+            fraction %= unit;
+            unit /= 10;
+        }
+    }
+    out[length] = '\0';
+    return length;
+}
+
+// A time of day with its seconds and fraction; "" for a time outside the day.
+std::string FormatWholeTime(int hour, int minute, int second, std::uint32_t fraction) {
+    if (!IsValidTime(hour, minute, second))
+        return "";
+    char text[24];
+    const int length =
+        WriteTimeText(text, static_cast<unsigned>(hour), static_cast<unsigned>(minute),
+                      static_cast<unsigned>(second), fraction);
+    return std::string(text, static_cast<std::size_t>(length));
+}
+
 std::string FormatTimestamp(const SQL_TIMESTAMP_STRUCT& ts) {
     std::string date = FormatDate(ts.year, ts.month, ts.day);
     std::string time = FormatTime(ts.hour, ts.minute, ts.second);
@@ -431,6 +471,14 @@ bool ReadTime(std::string_view text, std::size_t& pos, DateTimeParts& parts) {
         parts.fraction = static_cast<std::uint32_t>(fraction);
     }
     return true;
+}
+
+// Parses a time of day alone, as a data source writes it.
+bool ParseTimeOfDay(std::string_view text, DateTimeParts& parts) {
+    text = TrimBlanks(text);
+    std::size_t pos = 0;
+    return ReadTime(text, pos, parts) && pos == text.size() &&
+           IsValidTime(parts.hour, parts.minute, parts.second);
 }
 
 // Parses "d.m.yyyy" or "yyyy-mm-dd", optionally followed by a space (or "T")
@@ -531,6 +579,8 @@ void CDataValue::Release() {
     BigValue = 0;
     FloatValue = 0;
     DoubleValue = 0;
+    TimeFraction = 0;
+    m_timeText[0] = '\0';
     m_null = false;
     m_capacity = 0;
     m_charLimit = 0;
@@ -878,6 +928,7 @@ void CDataValue::CloneFrom(const CDataValue& other) {
             break;
         case SQL_C_TIME:
             *TimeBuffer = *other.TimeBuffer;
+            TimeFraction = other.TimeFraction;
             break;
         case SQL_C_TIMESTAMP:
             *TimestampBuffer = *other.TimestampBuffer;
@@ -980,14 +1031,40 @@ bool CDataValue::SetDate(int year, int month, int day) {
     return true;
 }
 
-bool CDataValue::SetTime(int hour, int minute, int second) {
+bool CDataValue::SetTime(int hour, int minute, int second, std::uint32_t fraction) {
     if (CType != SQL_C_TIME && Allocate(SQL_C_TIME, 0) == nullptr)
         return false;
     TimeBuffer->hour = static_cast<SQLUSMALLINT>(hour);
     TimeBuffer->minute = static_cast<SQLUSMALLINT>(minute);
     TimeBuffer->second = static_cast<SQLUSMALLINT>(second);
+    TimeFraction = fraction;
     m_null = false;
     return true;
+}
+
+bool CDataValue::ReadBoundText() {
+    if (CType != SQL_C_TIME)
+        return true;
+    m_timeText[kTimeTextSize - 1] = '\0';
+    const std::string_view text(m_timeText, std::strlen(m_timeText));
+    // A text longer than the buffer was cut: what is left may read as
+    // another time.
+    if (Indicator == SQL_NO_TOTAL || Indicator > static_cast<SQLLEN>(text.size()))
+        return Failed(Fault::Type);
+    DateTimeParts parts;
+    if (!ParseTimeOfDay(text, parts))
+        return Failed(Fault::Type);
+    TimeBuffer->hour = static_cast<SQLUSMALLINT>(parts.hour);
+    TimeBuffer->minute = static_cast<SQLUSMALLINT>(parts.minute);
+    TimeBuffer->second = static_cast<SQLUSMALLINT>(parts.second);
+    TimeFraction = parts.fraction;
+    return true;
+}
+
+void CDataValue::WriteBoundText() {
+    if (CType == SQL_C_TIME)
+        WriteTimeText(m_timeText, TimeBuffer->hour, TimeBuffer->minute, TimeBuffer->second,
+                      TimeFraction);
 }
 
 bool CDataValue::SetTimestamp(int year, int month, int day, int hour, int minute, int second,
@@ -1267,8 +1344,8 @@ bool CDataValue::Assign(const CDataValue& other) {
             done = SetDate(other.DateBuffer->year, other.DateBuffer->month, other.DateBuffer->day);
             break;
         case SQL_C_TIME:
-            done =
-                SetTime(other.TimeBuffer->hour, other.TimeBuffer->minute, other.TimeBuffer->second);
+            done = SetTime(other.TimeBuffer->hour, other.TimeBuffer->minute,
+                           other.TimeBuffer->second, other.TimeFraction);
             break;
         case SQL_C_TIMESTAMP: {
             const SQL_TIMESTAMP_STRUCT& ts = *other.TimestampBuffer;
@@ -1381,17 +1458,20 @@ bool CDataValue::ConvertDate(const SQL_DATE_STRUCT& date) {
     return done;
 }
 
-// A time gives its text, itself, or a timestamp on 1970-01-01.
-bool CDataValue::ConvertTime(const SQL_TIME_STRUCT& time) {
+// A time gives its text (seconds and fraction included), itself, or a
+// timestamp on 1970-01-01; the fraction goes along where the column holds it.
+bool CDataValue::ConvertTime(const SQL_TIME_STRUCT& time, std::uint32_t fraction) {
     const Kind to = KindOfValue(*this);
     bool done = false;
     if (to == Kind::Text) {
-        const std::string text = FormatTime(time.hour, time.minute, time.second);
+        const std::string text = FormatWholeTime(time.hour, time.minute, time.second, fraction);
         done = !text.empty() && StoreText(text, false);
-    } else if (to == Kind::Time) {
-        done = SetTime(time.hour, time.minute, time.second);
-    } else if (to == Kind::Timestamp) {
-        done = SetTimestamp(1970, 1, 1, time.hour, time.minute, time.second, 0);
+    } else if (to == Kind::Time || to == Kind::Timestamp) {
+        if (!FractionFits(fraction, m_scale))
+            return Failed(Fault::Range);
+        done = to == Kind::Time
+                   ? SetTime(time.hour, time.minute, time.second, fraction)
+                   : SetTimestamp(1970, 1, 1, time.hour, time.minute, time.second, fraction);
     }
     return done;
 }
@@ -1406,7 +1486,9 @@ bool CDataValue::ConvertTimestamp(const SQL_TIMESTAMP_STRUCT& ts) {
     } else if (to == Kind::Date) {
         done = SetDate(ts.year, ts.month, ts.day);
     } else if (to == Kind::Time) {
-        done = SetTime(ts.hour, ts.minute, ts.second);
+        if (!FractionFits(ts.fraction, m_scale))
+            return Failed(Fault::Range);
+        done = SetTime(ts.hour, ts.minute, ts.second, ts.fraction);
     } else if (to == Kind::Timestamp) {
         // The fraction of a second goes along where the column holds it.
         if (!FractionFits(ts.fraction, m_scale))
@@ -1501,7 +1583,7 @@ bool CDataValue::Convert(const CDataValue& other) {
             done = ConvertDate(*other.DateBuffer);
             break;
         case Kind::Time:
-            done = ConvertTime(*other.TimeBuffer);
+            done = ConvertTime(*other.TimeBuffer, other.TimeFraction);
             break;
         case Kind::Timestamp:
             done = ConvertTimestamp(*other.TimestampBuffer);
@@ -1585,15 +1667,15 @@ bool CDataValue::FromText(std::string_view text) {
             DateTimeParts parts;
             if (!ParseDateTime(text, parts))
                 return Failed(Fault::Type);
-            if (CType == SQL_C_TIME)
-                return SetTime(parts.hour, parts.minute, parts.second);
             // A time alone names no day.
-            if (!parts.hasDate)
+            if (CType != SQL_C_TIME && !parts.hasDate)
                 return Failed(Fault::Type);
             if (CType == SQL_C_DATE)
                 return SetDate(parts.year, parts.month, parts.day);
             if (!FractionFits(parts.fraction, m_scale))
                 return Failed(Fault::Range);
+            if (CType == SQL_C_TIME)
+                return SetTime(parts.hour, parts.minute, parts.second, parts.fraction);
             return SetTimestamp(parts.year, parts.month, parts.day, parts.hour, parts.minute,
                                 parts.second, parts.fraction);
         }
@@ -1659,6 +1741,7 @@ void CDataValue::Clear() {
             break;
         case SQL_C_TIME:
             *TimeBuffer = SQL_TIME_STRUCT{0, 0, 0};
+            TimeFraction = 0;
             break;
         case SQL_C_TIMESTAMP:
             *TimestampBuffer = SQL_TIMESTAMP_STRUCT{1970, 1, 1, 0, 0, 0, 0};
@@ -1754,7 +1837,8 @@ bool CDataValue::IsEqual(const CDataValue& other) const {
         case SQL_C_TIME:
             return TimeBuffer->hour == other.TimeBuffer->hour &&
                    TimeBuffer->minute == other.TimeBuffer->minute &&
-                   TimeBuffer->second == other.TimeBuffer->second;
+                   TimeBuffer->second == other.TimeBuffer->second &&
+                   TimeFraction == other.TimeFraction;
         case SQL_C_TIMESTAMP: {
             const SQL_TIMESTAMP_STRUCT& a = *TimestampBuffer;
             const SQL_TIMESTAMP_STRUCT& b = *other.TimestampBuffer;

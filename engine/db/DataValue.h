@@ -5,6 +5,10 @@
 // type or be reallocated until it is unbound (long values are never bound).
 // A value also remembers that it holds a NULL; it then reads as the empty
 // value of its type, so texts and conversions stay as they are.
+// A time travels to and from ODBC as its text (BoundBuffer): the ODBC time
+// record has no fraction of a second. It is read back from that text after
+// each fetch (ReadBoundText) and written into it before each execution
+// (WriteBoundText).
 #pragma once
 
 #include <sql.h>
@@ -52,7 +56,7 @@ public:
     bool SetFloat(float value);
     bool SetDouble(double value);
     bool SetDate(int year, int month, int day);
-    bool SetTime(int hour, int minute, int second);
+    bool SetTime(int hour, int minute, int second, std::uint32_t fraction = 0);
     bool SetTimestamp(int year, int month, int day, int hour, int minute, int second,
                       std::uint32_t fraction);
     std::uint8_t GetTinyInt() const;
@@ -86,8 +90,8 @@ public:
     // Equality for the reconciliation of rows: texts byte for byte, but a
     // CHAR value without its trailing blanks; decimal texts as numbers; byte
     // strings by length and bytes; approximate numbers at the significant
-    // digits of the narrower of the two (a real's 7, a double's 15); a
-    // timestamp with its fraction of a second.
+    // digits of the narrower of the two (a real's 7, a double's 15); a time
+    // and a timestamp with its fraction of a second.
     bool IsEqual(const CDataValue& other) const;
     static std::string BytesToHex(const std::uint8_t* bytes, int length);
 
@@ -101,8 +105,22 @@ public:
     // A NUMERIC or DECIMAL (or BIGINT UNSIGNED) held as its decimal text.
     bool IsDecimal() const { return m_decimal; }
     // Decimal digits kept after the point (numbers) or of the second's
-    // fraction (timestamps); -1 when the column does not say.
+    // fraction (times, timestamps); -1 when the column does not say.
     int Scale() const { return m_scale; }
+
+    // What ODBC is given when the value is bound: Buffer as CType with
+    // BufferLength, but for a time its text buffer as SQL_C_CHAR.
+    int BoundCType() const { return CType == SQL_C_TIME ? SQL_C_CHAR : CType; }
+    void* BoundBuffer() { return CType == SQL_C_TIME ? m_timeText : Buffer; }
+    const void* BoundBuffer() const { return CType == SQL_C_TIME ? m_timeText : Buffer; }
+    int BoundLength() const { return CType == SQL_C_TIME ? kTimeTextSize : BufferLength; }
+    // After a fetch into the bound buffer: a time takes the text fetched
+    // ("hh:mm[:ss[.fffffffff]]"); false (Fault::Type) when that text is no
+    // time of day or did not fit. Any other value is left alone.
+    bool ReadBoundText();
+    // Before an execution: a time writes itself into its bound text, with
+    // as many digits of the fraction as it has. Any other value is left alone.
+    void WriteBoundText();
 
     // NULL mark: set by fetching a NULL (the value is also cleared), carried by
     // Assign and Convert, cleared by every setter and by FromText.
@@ -129,8 +147,12 @@ public:
     SQL_TIME_STRUCT* TimeBuffer = nullptr;
     SQL_TIMESTAMP_STRUCT* TimestampBuffer = nullptr;
     void* Buffer = nullptr;
+    std::uint32_t TimeFraction = 0;  // nanoseconds of a time's second
 
 private:
+    // "hh:mm:ss.fffffffff" and its NUL, with room for what a driver may add.
+    static constexpr int kTimeTextSize = 32;
+
     // Storage of the current type (what Buffer points at), null when typeless.
     void* Storage();
     // Makes the owned text or byte buffer hold at least `size` bytes, keeping
@@ -160,7 +182,7 @@ private:
     bool StoreText(std::string_view text, bool padded);
     // Convert from a date, time, timestamp or byte-string value.
     bool ConvertDate(const SQL_DATE_STRUCT& date);
-    bool ConvertTime(const SQL_TIME_STRUCT& time);
+    bool ConvertTime(const SQL_TIME_STRUCT& time, std::uint32_t fraction);
     bool ConvertTimestamp(const SQL_TIMESTAMP_STRUCT& ts);
     bool ConvertBytes(const CDataValue& other);
     bool Failed(Fault fault);
@@ -186,6 +208,8 @@ private:
     // Characters a text may hold (the column size of CHAR and VARCHAR); 0 when
     // only the byte limit BufferLength - 1 applies.
     int m_charLimit = 0;
+    // The text a time is fetched into and sent from.
+    char m_timeText[kTimeTextSize] = {};
 };
 
 inline bool operator==(const CDataValue& a, const CDataValue& b) {

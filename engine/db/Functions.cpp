@@ -17,6 +17,8 @@
 #include "engine/runtime/WaitCursor.h"
 #include "res/AsciiText.h"
 #include "res/ErrorText.h"
+#include "res/StringTable.h"
+#include "res/TextIds.h"
 
 namespace vesmar {
 namespace {
@@ -146,8 +148,8 @@ int EvaluateFunction(ExecutionContext& context, const ConnectionInfo& info, int 
     value.PrepareBuffer(NarrowSqlType(dataType), size, true);
     // A long result is read after the fetch; everything else lands in the bound buffer.
     if (!value.LongData) {
-        SQLRETURN bound = SQLBindCol(h, 1, static_cast<SQLSMALLINT>(value.CType), value.Buffer,
-                                     value.BufferLength, &value.Indicator);
+        SQLRETURN bound = SQLBindCol(h, 1, static_cast<SQLSMALLINT>(value.BoundCType()),
+                                     value.BoundBuffer(), value.BoundLength(), &value.Indicator);
         if (!Succeeded(bound)) {
             const std::string column(reinterpret_cast<const char*>(columnName.data()));
             return fail(GetErrorText(122, column + "\n" + handle.Diagnostic()),
@@ -172,6 +174,12 @@ int EvaluateFunction(ExecutionContext& context, const ConnectionInfo& info, int 
         if (!Succeeded(read))
             return fail(text, ExpandParameters(statement, parameters));
     }
+    if (Succeeded(fetched) && value.Indicator != SQL_NULL_DATA && !value.ReadBoundText()) {
+        const std::string column(reinterpret_cast<const char*>(columnName.data()));
+        return fail(FormatString(kTextValueNotConverted,
+                                 {column, static_cast<const char*>(value.BoundBuffer())}),
+                    ExpandParameters(statement, parameters));
+    }
     result = value.ToText();
     return rc;
 }
@@ -192,8 +200,8 @@ int NextValue(ExecutionContext& context, const ConnectionInfo& info, _FLD_INFO& 
         return -1;
     }
     CDataValue& value = field.Data;
-    if (!Succeeded(SQLBindCol(h, 1, static_cast<SQLSMALLINT>(value.CType), value.Buffer,
-                              value.BufferLength, &value.Indicator))) {
+    if (!Succeeded(SQLBindCol(h, 1, static_cast<SQLSMALLINT>(value.BoundCType()),
+                              value.BoundBuffer(), value.BoundLength(), &value.Indicator))) {
         error = GetErrorText(122, field.FieldName);
         return -1;
     }
@@ -217,6 +225,13 @@ int NextValue(ExecutionContext& context, const ConnectionInfo& info, _FLD_INFO& 
     }
     if (Succeeded(fetched) && value.Indicator != SQL_NULL_DATA) {
         value.SetNull(false);
+        if (!value.ReadBoundText()) {
+            error = FormatString(kTextValueNotConverted,
+                                 {field.FieldName, static_cast<const char*>(value.BoundBuffer())});
+            SQLFreeStmt(h, SQL_UNBIND);
+            value.Assign(before);
+            return -1;
+        }
     } else {
         SQLFreeStmt(h, SQL_UNBIND);
         value.Assign(before);

@@ -74,7 +74,8 @@ LoggedValue LoggedValueOf(const _FLD_INFO& field) {
         case SQL_C_TIME:
             value.Type = LoggedValue::Kind::Text;
             value.Text =
-                IsoTime(data.TimeBuffer->hour, data.TimeBuffer->minute, data.TimeBuffer->second);
+                IsoTime(data.TimeBuffer->hour, data.TimeBuffer->minute, data.TimeBuffer->second) +
+                Fraction(data.TimeFraction);
             break;
         case SQL_C_TIMESTAMP: {
             const SQL_TIMESTAMP_STRUCT& ts = *data.TimestampBuffer;

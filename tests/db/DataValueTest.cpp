@@ -48,6 +48,10 @@ std::string Describe(const CDataValue& v) {
         case SQL_C_TIME:
             std::snprintf(text, sizeof text, "time:%02u:%02u:%02u", v.TimeBuffer->hour,
                           v.TimeBuffer->minute, v.TimeBuffer->second);
+            if (v.TimeFraction != 0) {
+                std::snprintf(text + std::strlen(text), sizeof text - std::strlen(text), ".%09u",
+                              static_cast<unsigned>(v.TimeFraction));
+            }
             return text;
         case SQL_C_TIMESTAMP: {
             const SQL_TIMESTAMP_STRUCT& t = *v.TimestampBuffer;
@@ -114,8 +118,16 @@ Maker Bit(int x) {
 Maker Date(int y, int m, int d) {
     return [=](CDataValue& v) { v.SetDate(y, m, d); };
 }
-Maker Time(int h, int mi, int s) {
-    return [=](CDataValue& v) { v.SetTime(h, mi, s); };
+Maker Time(int h, int mi, int s, std::uint32_t f = 0) {
+    return [=](CDataValue& v) { v.SetTime(h, mi, s, f); };
+}
+// A TIME column's value with `scale` digits of the second (-1: not said).
+Maker TimeColumn(int scale) {
+    return [=](CDataValue& v) { v.PrepareBuffer(SQL_TYPE_TIME, 8, true, scale); };
+}
+// A TIMESTAMP column's value with `scale` digits of the second.
+Maker StampColumn(int scale) {
+    return [=](CDataValue& v) { v.PrepareBuffer(SQL_TYPE_TIMESTAMP, 19, true, scale); };
 }
 Maker Stamp(int y, int m, int d, int h, int mi, int s, std::uint32_t f = 0) {
     return [=](CDataValue& v) { v.SetTimestamp(y, m, d, h, mi, s, f); };
@@ -382,7 +394,7 @@ TEST(DataValueTest, ConvertFollowsTheTableOfTypePairs) {
         {"date to long fails", Date(2003, 12, 31), Long(5), false, "long:5"},
         {"date to bytes fails", Date(2003, 12, 31), Bytes({7}), false, "bytes:0x07"},
         // From time.
-        {"time to text", Time(23, 59, 58), Varchar(40), true, "text:23:59"},
+        {"time to text", Time(23, 59, 58), Varchar(40), true, "text:23:59:58"},
         {"invalid time to text fails", Time(24, 0, 0), Text("x"), false, "text:x"},
         {"time to time", Time(23, 59, 58), Time(1, 2, 3), true, "time:23:59:58"},
         {"time to timestamp", Time(23, 59, 58), Stamp(2000, 1, 1, 5, 5, 5, 5), true,
@@ -454,6 +466,166 @@ TEST(DataValueTest, ConvertFollowsTheTableOfTypePairs) {
         EXPECT_EQ(target.Convert(source), c.ok) << c.name;
         EXPECT_EQ(Describe(target), c.result) << c.name;
         EXPECT_EQ(target.CType, type) << c.name << ": Convert keeps the type";
+    }
+}
+
+// A time keeps its fraction of a second through every conversion into a
+// column that holds it, and fails (Range) where the column holds fewer
+// digits, leaving the value as it was.
+TEST(DataValueTest, TimesKeepTheirFractionOfASecond) {
+    using Fault = CDataValue::Fault;
+    struct Case {
+        const char* name;
+        Maker source;
+        Maker target;
+        bool ok;
+        const char* result;
+        Fault fault;
+    } cases[] = {
+        {"text of 6 digits", Text("12:34:56.789012"), TimeColumn(6), true,
+         "time:12:34:56.789012000", Fault::None},
+        {"text of 3 digits into 6", Text("12:34:56.789"), TimeColumn(6), true,
+         "time:12:34:56.789000000", Fault::None},
+        {"text of 6 digits into 3", Text("12:34:56.789012"), TimeColumn(3), false, "time:00:00:00",
+         Fault::Range},
+        {"trailing zeros fit fewer digits", Text("12:34:56.789000"), TimeColumn(3), true,
+         "time:12:34:56.789000000", Fault::None},
+        {"zero fraction into no digits", Text("12:00:00.000000"), TimeColumn(0), true,
+         "time:12:00:00", Fault::None},
+        {"any fraction into no digits fails", Text("12:00:00.000001"), TimeColumn(0), false,
+         "time:00:00:00", Fault::Range},
+        {"last microsecond of the day", Text("23:59:59.999999"), TimeColumn(6), true,
+         "time:23:59:59.999999000", Fault::None},
+        {"nine digits where the column does not say", Text("23:59:59.999999999"), TimeColumn(-1),
+         true, "time:23:59:59.999999999", Fault::None},
+        {"ten digits are no time", Text("23:59:59.9999999999"), TimeColumn(-1), false,
+         "time:00:00:00", Fault::Type},
+        {"timestamp to time", Stamp(2024, 5, 6, 7, 8, 9, 123456000), TimeColumn(6), true,
+         "time:07:08:09.123456000", Fault::None},
+        {"timestamp to time of fewer digits", Stamp(2024, 5, 6, 7, 8, 9, 123456000), TimeColumn(0),
+         false, "time:00:00:00", Fault::Range},
+        {"time to time of fewer digits", Time(7, 8, 9, 123400000), TimeColumn(3), false,
+         "time:00:00:00", Fault::Range},
+        {"time to time", Time(7, 8, 9, 500000000), TimeColumn(1), true, "time:07:08:09.500000000",
+         Fault::None},
+        {"time to text", Time(7, 8, 9, 500000000), Varchar(40), true, "text:07:08:09.5",
+         Fault::None},
+        {"last microsecond to text", Time(23, 59, 59, 999999000), Varchar(40), true,
+         "text:23:59:59.999999", Fault::None},
+        {"whole second to text", Time(12, 0, 0), Varchar(40), true, "text:12:00:00", Fault::None},
+        {"time to timestamp", Time(7, 8, 9, 123000000), StampColumn(-1), true,
+         "ts:1970-01-01 07:08:09.123000000", Fault::None},
+        {"time to timestamp of fewer digits", Time(7, 8, 9, 123456000), StampColumn(3), false,
+         "ts:0-00-00 00:00:00.0", Fault::Range},
+    };
+    for (const Case& c : cases) {
+        CDataValue source;
+        CDataValue target;
+        c.source(source);
+        c.target(target);
+        EXPECT_EQ(target.Convert(source), c.ok) << c.name;
+        EXPECT_EQ(Describe(target), c.result) << c.name;
+        EXPECT_EQ(target.LastFault(), c.fault) << c.name;
+    }
+    // Assign and copies carry the fraction too.
+    CDataValue time;
+    time.SetTime(23, 59, 59, 999999000);
+    CDataValue assigned;
+    assigned.Assign(time);
+    EXPECT_EQ(Describe(assigned), "time:23:59:59.999999000");
+    EXPECT_EQ(Describe(CDataValue(time)), "time:23:59:59.999999000");
+    // A message shows a time as the fixed format has it.
+    EXPECT_EQ(time.ToText(), "23:59");
+    time.Clear();
+    EXPECT_EQ(Describe(time), "time:00:00:00");
+}
+
+// Data sources write the same time with and without a fraction of zeros
+// (MariaDB pads ".000000", PostgreSQL writes none), and with as many digits
+// as their column has: the fraction compares as a number.
+TEST(DataValueTest, TimesCompareTheirFractionAsANumber) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    } cases[] = {
+        {"12:00:00", "12:00:00.000000", true},        {"12:00:00", "12:00:00.000001", false},
+        {"12:34:56.789", "12:34:56.789000", true},    {"12:34:56.789", "12:34:56.7891", false},
+        {"23:59:59.999999", "23:59:59.999999", true}, {"23:59:59.999999", "23:59:59.999998", false},
+        {"23:59:59.999999", "23:59:59", false},
+    };
+    for (const Case& c : cases) {
+        CDataValue a;
+        CDataValue b;
+        TimeColumn(6)(a);
+        TimeColumn(-1)(b);
+        ASSERT_TRUE(a.FromText(c.a)) << c.a;
+        ASSERT_TRUE(b.FromText(c.b)) << c.b;
+        EXPECT_EQ(a.IsEqual(b), c.equal) << c.a << " and " << c.b;
+        EXPECT_EQ(b.IsEqual(a), c.equal) << c.b << " and " << c.a;
+    }
+}
+
+// A time is bound as its text: it reads back what a driver fetched into
+// that text, refusing what is no time of day or did not fit, and writes the
+// text it sends with the digits of its fraction.
+TEST(DataValueTest, TimesTravelAsTheirBoundText) {
+    CDataValue time;
+    TimeColumn(6)(time);
+    EXPECT_EQ(time.BoundCType(), SQL_C_CHAR);
+    EXPECT_NE(time.BoundBuffer(), time.Buffer);
+    EXPECT_EQ(time.Buffer, time.TimeBuffer);
+    CDataValue number;
+    number.SetLong(1);
+    EXPECT_EQ(number.BoundCType(), SQL_C_SLONG);
+    EXPECT_EQ(number.BoundBuffer(), number.Buffer);
+    EXPECT_EQ(number.BoundLength(), number.BufferLength);
+
+    struct Fetched {
+        const char* text;
+        bool ok;
+        const char* result;
+    } fetched[] = {
+        {"12:34:56.789012", true, "time:12:34:56.789012000"},
+        {"12:00:00.000000", true, "time:12:00:00"},
+        {"23:59:59.999999", true, "time:23:59:59.999999000"},
+        {"12:34", true, "time:12:34:00"},
+        {"24:00:00", false, ""},
+        {"100:00:00", false, ""},
+        {"-01:00:00", false, ""},
+        {"12:34:56+02", false, ""},
+        {"", false, ""},
+    };
+    for (const Fetched& f : fetched) {
+        time.SetTime(1, 1, 1);
+        auto* text = static_cast<char*>(time.BoundBuffer());
+        std::snprintf(text, static_cast<std::size_t>(time.BoundLength()), "%s", f.text);
+        time.Indicator = static_cast<SQLLEN>(std::strlen(f.text));
+        EXPECT_EQ(time.ReadBoundText(), f.ok) << f.text;
+        EXPECT_EQ(Describe(time), f.ok ? f.result : "time:01:01:01") << f.text;
+    }
+    // A text longer than the buffer, cut by the driver.
+    auto* text = static_cast<char*>(time.BoundBuffer());
+    std::snprintf(text, static_cast<std::size_t>(time.BoundLength()), "%s", "12:34:56.1");
+    time.Indicator = time.BoundLength() + 5;
+    EXPECT_FALSE(time.ReadBoundText());
+    time.Indicator = SQL_NO_TOTAL;
+    EXPECT_FALSE(time.ReadBoundText());
+
+    struct Sent {
+        std::uint32_t fraction;
+        const char* text;
+    } sent[] = {
+        {0, "23:59:59"},
+        {500000000, "23:59:59.5"},
+        {999999000, "23:59:59.999999"},
+        {999999999, "23:59:59.999999999"},
+        {1, "23:59:59.000000001"},
+    };
+    for (const Sent& s : sent) {
+        time.SetTime(23, 59, 59, s.fraction);
+        time.WriteBoundText();
+        EXPECT_STREQ(static_cast<const char*>(time.BoundBuffer()), s.text);
     }
 }
 

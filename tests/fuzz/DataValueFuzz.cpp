@@ -5,6 +5,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -84,6 +85,30 @@ void CheckRoundTrip(const CDataValue& value) {
     }
 }
 
+// A time reads any text a driver may fetch into its bound buffer without
+// reading past it; one it takes it writes back as a text that reads the same.
+void CheckBoundTime(std::string_view text) {
+    CDataValue time;
+    time.PrepareBuffer(SQL_TYPE_TIME, 8, true);
+    auto* buffer = static_cast<char*>(time.BoundBuffer());
+    const std::size_t room = static_cast<std::size_t>(time.BoundLength());
+    const std::size_t length = std::min(text.size(), room - 1);
+    text.copy(buffer, length);
+    buffer[length] = '\0';
+    time.Indicator = static_cast<SQLLEN>(text.size());
+    if (!time.ReadBoundText())
+        return;
+    CDataValue back(time);
+    time.WriteBoundText();
+    std::string written(static_cast<const char*>(time.BoundBuffer()));
+    written.copy(static_cast<char*>(back.BoundBuffer()), written.size());
+    static_cast<char*>(back.BoundBuffer())[written.size()] = '\0';
+    back.Indicator = static_cast<SQLLEN>(written.size());
+    back.SetTime(0, 0, 0);
+    VESMAR_FUZZ_CHECK(back.ReadBoundText());
+    VESMAR_FUZZ_CHECK(back.IsEqual(time));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -106,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         VESMAR_FUZZ_CHECK(value.ToText() == text.substr(0, text.find('\0')));
     ReadEverything(value);
     CheckRoundTrip(value);
+    CheckBoundTime(text);
 
     // Copies are exact; comparable types compare equal to their copy.
     const CDataValue copy(value);

@@ -793,6 +793,132 @@ TEST_P(FidelityTest, TimestampsKeepTheirFraction) {
     EXPECT_EQ(read(m_dest, "stamp0"), std::vector<std::string>{source[2]});
 }
 
+// A time of day with its fraction of a second written as the test compares
+// it: "hh:mm:ss" and the fraction's digits without trailing zeros (MariaDB
+// pads them to the column's digits, PostgreSQL writes none for a whole
+// second). Other texts stay as they are.
+std::string PlainTime(std::string text) {
+    const std::size_t point = text.find('.');
+    if (point != std::string::npos) {
+        while (text.size() > point + 1 && text.back() == '0') text.pop_back();
+        if (text.size() == point + 1)
+            text.pop_back();
+    }
+    return text;
+}
+
+// A time keeps its fraction of a second on every pair (PostgreSQL time(6),
+// MariaDB time(6), SQLite's time text): it arrives exactly, a REPLACE over
+// the result changes nothing, a destination with fewer digits of the second
+// fails the rows whose fraction it would round or cut, and CREATE gives the
+// new columns the source's digits.
+TEST_P(FidelityTest, TimesKeepTheirFraction) {
+    const auto type = [](Dbms dbms, int digits) {
+        const std::string sized = "time(" + std::to_string(digits) + ")";
+        return dbms == Dbms::Sqlite ? std::string("time") : sized;
+    };
+    const auto columns = [&](Dbms dbms) {
+        return "(id integer not null, t " + type(dbms, 6) + ", t3 " + type(dbms, 3) + ")";
+    };
+    const Rows times = {{"07:08:09.123456", "07:08:09.123"},
+                        {"23:59:59.999999", "23:59:59.999"},
+                        {"12:00:00", "12:00:00"},
+                        {"00:00:00.5", "00:00:00.5"}};
+    std::vector<std::string> sql = {"create table times " + columns(m_sourceDbms)};
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        sql.push_back("insert into times values (" + std::to_string(i + 1) + ", '" + times[i][0] +
+                      "', '" + times[i][1] + "')");
+    }
+    ExecSql(m_source, sql);
+    ExecSql(m_dest, {"create table timed " + columns(m_destDbms),
+                     "create unique index timed_id on timed (id)"});
+    // Read as text: a time record has no fraction of a second.
+    const auto read = [](const std::string& connect, const std::string& table,
+                         const std::string& list) {
+        Rows rows = QueryRows(connect, "select " + list + " from " + table + " order by id");
+        for (auto& row : rows) {
+            for (auto& value : row) value = PlainTime(value);
+        }
+        return rows;
+    };
+    ASSERT_EQ(read(m_source, "times", "t, t3"), times) << "the source as written";
+
+    const JobText add = Job("Время", "select id, t, t3 from times order by id", "ADD", "timed",
+                            "K:ID=$ID; T=$T; T3=$T3");
+    const RunResult run = RunJob(m_dir, m_source, m_dest, add);
+    ExpectCleanRun(run);
+    EXPECT_EQ(read(m_dest, "timed", "t, t3"), times) << run.Protocol.substr(0, 4000);
+
+    JobText replace = add;
+    replace.Process = "REPLACE";
+    const RunResult again = RunJob(m_dir, m_source, m_dest, replace);
+    ExpectCleanRun(again);
+    EXPECT_EQ(TraceEntries(again.Protocol, "SQL UPDATE:\n"), std::vector<std::string>{})
+        << again.Protocol.substr(0, 4000);
+
+    // Batch mode's writers (PostgreSQL's COPY among them) send the same.
+    ExecSql(m_dest, {"create table timeb " + columns(m_destDbms),
+                     "create unique index timeb_id on timeb (id)"});
+    JobText batch = add;
+    batch.Table = "timeb";
+    RunOptions batchOptions;
+    batchOptions.BatchRows = 3;
+    const RunResult batched =
+        RunPipelineText(m_dir, PipelineText("", m_source, m_dest, {batch}), batchOptions);
+    ExpectCleanRun(batched);
+    EXPECT_EQ(read(m_dest, "timeb", "t, t3"), times) << batched.Protocol.substr(0, 4000);
+
+    // CREATE: the new columns hold the source's digits of the second (a
+    // SQLite time, which says none, any fraction: six on the servers).
+    JobText create = Job("Время CREATE", add.Source, "CREATE", "timec", "");
+    create.Schema = "COPY";
+    const RunResult created = RunJob(m_dir, m_source, m_dest, create);
+    ExpectCleanRun(created);
+    EXPECT_EQ(read(m_dest, "timec", "t, t3"), times) << created.Protocol.substr(0, 4000);
+    if (m_destDbms != Dbms::Sqlite) {
+        const std::string digits3 = m_sourceDbms == Dbms::Sqlite ? "6" : "3";
+        EXPECT_EQ(QueryRows(m_dest,
+                            "select column_name, datetime_precision from "
+                            "information_schema.columns where table_name = 'timec' and "
+                            "column_name in ('t', 't3') and table_schema = " +
+                                std::string(m_destDbms == Dbms::Postgres ? "current_schema()"
+                                                                         : "database()") +
+                                " order by column_name"),
+                  (Rows{{"t", "6"}, {"t3", digits3}}))
+            << created.Protocol.substr(0, 4000);
+    }
+
+    // Fewer digits of the second than the value has: the row fails, naming
+    // the field, where the data source would round (PostgreSQL) or cut
+    // (MariaDB) the fraction. SQLite keeps any text.
+    if (m_destDbms == Dbms::Sqlite)
+        return;
+    ExecSql(m_dest, {"create table time0 (id integer not null, t " + type(m_destDbms, 0) + ", t3 " +
+                         type(m_destDbms, 3) + ")",
+                     "create unique index time0_id on time0 (id)"});
+    JobText narrow = Job("Время узко", add.Source, "ADD", "time0", "K:ID=$ID; T=$T; T3=$T");
+    const RunResult cut = RunJob(m_dir, m_source, m_dest, narrow);
+    EXPECT_EQ(cut.Result, 1) << cut.Protocol.substr(0, 4000);
+    EXPECT_EQ(cut.Outcome.Errors, 3) << cut.Protocol.substr(0, 4000);
+    EXPECT_NE(cut.Protocol.find(FormatString(kTextValueOutOfRange, {"t", "07:08"})),
+              std::string::npos)
+        << cut.Protocol.substr(0, 4000);
+    EXPECT_EQ(read(m_dest, "time0", "t, t3"), (Rows{{"12:00:00", "12:00:00"}}))
+        << cut.Protocol.substr(0, 4000);
+    // Into three digits: a value with six fails, one with one arrives.
+    ExecSql(m_dest, {"create table time3 (id integer not null, t3 " + type(m_destDbms, 3) + ")",
+                     "create unique index time3_id on time3 (id)"});
+    narrow.Table = "time3";
+    narrow.Columns = "K:ID=$ID; T3=$T";
+    const RunResult three = RunJob(m_dir, m_source, m_dest, narrow);
+    EXPECT_EQ(three.Outcome.Errors, 2) << three.Protocol.substr(0, 4000);
+    EXPECT_NE(three.Protocol.find(FormatString(kTextValueOutOfRange, {"t3", "23:59"})),
+              std::string::npos)
+        << three.Protocol.substr(0, 4000);
+    EXPECT_EQ(read(m_dest, "time3", "t3"), (Rows{{"12:00:00"}, {"00:00:00.5"}}))
+        << three.Protocol.substr(0, 4000);
+}
+
 // A value that the destination column cannot hold fails its row, with the
 // field and the value named; the other rows arrive and the run reports the
 // errors.
@@ -1091,6 +1217,38 @@ TEST_P(UuidTest, UuidsArriveAsTheirText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, UuidTest, ::testing::ValuesIn(AllDbms()), DestinationName);
+
+// SQLite keeps whatever text a TIME column is given: a text that is no time
+// of day fails its row, naming the field and the text, and the other rows
+// arrive with their fractions.
+class TimeTextTest : public OneSourceTest {};
+
+TEST_P(TimeTextTest, ATextThatIsNoTimeFailsItsRow) {
+    Open(Dbms::Sqlite);
+    ExecSql(m_source,
+            {"create table tt (id integer not null, t time)",
+             "insert into tt values (1, '07:08:09.5')", "insert into tt values (2, 'not a time')",
+             "insert into tt values (3, '24:00:00')", "insert into tt values (4, '12:00')"});
+    ExecSql(m_dest, {"create table ttd (id integer not null, t " +
+                         std::string(On(m_destDbms, "time", "time(6)", "time(6)")) + ")",
+                     "create unique index ttd_id on ttd (id)"});
+    const RunResult run =
+        RunJob(m_dir, m_source, m_dest,
+               Job("Не время", "select id, t from tt order by id", "ADD", "ttd", "K:ID=$ID; T=$T"));
+    EXPECT_EQ(run.Outcome.Errors, 2) << run.Protocol;
+    for (const char* text : {"not a time", "24:00:00"}) {
+        EXPECT_NE(run.Protocol.find(FormatString(kTextValueNotConverted, {"t", text})),
+                  std::string::npos)
+            << text << "\n"
+            << run.Protocol;
+    }
+    Rows rows = QueryRows(m_dest, "select id, t from ttd order by id");
+    for (auto& row : rows) row[1] = PlainTime(row[1]);
+    EXPECT_EQ(rows, (Rows{{"1", "07:08:09.5"}, {"4", "12:00:00"}})) << run.Protocol;
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, TimeTextTest, ::testing::ValuesIn(AllDbms()),
+                         DestinationName);
 
 // MariaDB's signed TINYINT and its UNSIGNED integers keep their values, also
 // a BIGINT UNSIGNED beyond the signed 64-bit range; where the destination
