@@ -408,10 +408,13 @@ int WriteTimeText(char* out, unsigned hour, unsigned minute, unsigned second,
     return length;
 }
 
-// A time of day with its seconds and fraction; "" for a time outside the day.
+// A time of day as a text that keeps all of it: "%H:%M" when it has no
+// seconds, else with its seconds and fraction; "" for a time outside the day.
 std::string FormatWholeTime(int hour, int minute, int second, std::uint32_t fraction) {
     if (!IsValidTime(hour, minute, second))
         return "";
+    if (second == 0 && fraction % 1000000000U == 0)
+        return FormatTime(hour, minute, second);
     char text[24];
     const int length =
         WriteTimeText(text, static_cast<unsigned>(hour), static_cast<unsigned>(minute),
@@ -422,6 +425,16 @@ std::string FormatWholeTime(int hour, int minute, int second, std::uint32_t frac
 std::string FormatTimestamp(const SQL_TIMESTAMP_STRUCT& ts) {
     std::string date = FormatDate(ts.year, ts.month, ts.day);
     std::string time = FormatTime(ts.hour, ts.minute, ts.second);
+    if (date.empty() || time.empty())
+        return "";
+    return date + " " + time;
+}
+
+// A timestamp as a text that keeps all of it: "%d.%m.%Y %H:%M", the
+// seconds and fraction added when it has them.
+std::string FormatWholeTimestamp(const SQL_TIMESTAMP_STRUCT& ts) {
+    std::string date = FormatDate(ts.year, ts.month, ts.day);
+    std::string time = FormatWholeTime(ts.hour, ts.minute, ts.second, ts.fraction);
     if (date.empty() || time.empty())
         return "";
     return date + " " + time;
@@ -1481,7 +1494,7 @@ bool CDataValue::ConvertTimestamp(const SQL_TIMESTAMP_STRUCT& ts) {
     const Kind to = KindOfValue(*this);
     bool done = false;
     if (to == Kind::Text) {
-        const std::string text = FormatTimestamp(ts);
+        const std::string text = FormatWholeTimestamp(ts);
         done = !text.empty() && StoreText(text, false);
     } else if (to == Kind::Date) {
         done = SetDate(ts.year, ts.month, ts.day);

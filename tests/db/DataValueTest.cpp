@@ -401,8 +401,13 @@ TEST(DataValueTest, ConvertFollowsTheTableOfTypePairs) {
          "ts:1970-01-01 23:59:58.0"},
         {"time to date fails", Time(23, 59, 58), Date(2000, 1, 1), false, "date:2000-01-01"},
         // From timestamp.
+        // A text keeps the whole timestamp: seconds and fraction where it has them.
         {"timestamp to text", Stamp(2003, 12, 31, 23, 59, 58), Varchar(40), true,
+         "text:31.12.2003 23:59:58"},
+        {"timestamp without seconds to text", Stamp(2003, 12, 31, 23, 59, 0), Varchar(40), true,
          "text:31.12.2003 23:59"},
+        {"timestamp with fraction to text", Stamp(2003, 12, 31, 23, 59, 0, 120000000),
+         Varchar(40), true, "text:31.12.2003 23:59:00.12"},
         {"timestamp to time", Stamp(2003, 12, 31, 23, 59, 58), Time(1, 2, 3), true,
          "time:23:59:58"},
         {"timestamp to date", Stamp(2003, 12, 31, 23, 59, 58), Date(2000, 1, 1), true,
@@ -512,7 +517,7 @@ TEST(DataValueTest, TimesKeepTheirFractionOfASecond) {
          Fault::None},
         {"last microsecond to text", Time(23, 59, 59, 999999000), Varchar(40), true,
          "text:23:59:59.999999", Fault::None},
-        {"whole second to text", Time(12, 0, 0), Varchar(40), true, "text:12:00:00", Fault::None},
+        {"whole minute to text", Time(12, 0, 0), Varchar(40), true, "text:12:00", Fault::None},
         {"time to timestamp", Time(7, 8, 9, 123000000), StampColumn(-1), true,
          "ts:1970-01-01 07:08:09.123000000", Fault::None},
         {"time to timestamp of fewer digits", Time(7, 8, 9, 123456000), StampColumn(3), false,
