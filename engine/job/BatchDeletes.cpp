@@ -55,9 +55,16 @@ void CVesmar::StartSourceBatch() {
                        KeyFieldsOf(m_sourceFields).size());
     batch.Rows = std::min(static_cast<std::size_t>(m_batchRows), batch.Lookup.MaxKeys());
     batch.RowNumbers.reserve(batch.Rows);
-    batch.Dest.reserve(batch.Rows * m_destFields.size());
-    batch.Keys.reserve(batch.Rows * m_sourceKeyParams.size());
-    batch.Found.reserve(batch.Rows * m_sourceFields.size());
+    // Values of the fields' own shapes, so that filling them allocates
+    // nothing once they held a row.
+    for (std::size_t r = 0; r < batch.Rows; ++r) {
+        for (const _FLD_INFO& field : m_destFields)
+            batch.Dest.push_back(field.Data);
+        for (const _FLD_INFO& key : m_sourceKeyParams)
+            batch.Keys.push_back(key.Data);
+        for (const _FLD_INFO& field : m_sourceFields)
+            batch.Found.push_back(field.Data);
+    }
 }
 
 bool CVesmar::QueueDestinationRow(long rowNumber, int& warnings, int& errors) {
@@ -70,11 +77,14 @@ bool CVesmar::QueueDestinationRow(long rowNumber, int& warnings, int& errors) {
         alone = alone || key.Data.IsNull();
     batch.RowNumbers.push_back(rowNumber);
     batch.Alone.push_back(alone);
-    for (const _FLD_INFO& field : m_destFields)
-        batch.Dest.push_back(field.Data);
+    const std::size_t destCount = m_destFields.size();
+    for (std::size_t f = 0; f < destCount; ++f)
+        batch.Dest[batch.Count * destCount + f] = m_destFields[f].Data;
     if (!alone) {
-        for (const _FLD_INFO& key : m_sourceKeyParams)
-            batch.Keys.push_back(key.Data);
+        const std::size_t perRow = m_sourceKeyParams.size();
+        for (std::size_t k = 0; k < perRow; ++k)
+            batch.Keys[batch.KeyCount * perRow + k] = m_sourceKeyParams[k].Data;
+        ++batch.KeyCount;
     }
     if (++batch.Count < batch.Rows)
         return true;
@@ -125,12 +135,10 @@ bool CVesmar::LookUpSourceBatch(int& warnings, int& errors) {
         }
     }
     batch.Count = 0;
+    batch.KeyCount = 0;
     batch.RowNumbers.clear();
     batch.Alone.clear();
-    batch.Dest.clear();
-    batch.Keys.clear();
     batch.KeyOf.clear();
-    batch.Found.clear();
     return go;
 }
 
@@ -144,7 +152,7 @@ bool CVesmar::LookUpSourceKeys(std::vector<long>& found) {
     std::unordered_map<std::string, std::size_t> distinct;
     std::vector<std::size_t> firstKey;
     batch.KeyOf.assign(batch.Count, -1);
-    std::size_t keys = 0;
+    std::size_t keys = 0;  // counts up to batch.KeyCount
     for (std::size_t r = 0; r < batch.Count; ++r) {
         if (batch.Alone[r])
             continue;
@@ -158,7 +166,6 @@ bool CVesmar::LookUpSourceKeys(std::vector<long>& found) {
         ++keys;
     }
     found.assign(firstKey.size(), -1);
-    batch.Found.clear();
     std::size_t foundRows = 0;
     std::string error;
     const std::size_t perSelect = batch.Lookup.MaxKeys();
@@ -176,7 +183,8 @@ bool CVesmar::LookUpSourceKeys(std::vector<long>& found) {
             const auto match = distinct.find(text);
             // A warning, a row of no key asked for, or a key found twice:
             // row by row tells what row mode tells.
-            if (rc != SQL_SUCCESS || match == distinct.end() || found[match->second] >= 0) {
+            if (rc != SQL_SUCCESS || match == distinct.end() || found[match->second] >= 0 ||
+                foundRows == batch.Rows) {
                 batch.Lookup.Close();
                 return false;
             }
@@ -188,9 +196,9 @@ bool CVesmar::LookUpSourceKeys(std::vector<long>& found) {
                     return false;
                 }
             }
-            found[match->second] = static_cast<long>(foundRows++);
             for (std::size_t f = 0; f < sourceCount; ++f)
-                batch.Found.push_back(m_sourceFields[f].Data);
+                batch.Found[foundRows * sourceCount + f] = m_sourceFields[f].Data;
+            found[match->second] = static_cast<long>(foundRows++);
         }
         batch.Lookup.Close();
     }

@@ -219,12 +219,15 @@ private:
     struct SourceBatch {
         std::size_t Rows = 0;   // the most it holds
         std::size_t Count = 0;  // rows held
+        std::size_t KeyCount = 0;  // of them not alone
         std::vector<long> RowNumbers;
         std::vector<bool> Alone;  // looked up by itself (a NULL key part, no key value)
-        std::vector<CDataValue> Dest;    // the rows' destination values
-        std::vector<CDataValue> Keys;    // the look-up's key values, of the rows not alone
-        std::vector<long> KeyOf;         // each row's distinct key, -1 alone
-        std::vector<CDataValue> Found;   // the source rows found
+        // Rows places each: the rows' destination values, the look-up's key
+        // values (of the rows not alone) and the source rows found.
+        std::vector<CDataValue> Dest;
+        std::vector<CDataValue> Keys;
+        std::vector<CDataValue> Found;
+        std::vector<long> KeyOf;  // each row's distinct key, -1 alone
         KeysLookup Lookup;
     };
 
