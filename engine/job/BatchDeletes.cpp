@@ -25,6 +25,11 @@
 namespace vesmar {
 namespace {
 
+// The most destination rows one look-up of the source asks for: enough for
+// the round trips not to count, few enough that a large batch size leaves
+// the memory of the reconciliation as it is.
+constexpr std::size_t kLookUpRows = 1000;
+
 std::vector<std::size_t> KeyFieldsOf(const FieldList& fields) {
     std::vector<std::size_t> keys;
     for (std::size_t f = 0; f < fields.size(); ++f) {
@@ -53,17 +58,15 @@ void CVesmar::StartSourceBatch() {
     batch = SourceBatch();
     batch.Lookup.Reset(m_source, m_sourceKeySelect, m_sourceKeyParams,
                        KeyFieldsOf(m_sourceFields).size());
-    batch.Rows = std::min(static_cast<std::size_t>(m_batchRows), batch.Lookup.MaxKeys());
+    batch.Rows =
+        std::min({static_cast<std::size_t>(m_batchRows), batch.Lookup.MaxKeys(), kLookUpRows});
     batch.RowNumbers.reserve(batch.Rows);
     // Values of the fields' own shapes, so that filling them allocates
     // nothing once they held a row.
     for (std::size_t r = 0; r < batch.Rows; ++r) {
-        for (const _FLD_INFO& field : m_destFields)
-            batch.Dest.push_back(field.Data);
-        for (const _FLD_INFO& key : m_sourceKeyParams)
-            batch.Keys.push_back(key.Data);
-        for (const _FLD_INFO& field : m_sourceFields)
-            batch.Found.push_back(field.Data);
+        for (const _FLD_INFO& field : m_destFields) batch.Dest.push_back(field.Data);
+        for (const _FLD_INFO& key : m_sourceKeyParams) batch.Keys.push_back(key.Data);
+        for (const _FLD_INFO& field : m_sourceFields) batch.Found.push_back(field.Data);
     }
 }
 
@@ -73,8 +76,7 @@ bool CVesmar::QueueDestinationRow(long rowNumber, int& warnings, int& errors) {
     // the source's own rules), is looked up by itself in its turn.
     std::string error;
     bool alone = !EvaluateValues(m_context, m_sourceKeyParams, kModeOther, error);
-    for (const _FLD_INFO& key : m_sourceKeyParams)
-        alone = alone || key.Data.IsNull();
+    for (const _FLD_INFO& key : m_sourceKeyParams) alone = alone || key.Data.IsNull();
     batch.RowNumbers.push_back(rowNumber);
     batch.Alone.push_back(alone);
     const std::size_t destCount = m_destFields.size();
@@ -99,12 +101,10 @@ bool CVesmar::LookUpSourceBatch(int& warnings, int& errors) {
     // the batch's own reading does not count.
     std::vector<CDataValue> before;
     before.reserve(m_sourceFields.size());
-    for (const _FLD_INFO& field : m_sourceFields)
-        before.push_back(field.Data);
+    for (const _FLD_INFO& field : m_sourceFields) before.push_back(field.Data);
     std::vector<long> found;
     const bool exact = LookUpSourceKeys(found);
-    for (std::size_t f = 0; f < m_sourceFields.size(); ++f)
-        m_sourceFields[f].Data = before[f];
+    for (std::size_t f = 0; f < m_sourceFields.size(); ++f) m_sourceFields[f].Data = before[f];
 
     const std::size_t destCount = m_destFields.size();
     const std::size_t sourceCount = m_sourceFields.size();
@@ -178,8 +178,7 @@ bool CVesmar::LookUpSourceKeys(std::vector<long>& found) {
             if (rc == SQL_NO_DATA)
                 break;
             std::string text;
-            for (std::size_t k : keyFields)
-                AppendKeyText(m_sourceFields[k].Data, text);
+            for (std::size_t k : keyFields) AppendKeyText(m_sourceFields[k].Data, text);
             const auto match = distinct.find(text);
             // A warning, a row of no key asked for, or a key found twice:
             // row by row tells what row mode tells.

@@ -21,9 +21,6 @@
 #include "res/TextIds.h"
 
 namespace vesmar {
-namespace {
-
-}  // namespace
 
 std::vector<std::size_t> CVesmar::KeptDestFields() const {
     // A message line, event commands and a subtable may name any field of

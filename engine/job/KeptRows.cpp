@@ -24,16 +24,14 @@ void KeptRows::Keep(int rowNumber, bool inSource, const FieldList& source, const
     }
     m_rows.push_back({rowNumber, inSource});
     if (!WholeRows()) {
-        for (std::size_t field : m_destFields)
-            m_values.push_back(dest[field].Data);
+        for (std::size_t field : m_destFields) m_values.push_back(dest[field].Data);
         return;
     }
     for (const _FLD_INFO& field : source) {
         m_values.push_back(field.Data);
         m_changed.push_back(field.Changed);
     }
-    for (const _FLD_INFO& field : dest)
-        m_values.push_back(field.Data);
+    for (const _FLD_INFO& field : dest) m_values.push_back(field.Data);
 }
 
 void KeptRows::Restore(std::size_t row, FieldList& source, FieldList& dest) const {

@@ -47,8 +47,7 @@ KeysSelect MakeKeysSelect(const std::string& selectByKey, std::size_t keyFields,
     select.Text = head;
     if (select.InList) {
         select.Text += name + " in (";
-        for (std::size_t r = 0; r < rows; ++r)
-            select.Text += r > 0 ? ",?" : "?";
+        for (std::size_t r = 0; r < rows; ++r) select.Text += r > 0 ? ",?" : "?";
         select.Text += ")";
     } else {
         for (std::size_t r = 0; r < rows; ++r)
@@ -68,8 +67,8 @@ void KeysLookup::Reset(const ConnectionInfo& info, const std::string& selectByKe
 }
 
 std::size_t KeysLookup::MaxKeys() const {
-    return std::max<std::size_t>(1,
-                                 ParameterLimit(*m_info) / std::max<std::size_t>(m_keyParameters.size(), 1));
+    return std::max<std::size_t>(
+        1, ParameterLimit(*m_info) / std::max<std::size_t>(m_keyParameters.size(), 1));
 }
 
 KeysLookup::Prepared& KeysLookup::PreparedFor(std::size_t rows) {

@@ -24,7 +24,8 @@ void MakeSource(const std::string& source) {
             {"create table src (id integer primary key, name varchar(40), amount numeric(12,2), "
              "made date, note varchar(20))",
              "insert into src with recursive n(i) as (select 1 union all select i + 1 from n "
-             "where i < " + std::to_string(kSourceRows) +
+             "where i < " +
+                 std::to_string(kSourceRows) +
                  ") select i, 'Имя ''' || i, (i * 125 - 99999) / 100.0, "
                  "date('2026-01-01', '+' || (i % 400) || ' days'), "
                  "case when i % 7 = 0 then null else 'n' || (i % 13) end from n"});
@@ -38,8 +39,7 @@ struct Destination {
     std::vector<std::string> Extra;  // statements after the rows are in
 };
 
-void FillDestination(const std::string& dest, const std::string& source,
-                     const Destination& shape) {
+void FillDestination(const std::string& dest, const std::string& source, const Destination& shape) {
     ExecSql(dest, {std::string("create table loaded (id integer") +
                    (shape.NullableKey ? "" : " not null") +
                    ", name varchar(40), amount numeric(12,2), made date, note varchar(20))"});
@@ -51,7 +51,8 @@ void FillDestination(const std::string& dest, const std::string& source,
         if (id % 5 == 0)
             continue;
         auto quoted = [](const std::string& value) {
-            return value == "NULL" ? value : "'" + std::regex_replace(value, std::regex("'"), "''") + "'";
+            return value == "NULL" ? value
+                                   : "'" + std::regex_replace(value, std::regex("'"), "''") + "'";
         };
         const std::string name = id % 3 == 0 ? "'изменено'" : quoted(row[1]);
         const std::string note = id % 4 == 0 ? "'другая'" : quoted(row[4]);
@@ -72,8 +73,8 @@ Rows TableRows(const std::string& dest) {
 
 // The protocol without its timestamps and the run's own folder.
 std::string Comparable(std::string protocol) {
-    protocol = std::regex_replace(protocol, std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d: )"),
-                                  "");
+    protocol =
+        std::regex_replace(protocol, std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d: )"), "");
     return std::regex_replace(protocol, std::regex(R"(/run\d+/)"), "/run/");
 }
 
@@ -140,14 +141,16 @@ void ExpectSameRuns(const Runs& runs) {
 std::vector<std::string> TakesItsNeighbour(Dbms dbms) {
     switch (dbms) {
         case Dbms::Sqlite:
-            return {"create trigger takes_1011 after delete on loaded when old.id = 1010 begin "
-                    "delete from loaded where id = 1011; end"};
+            return {
+                "create trigger takes_1011 after delete on loaded when old.id = 1010 begin "
+                "delete from loaded where id = 1011; end"};
         case Dbms::Postgres:
-            return {"create function takes_1011() returns trigger language plpgsql as $$ begin "
-                    "if old.id = 1010 then delete from loaded where id = 1011; end if; return "
-                    "old; end $$",
-                    "create trigger takes_1011 after delete on loaded for each row execute "
-                    "function takes_1011()"};
+            return {
+                "create function takes_1011() returns trigger language plpgsql as $$ begin "
+                "if old.id = 1010 then delete from loaded where id = 1011; end if; return "
+                "old; end $$",
+                "create trigger takes_1011 after delete on loaded for each row execute "
+                "function takes_1011()"};
         case Dbms::MariaDb:
             break;
     }
@@ -168,7 +171,9 @@ TEST_P(BatchDeletesTest, FullLeavesTheDestinationAsRowModeDoes) {
         {"message line", 16, {}, [](JobText& job) { job.Message = "Строка $ID $NAME"; }},
         // Rows whose T field changes are deleted although the source has
         // their keys, and inserted again.
-        {"T field", 10, {},
+        {"T field",
+         10,
+         {},
          [](JobText& job) {
              job.Columns = "K:ID=$ID; NAME=$NAME; AMOUNT=$AMOUNT; MADE=$MADE; T:NOTE=$NOTE";
          }},
@@ -178,7 +183,8 @@ TEST_P(BatchDeletesTest, FullLeavesTheDestinationAsRowModeDoes) {
         // of 1011 finds no row, a warning, as row mode gives it.
         {"row gone meanwhile", 9, {true, false, TakesItsNeighbour(GetParam())}, [](JobText&) {}},
         // A NULL key part is looked up by itself, by the source's rules.
-        {"NULL key", 8,
+        {"NULL key",
+         8,
          {true, true, {"insert into loaded (id, name) values (null, 'без ключа')"}},
          [](JobText&) {}},
     };
@@ -199,20 +205,23 @@ TEST_P(BatchDeletesTest, FailingDeletionIsReportedAsInRowMode) {
     std::vector<std::string> trigger;
     switch (GetParam()) {
         case Dbms::Sqlite:
-            trigger = {"create trigger keep_rows before delete on loaded when old.id in (1013, "
-                       "1027) begin select raise(abort, 'строка нужна'); end"};
+            trigger = {
+                "create trigger keep_rows before delete on loaded when old.id in (1013, "
+                "1027) begin select raise(abort, 'строка нужна'); end"};
             break;
         case Dbms::Postgres:
-            trigger = {"create function keep_rows() returns trigger language plpgsql as $$ begin "
-                       "if old.id in (1013, 1027) then raise exception 'строка нужна'; end if; "
-                       "return old; end $$",
-                       "create trigger keep_rows before delete on loaded for each row execute "
-                       "function keep_rows()"};
+            trigger = {
+                "create function keep_rows() returns trigger language plpgsql as $$ begin "
+                "if old.id in (1013, 1027) then raise exception 'строка нужна'; end if; "
+                "return old; end $$",
+                "create trigger keep_rows before delete on loaded for each row execute "
+                "function keep_rows()"};
             break;
         case Dbms::MariaDb:
-            trigger = {"create trigger keep_rows before delete on loaded for each row begin if "
-                       "old.id in (1013, 1027) then signal sqlstate '45000' set message_text = "
-                       "'row needed'; end if; end"};
+            trigger = {
+                "create trigger keep_rows before delete on loaded for each row begin if "
+                "old.id in (1013, 1027) then signal sqlstate '45000' set message_text = "
+                "'row needed'; end if; end"};
             break;
     }
     TempDir dir;
