@@ -104,7 +104,11 @@ bool CVesmar::LookUpSourceBatch(int& warnings, int& errors) {
     for (const _FLD_INFO& field : m_sourceFields) before.push_back(field.Data);
     std::vector<long> found;
     const bool exact = LookUpSourceKeys(found);
-    for (std::size_t f = 0; f < m_sourceFields.size(); ++f) m_sourceFields[f].Data = before[f];
+    for (std::size_t f = 0; f < m_sourceFields.size(); ++f) {
+        // A value never filled has no shape to go back to.
+        if (before[f].CType != 0)
+            m_sourceFields[f].Data = before[f];
+    }
 
     const std::size_t destCount = m_destFields.size();
     const std::size_t sourceCount = m_sourceFields.size();
