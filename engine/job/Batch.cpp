@@ -17,6 +17,8 @@
 #include "engine/db/MessageLine.h"
 #include "engine/db/NextValues.h"
 #include "engine/db/Values.h"
+#include "engine/job/KeysSelect.h"
+#include "engine/job/ManualCommit.h"
 #include "engine/job/RowFetch.h"
 #include "engine/job/Vesmar.h"
 #include "engine/runtime/Feedback.h"
@@ -29,12 +31,6 @@
 
 namespace vesmar {
 namespace {
-
-void SetAutocommit(SQLHDBC connection, bool on) {
-    const SQLULEN mode = on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
-    SQLSetConnectAttr(connection, SQL_ATTR_AUTOCOMMIT,
-                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(mode)), SQL_IS_UINTEGER);
-}
 
 // A value that is worked out per row against the destination or another
 // row: a next value, a function or procedure result, a destination field.
@@ -49,35 +45,6 @@ bool DependsOnOtherRows(const _FLD_INFO& field) {
         default:
             return false;
     }
-}
-
-// Key fields whose values match in memory exactly as the destination
-// matches them: whole numbers and dates. A text key may match other texts
-// on the destination (letter case, trailing blanks).
-bool ExactKeys(const FieldList& destination) {
-    for (const _FLD_INFO& field : destination) {
-        if (field.Flag != kFlagKey)
-            continue;
-        switch (field.SqlType) {
-            case SQL_TINYINT:
-            case SQL_SMALLINT:
-            case SQL_INTEGER:
-            case SQL_BIGINT:
-            case SQL_TYPE_DATE:
-            case SQL_DATE:
-                break;
-            default:
-                return false;
-        }
-    }
-    return true;
-}
-
-// The text that tells keys apart in a map: equal keys give equal texts
-// (the values are compared as well once a text matched).
-void AppendKeyText(const CDataValue& value, std::string& text) {
-    text += value.ToText();
-    text += '\x1f';
 }
 
 }  // namespace
@@ -523,31 +490,12 @@ CVesmar::BatchLookup& CVesmar::LookupFor(std::size_t rows) {
         m_batchLookups.erase(m_batchLookups.begin() + 1);
     auto lookup = std::make_unique<BatchLookup>();
     lookup->Rows = rows;
-    // The SELECT by key with its condition repeated, "(c1) or (c2) ...", or
-    // for one key field "name in (?,...)": the batch holds no NULL key, so
-    // the condition's arms that match NULLs have nothing to match.
-    const std::string lowered = AsciiLower(m_destKeySelect);
-    const std::size_t where = lowered.rfind(" where ");
-    const std::string head = m_destKeySelect.substr(0, where + 7);
-    const std::string condition = m_destKeySelect.substr(where + 7);
     std::size_t keyFields = 0;
     for (const _FLD_INFO& field : m_destFields)
         keyFields += field.Flag == kFlagKey ? 1 : 0;
-    std::string name = condition.substr(condition[0] == '(' ? 1 : 0);
-    name = name.substr(0, std::min(name.find('='), name.find("<=>")));
-    lookup->InList = keyFields == 1 && !name.empty() &&
-                     name.find_first_of(" ()?") == std::string::npos;
-    std::string text = head;
-    if (lookup->InList) {
-        text += name + " in (";
-        for (std::size_t r = 0; r < rows; ++r)
-            text += r > 0 ? ",?" : "?";
-        text += ")";
-    } else {
-        for (std::size_t r = 0; r < rows; ++r)
-            text += (r > 0 ? " or (" : "(") + condition + ")";
-    }
-    lookup->Text = text;
+    const KeysSelect select = MakeKeysSelect(m_destKeySelect, keyFields, rows);
+    lookup->InList = select.InList;
+    lookup->Text = select.Text;
     if (lookup->InList) {
         lookup->Parameters.assign(rows, m_destKeyParams.front());
     } else {

@@ -81,7 +81,7 @@ bool CVesmar::Execute(std::string& error, int& warnings, int& errors) {
     FreeStatements();
     ClearCommands(m_subCommands);
     ClearCommands(m_commands);
-    m_keptRows.clear();
+    m_keptRows.Clear();
     m_subRows.clear();
     ui.CloseProgress();
     m_context.HasRunWindow = false;

@@ -11,7 +11,7 @@
 #include "engine/db/Execution.h"
 #include "engine/db/MessageLine.h"
 #include "engine/db/Values.h"
-#include "engine/job/KeptValues.h"
+#include "engine/job/ManualCommit.h"
 #include "engine/job/RowFetch.h"
 #include "engine/job/Vesmar.h"
 #include "engine/runtime/Feedback.h"
@@ -21,15 +21,34 @@
 #include "res/TextIds.h"
 
 namespace vesmar {
-namespace {
 
-// Marks of a kept row: whether the source still has its key, and whether it
-// has been deleted.
-constexpr int kNotInSource = 0;
-constexpr int kInSource = 1;
-constexpr int kDeleted = 1;
-
-}  // namespace
+std::vector<std::size_t> CVesmar::KeptDestFields() const {
+    // A message line, event commands and a subtable may name any field of
+    // the row: they get the whole rows.
+    if (m_hasMessageLine || m_rowCommands || m_subtablePresent)
+        return {};
+    // So may a value of the copy that reads the destination fields as the
+    // deletions left them.
+    for (const FieldList* parameters : {&m_insertParams, &m_updateParams}) {
+        for (const _FLD_INFO& parameter : *parameters) {
+            if (parameter.ValueKind == kDestField || parameter.ValueKind == kDestSubField)
+                return {};
+        }
+    }
+    // The keys (a dry run notes what it deleted by them) and what the
+    // DELETE reads.
+    std::vector<std::size_t> fields;
+    for (std::size_t f = 0; f < m_destFields.size(); ++f) {
+        bool needed = m_destFields[f].Flag == kFlagKey;
+        for (const _FLD_INFO& parameter : m_deleteParams) {
+            needed = needed || (parameter.LinkKind == kDestField &&
+                                parameter.LinkIndex == static_cast<int>(f));
+        }
+        if (needed)
+            fields.push_back(f);
+    }
+    return fields;
+}
 
 // Looks the destination row up in the source by key and keeps it for
 // deletion when its key left the source or its T field would change;
@@ -52,10 +71,8 @@ bool CVesmar::LookUpSourceRow(long rowNumber, std::string& rowError, int& warnin
             }
             keep = grade == 5;
         }
-        if (keep) {
-            SnapshotRow(m_keptRows, m_sourceFields, m_destFields, static_cast<int>(rowNumber),
-                        IsRow(found) ? kInSource : kNotInSource, 0, 0);
-        }
+        if (keep)
+            m_keptRows.Keep(static_cast<int>(rowNumber), IsRow(found), m_sourceFields, m_destFields);
     }
     return true;
 }
@@ -83,12 +100,20 @@ bool CVesmar::ReadDestination(std::string& error, bool& started, long& rowCount,
     if (AbortFlag())
         return false;
 
+    m_keptRows.Reset(KeptDestFields());
+    const bool batches = LookUpsInBatches();
+    if (batches)
+        StartSourceBatch();
+    // In batch mode the rows read so far are looked up before anything
+    // that comes after them is reported, as row mode reports it.
+    auto lookUpBatch = [&]() { return !batches || LookUpSourceBatch(warnings, errors); };
     long rowNumber = 1;
     int shownPercent = 0;
     int failedFetches = 0;
     bool go = true;
     while (go) {
         if (PollAbort()) {
+            lookUpBatch();
             go = false;
             break;
         }
@@ -99,6 +124,10 @@ bool CVesmar::ReadDestination(std::string& error, bool& started, long& rowCount,
         // Counted once a row (or its failure) arrived: the last row shown
         // is the last row read.
         ShowRowCounter(rowNumber, rowCount, shownPercent);
+        if (!IsRow(rc) && !lookUpBatch()) {
+            go = false;
+            break;
+        }
         if (!IsRow(rc)) {
             if (++failedFetches >= kMaxFailedFetches) {
                 error = GetErrorText(72, rowError);
@@ -112,17 +141,27 @@ bool CVesmar::ReadDestination(std::string& error, bool& started, long& rowCount,
             continue;
         }
         failedFetches = 0;
-        if (rc == SQL_SUCCESS_WITH_INFO)
+        if (rc == SQL_SUCCESS_WITH_INFO) {
+            if (!lookUpBatch()) {
+                go = false;
+                break;
+            }
             RowWarning(GetErrorText(72, rowError), warnings);
+        }
 
-        if (!LookUpSourceRow(rowNumber, rowError, warnings, errors))
+        if (batches ? !QueueDestinationRow(rowNumber, warnings, errors)
+                    : !LookUpSourceRow(rowNumber, rowError, warnings, errors)) {
             go = false;
+        }
         ++rowNumber;
     }
+    if (go && !lookUpBatch())
+        go = false;
     FreeStatement(m_destStatement, false);
     FreeStatement(m_sourceStatement, false);
+    m_sourceBatch = SourceBatch();
     if (!go) {
-        m_keptRows.clear();
+        m_keptRows.Clear();
         return false;
     }
 
@@ -130,9 +169,9 @@ bool CVesmar::ReadDestination(std::string& error, bool& started, long& rowCount,
     // back empty or cut short, say) deletes nothing and ends the job.
     const long rowsRead = rowNumber - 1;
     const long limit = m_options.DeleteLimit;
-    const long toDelete = static_cast<long>(m_keptRows.size());
+    const long toDelete = static_cast<long>(m_keptRows.Size());
     if (limit > 0 && toDelete * 100 > limit * rowsRead) {
-        m_keptRows.clear();
+        m_keptRows.Clear();
         error = FormatString(kTextDeleteLimit, {std::to_string(toDelete), std::to_string(rowsRead),
                                                 std::to_string(limit)});
         started = false;
@@ -141,13 +180,12 @@ bool CVesmar::ReadDestination(std::string& error, bool& started, long& rowCount,
     return true;
 }
 
-void CVesmar::RestoreKeptRow(const _ROW_INFO& kept) {
+void CVesmar::RestoreKeptRow(std::size_t row) {
     // The row as it was read, so that the message line names it; a row
     // whose key left the source gives the source fields it was filled
     // from its own values.
-    RestoreValues(m_sourceFields, *kept.Fields, false);
-    RestoreValues(m_destFields, *kept.OtherFields, true);
-    if (kept.Action == kNotInSource) {
+    m_keptRows.Restore(row, m_sourceFields, m_destFields);
+    if (m_keptRows.WholeRows() && !m_keptRows.InSource(row)) {
         for (const _FLD_INFO& field : m_destFields) {
             if (field.ValueKind != kSourceField || field.ValueIndex < 0 ||
                 field.ValueIndex >= static_cast<int>(m_sourceFields.size())) {
@@ -160,7 +198,7 @@ void CVesmar::RestoreKeptRow(const _ROW_INFO& kept) {
 
 // Deletes a kept row after its detail rows and its OnDelete command;
 // Next goes on with the next kept row, End ends the job.
-CVesmar::Flow CVesmar::DeleteKeptRow(_ROW_INFO& kept, int& warnings, int& errors) {
+CVesmar::Flow CVesmar::DeleteKeptRow(int& warnings, int& errors) {
     std::string rowError;
     std::string restoreError;
     if (m_subtablePresent && !CopySubtable(3, true, warnings, errors, rowError)) {
@@ -207,7 +245,6 @@ CVesmar::Flow CVesmar::DeleteKeptRow(_ROW_INFO& kept, int& warnings, int& errors
     if (m_context.DryRun)
         m_dryRunDeleted.insert(DestKeyText());
     Commit();
-    kept.Mark = kDeleted;
     WriteMessage(kTextMsgDeleted);
     return Flow::Go;
 }
@@ -218,12 +255,25 @@ bool CVesmar::DeleteKeptRows(std::string& error, long rowCount, int& warnings, i
     if (AbortFlag())
         return false;
     SetStep(LoadString(kTextJobProcessDest));
+    const bool batches = DeletesInBatches();
+    const ManualCommit manual(m_dest.Handle, batches && !m_context.Transactions);
+    // Batch mode: the rows deleted in the open batch, from `first`. Rows
+    // deleted before a stop stay deleted, as in row mode.
+    std::size_t first = 0;
+    std::size_t pending = 0;
+    auto commitBatch = [&]() {
+        return pending == 0 || CommitDeleteBatch(first, pending, warnings, errors) != Flow::End;
+    };
     int shownPercent = 0;
-    for (_ROW_INFO& kept : m_keptRows) {
-        if (AbortFlag())
+    for (std::size_t row = 0; row < m_keptRows.Size(); ++row) {
+        if (AbortFlag()) {
+            commitBatch();
             return false;
+        }
         ui.ProcessPending();
         if (ui.AbortRequested()) {
+            if (!commitBatch())
+                return false;
             // Stopping halfway leaves the destination partly reconciled.
             SetAbortFlag(true);
             m_context.Stopped = true;
@@ -232,19 +282,22 @@ bool CVesmar::DeleteKeptRows(std::string& error, long rowCount, int& warnings, i
                 ProtocolFile().Write(error + "\n");
             return false;
         }
-        ShowRowCounter(kept.RowNumber, rowCount, shownPercent);
+        ShowRowCounter(m_keptRows.RowNumber(row), rowCount, shownPercent);
 
-        RestoreKeptRow(kept);
+        RestoreKeptRow(row);
         if (m_hasMessageLine) {
             m_context.MessageLine = FormatMessageLine(m_context, m_messageText);
             ui.SetStepText(m_context.MessageLine);
         }
 
-        if (DeleteKeptRow(kept, warnings, errors) == Flow::End)
+        const Flow flow = batches ? DeleteInBatch(row, first, pending, warnings, errors)
+                                  : DeleteKeptRow(warnings, errors);
+        if (flow == Flow::End)
             return false;
     }
-    m_keptRows.clear();
-    return true;
+    const bool done = commitBatch();
+    m_keptRows.Clear();
+    return done;
 }
 
 bool CVesmar::Reconcile(std::string& error, bool& started, int& warnings, int& errors) {

@@ -60,7 +60,7 @@ CVesmar::~CVesmar() {
     ClearCommands(m_subCommands);
     ClearCommands(m_commands);
     m_subRows.clear();
-    m_keptRows.clear();
+    m_keptRows.Clear();
 }
 
 bool CVesmar::Prepare(std::string& error) {

@@ -23,6 +23,8 @@
 #include "engine/db/Odbc.h"
 #include "engine/db/RowInfo.h"
 #include "engine/job/JobLedger.h"
+#include "engine/job/KeptRows.h"
+#include "engine/job/KeysSelect.h"
 #include "pipeline/PipelineInfo.h"
 
 namespace vesmar {
@@ -192,8 +194,48 @@ private:
     bool LookUpSourceRow(long rowNumber, std::string& rowError, int& warnings, int& errors);
     bool DeleteKeptRows(std::string& error, long rowCount, int& warnings, int& errors);
     // The kept row's values back in the source and destination fields.
-    void RestoreKeptRow(const _ROW_INFO& kept);
-    Flow DeleteKeptRow(_ROW_INFO& kept, int& warnings, int& errors);
+    void RestoreKeptRow(std::size_t row);
+    // Deletes the kept row whose values the fields hold.
+    Flow DeleteKeptRow(int& warnings, int& errors);
+    // What the kept rows hold of each row (KeptRows).
+    std::vector<std::size_t> KeptDestFields() const;
+
+    // The reconciliation in batch mode (BatchDeletes.cpp): the source is
+    // looked up for a batch of destination rows at once, and the kept rows
+    // are deleted in transactions of m_batchRows rows. A batch that fails or
+    // warns is rolled back and goes row by row through the steps above.
+    bool DeletesInBatches() const;
+    bool LookUpsInBatches() const;
+    void StartSourceBatch();
+    // Notes the current destination row for the batch's look-up and looks
+    // a full batch up; false ends the job.
+    bool QueueDestinationRow(long rowNumber, int& warnings, int& errors);
+    bool LookUpSourceBatch(int& warnings, int& errors);
+    // The source rows of the batch's keys: `found` gives each distinct key
+    // its copy in m_sourceBatch.Found, -1 when there is none; false when the
+    // answer is not exact and the rows are to be looked up one by one.
+    bool LookUpSourceKeys(std::vector<long>& found);
+    // Deletes the current kept row (`row`) inside the open batch of
+    // `pending` rows from `first`; a full batch is committed.
+    Flow DeleteInBatch(std::size_t row, std::size_t& first, std::size_t& pending, int& warnings,
+                       int& errors);
+    Flow CommitDeleteBatch(std::size_t first, std::size_t count, int& warnings, int& errors);
+    Flow ReplayDeleteBatch(std::size_t first, std::size_t count, int& warnings, int& errors);
+    // The destination rows read and waiting for their source look-up.
+    struct SourceBatch {
+        std::size_t Rows = 0;   // the most it holds
+        std::size_t Count = 0;  // rows held
+        std::size_t KeyCount = 0;  // of them not alone
+        std::vector<long> RowNumbers;
+        std::vector<bool> Alone;  // looked up by itself (a NULL key part, no key value)
+        // Rows places each: the rows' destination values, the look-up's key
+        // values (of the rows not alone) and the source rows found.
+        std::vector<CDataValue> Dest;
+        std::vector<CDataValue> Keys;
+        std::vector<CDataValue> Found;
+        std::vector<long> KeyOf;  // each row's distinct key, -1 alone
+        KeysLookup Lookup;
+    };
 
     // Subtable of a COMPLEX job (Subtable.cpp). Preparation describes the
     // subtable query and the destination subtable, builds the SELECT texts
@@ -347,9 +389,11 @@ private:
     CommandList m_commands;
     CommandList m_subCommands;
 
-    // FULL reconciliation: the destination rows to delete. Subtable: the
-    // detail rows touched for the current master row.
-    RowLog m_keptRows;
+    // FULL reconciliation: the destination rows to delete (and in batch
+    // mode those waiting for their source look-up). Subtable: the detail
+    // rows touched for the current master row.
+    KeptRows m_keptRows;
+    SourceBatch m_sourceBatch;
     RowLog m_subRows;
 
     ExecutionContext m_context;
