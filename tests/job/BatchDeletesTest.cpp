@@ -128,8 +128,12 @@ void ExpectSameRuns(const Runs& runs) {
     const JobCounts& rowCounts = row.Outcome.Jobs[0].Counts;
     const JobCounts& batchCounts = batch.Outcome.Jobs[0].Counts;
     EXPECT_GT(rowCounts.Table.Deleted, 0) << row.Protocol;
-    EXPECT_EQ(batchCounts.Table.Deleted, rowCounts.Table.Deleted);
+    EXPECT_EQ(batchCounts.Read, rowCounts.Read);
     EXPECT_EQ(batchCounts.Failed, rowCounts.Failed);
+    EXPECT_EQ(batchCounts.Table.Inserted, rowCounts.Table.Inserted);
+    EXPECT_EQ(batchCounts.Table.Updated, rowCounts.Table.Updated);
+    EXPECT_EQ(batchCounts.Table.Unchanged, rowCounts.Table.Unchanged);
+    EXPECT_EQ(batchCounts.Table.Deleted, rowCounts.Table.Deleted);
     EXPECT_EQ(batch.Protocol.find("Пакетный режим"), std::string::npos) << batch.Protocol;
     EXPECT_EQ(Comparable(batch.Protocol), Comparable(row.Protocol));
     ASSERT_FALSE(runs.RowTable.empty());
