@@ -51,6 +51,8 @@ struct JobOptions {
 // The most rows a batch holds.
 constexpr int kMaxBatchRows = 100000;
 
+class BatchReader;
+
 class CVesmar {
 public:
     // `type` is the pipeline type (0 transfer, 1 import, 2 export). The
@@ -254,6 +256,8 @@ private:
     // such failure, `text`, is kept as the job's end (m_lostError): the job
     // stops and reports it once, as a failure to start.
     bool ConnectionGone(const std::string& text);
+    // Whether the source connection is lost, asked with its reader at rest.
+    bool SourceLost();
     void Commit();
     void WriteMessage(unsigned textId);
     void FreeStatements();
@@ -365,6 +369,8 @@ private:
     std::vector<CDataValue> m_batchDest;
     std::size_t m_batchFound = 0;
     std::vector<std::unique_ptr<BatchLookup>> m_batchLookups;
+    // The reader of the source rows while a batch run reads them, else null.
+    BatchReader* m_reader = nullptr;
 };
 
 }  // namespace vesmar
