@@ -185,13 +185,17 @@ std::unique_ptr<BulkWriter> CVesmar::MakeBatchWriter() {
 
 CVesmar::BatchEnd CVesmar::ReadBatches(long rowCount, int& warnings, int& errors,
                                        std::string& error) {
-    // The source is read a block ahead on a thread of its own; where that
-    // cannot start, the rows are fetched here.
+    // The source is read a block ahead on a thread of its own, except from
+    // SQLite into SQLite: the two connections then share the library's
+    // global memory lock, and contending for it costs more than reading
+    // ahead gains. Where the thread cannot start, the rows are fetched here.
     constexpr std::size_t kMostBlockRows = 5000;
     BatchReader reader(m_source, m_sourceStatement, m_sourceFields,
                        std::min(static_cast<std::size_t>(m_batchRows), kMostBlockRows));
+    const bool bothSqlite = AsciiLower(m_source.DbmsName).find("sqlite") != std::string::npos &&
+                            AsciiLower(m_dest.DbmsName).find("sqlite") != std::string::npos;
     std::string startError;
-    const bool ahead = reader.Start(startError);
+    const bool ahead = !bothSqlite && reader.Start(startError);
     struct ReaderInUse {
         BatchReader*& Slot;
         ~ReaderInUse() { Slot = nullptr; }
