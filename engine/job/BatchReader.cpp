@@ -18,10 +18,6 @@ std::string NoMemoryText() {
     return GetErrorText(0, "not enough memory for a long column");
 }
 
-}  // namespace
-
-namespace {
-
 std::size_t CharacterCount(const char* text) {
     std::size_t count = 0;
     for (const char* c = text; *c != '\0'; ++c)
