@@ -17,6 +17,7 @@
 #include "engine/db/MessageLine.h"
 #include "engine/db/NextValues.h"
 #include "engine/db/Values.h"
+#include "engine/job/BatchReader.h"
 #include "engine/job/KeysSelect.h"
 #include "engine/job/ManualCommit.h"
 #include "engine/job/RowFetch.h"
@@ -159,6 +160,22 @@ std::unique_ptr<BulkWriter> CVesmar::MakeBatchWriter() {
 
 CVesmar::BatchEnd CVesmar::ReadBatches(long rowCount, int& warnings, int& errors,
                                        std::string& error) {
+    // The source is read a block ahead on a thread of its own, except from
+    // SQLite into SQLite: the two connections then share the library's
+    // global memory lock, and contending for it costs more than reading
+    // ahead gains. Where the thread cannot start, the rows are fetched here.
+    constexpr std::size_t kMostBlockRows = 5000;
+    BatchReader reader(m_source, m_sourceStatement, m_sourceFields,
+                       std::min(static_cast<std::size_t>(m_batchRows), kMostBlockRows));
+    const bool bothSqlite = AsciiLower(m_source.DbmsName).find("sqlite") != std::string::npos &&
+                            AsciiLower(m_dest.DbmsName).find("sqlite") != std::string::npos;
+    std::string startError;
+    const bool ahead = !bothSqlite && reader.Start(startError);
+    struct ReaderInUse {
+        BatchReader*& Slot;
+        ~ReaderInUse() { Slot = nullptr; }
+    } inUse{m_reader};
+    m_reader = ahead ? &reader : nullptr;
     long rowNumber = 1;
     int shownPercent = 0;
     int failedFetches = 0;
@@ -170,7 +187,8 @@ CVesmar::BatchEnd CVesmar::ReadBatches(long rowCount, int& warnings, int& errors
             return BatchEnd::Ended;
         }
         std::string fetchError;
-        const int rc = FetchRow(m_sourceStatement.Get(), m_sourceFields, fetchError);
+        const int rc = ahead ? reader.Next(fetchError)
+                             : FetchRow(m_sourceStatement.Get(), m_sourceFields, fetchError);
         if (rc == SQL_NO_DATA)
             break;
         ShowRowCounter(rowNumber, rowCount, shownPercent);
@@ -269,7 +287,7 @@ void CVesmar::KeepBatchRow() {
     for (std::size_t c = 0; c < columns; ++c)
         m_batchValues[m_batchCount * columns + c].Data = m_insertParams[c].Data;
     for (std::size_t f = 0; f < fields; ++f)
-        m_batchSource[m_batchCount * fields + f] = m_sourceFields[f].Data;
+        KeepWhole(m_batchSource[m_batchCount * fields + f], m_sourceFields[f].Data);
     if (m_searchDest) {
         for (std::size_t k = 0; k < keys; ++k)
             m_batchKeys[m_batchCount * keys + k].Data = m_destKeyParams[k].Data;
@@ -280,7 +298,7 @@ void CVesmar::KeepBatchRow() {
 void CVesmar::SetBatchSource(std::size_t row) {
     const std::size_t fields = m_sourceFields.size();
     for (std::size_t f = 0; f < fields; ++f)
-        m_sourceFields[f].Data = m_batchSource[row * fields + f];
+        KeepWhole(m_sourceFields[f].Data, m_batchSource[row * fields + f]);
 }
 
 CVesmar::Flow CVesmar::WriteBatch(int& warnings, int& errors) {
@@ -313,7 +331,7 @@ CVesmar::Flow CVesmar::WriteBatch(int& warnings, int& errors) {
         flow = ReplayBatch(count, warnings, errors);
     }
     for (std::size_t f = 0; f < m_sourceFields.size(); ++f)
-        m_sourceFields[f].Data = current[f];
+        KeepWhole(m_sourceFields[f].Data, current[f]);
     return flow;
 }
 

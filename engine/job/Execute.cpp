@@ -16,6 +16,7 @@
 #include "engine/db/References.h"
 #include "engine/db/Reporting.h"
 #include "engine/db/Values.h"
+#include "engine/job/BatchReader.h"
 #include "engine/job/KeptValues.h"
 #include "engine/job/RowFetch.h"
 #include "engine/job/Vesmar.h"
@@ -787,13 +788,22 @@ bool CVesmar::ConnectionGone(const std::string& text) {
     unsigned id = 0;
     if (ConnectionLost(m_dest.Handle)) {
         id = kTextDestLost;
-    } else if (ConnectionLost(m_source.Handle)) {
+    } else if (SourceLost()) {
         id = kTextSourceLost;
     } else {
         return false;
     }
     m_lostError = LoadString(id) + ":\n" + text;
     return true;
+}
+
+bool CVesmar::SourceLost() {
+    // A batch run's reader may be fetching: the source is asked between fetches.
+    if (m_reader != nullptr) {
+        const auto quiet = m_reader->Quiet();
+        return ConnectionLost(m_source.Handle);
+    }
+    return ConnectionLost(m_source.Handle);
 }
 
 void CVesmar::Commit() {

@@ -52,6 +52,8 @@ struct JobOptions {
 // The most rows a batch holds.
 constexpr int kMaxBatchRows = 100000;
 
+class BatchReader;
+
 class CVesmar {
 public:
     // `type` is the pipeline type (0 transfer, 1 import, 2 export). The
@@ -302,6 +304,8 @@ private:
     // such failure, `text`, is kept as the job's end (m_lostError): the job
     // stops and reports it once, as a failure to start.
     bool ConnectionGone(const std::string& text);
+    // Whether the source connection is lost, asked with its reader at rest.
+    bool SourceLost();
     void Commit();
     void WriteMessage(unsigned textId);
     void FreeStatements();
@@ -427,6 +431,8 @@ private:
     NextValueCounter m_nextValues;
     std::vector<CDataValue> m_nextRowBefore;
     std::vector<CDataValue> m_nextBatchBefore;
+    // The reader of the source rows while a batch run reads them, else null.
+    BatchReader* m_reader = nullptr;
 };
 
 }  // namespace vesmar

@@ -15,21 +15,65 @@ bool SameFile(const std::string& a, const std::string& b) {
     return std::filesystem::equivalent(a, b, error);
 }
 
+bool HasDriver(const std::string& connect, std::initializer_list<const char*> words) {
+    const std::string driver = AsciiLower(ConnectSetting(connect, "Driver"));
+    for (const char* word : words) {
+        if (driver.find(word) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// The first of the keys that the connection string or its data source has.
+std::string FirstSetting(const std::string& connect, std::initializer_list<const char*> keys) {
+    for (const char* key : keys) {
+        const std::string value = ConnectSetting(connect, key);
+        if (!value.empty())
+            return value;
+    }
+    return {};
+}
+
+// True when both name the same database on the same PostgreSQL server.
+bool SameServerDatabase(const std::string& a, const std::string& b) {
+    auto where = [](const std::string& connect) {
+        return AsciiLower(FirstSetting(connect, {"Server", "Servername", "Host"})) + '\x1f' +
+               FirstSetting(connect, {"Port"}) + '\x1f' + FirstSetting(connect, {"Database"});
+    };
+    return where(a) == where(b);
+}
+
+// True when the connection string or the data source it names sets `key`.
+bool Says(const std::string& connect, const char* key) {
+    std::string given;
+    return ConnectItem(connect, key, given) || !ConnectSetting(connect, key).empty();
+}
+
+std::string Appended(std::string connect, const std::string& items) {
+    if (!connect.empty() && connect.back() != ';')
+        connect += ';';
+    return connect + items;
+}
+
 }  // namespace
 
 std::string WithSteppingRead(const std::string& source, const std::string& dest) {
-    if (AsciiLower(ConnectSetting(source, "Driver")).find("sqlite") == std::string::npos)
+    if (HasDriver(source, {"postgres", "psqlodbc"})) {
+        // Its rows come through a cursor, kPostgresFetchRows at a time.
+        if (Says(source, "UseDeclareFetch"))
+            return source;
+        if (HasDriver(dest, {"postgres", "psqlodbc"}) && SameServerDatabase(source, dest))
+            return source;
+        return Appended(source, "UseDeclareFetch=1;Fetch=" + std::to_string(kPostgresFetchRows));
+    }
+    if (!HasDriver(source, {"sqlite"}))
         return source;
-    std::string given;
-    if (ConnectItem(source, "StepAPI", given))
+    if (Says(source, "StepAPI"))
         return source;
     const std::string database = ConnectSetting(source, "Database");
     if (database.empty() || SameFile(database, ConnectSetting(dest, "Database")))
         return source;
-    std::string connect = source;
-    if (!connect.empty() && connect.back() != ';')
-        connect += ';';
-    return connect + "StepAPI=1";
+    return Appended(source, "StepAPI=1");
 }
 
 }  // namespace vesmar
