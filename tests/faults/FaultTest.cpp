@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <random>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -81,11 +82,14 @@ public:
                                                      std::filesystem::perms::others_exec);
         // Ports away from the shared servers and from other test processes;
         // a port taken between the script's check and the server's start
-        // makes the start fail, and another range is tried.
+        // makes the start fail, and another range is tried. The ranges are
+        // drawn at random: tests started together must not retry in step.
         const std::string log = dir.File("servers.log");
+        std::random_device seed;
+        std::minstd_rand draw(seed() ^ static_cast<unsigned>(getpid()));
         bool started = false;
-        for (int attempt = 0; attempt < 3 && !started; ++attempt) {
-            const int base = 41000 + static_cast<int>((getpid() + attempt * 13) % 40) * 400;
+        for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+            const int base = 41000 + static_cast<int>(draw() % 40) * 400;
             const std::string command =
                 "VESMAR_SERVER_DIR=" + Quoted(m_folder) +
                 " VESMAR_PG_PORT=" + std::to_string(base) +
