@@ -69,4 +69,13 @@ std::string ConnectSetting(const std::string& connect, std::string_view key) {
     return buffer;
 }
 
+std::string FirstSetting(const std::string& connect, std::initializer_list<const char*> keys) {
+    for (const char* key : keys) {
+        const std::string value = ConnectSetting(connect, key);
+        if (!value.empty())
+            return value;
+    }
+    return {};
+}
+
 }  // namespace vesmar

@@ -3,6 +3,7 @@
 // them.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,9 @@ bool ConnectItem(const std::string& connect, std::string_view key, std::string& 
 // The value of `key` in the connection string, otherwise in the odbc.ini
 // section of the data source it names; empty when neither has it.
 std::string ConnectSetting(const std::string& connect, std::string_view key);
+
+// The first of `keys` that the connection string or its data source has
+// (as ConnectSetting); empty when none.
+std::string FirstSetting(const std::string& connect, std::initializer_list<const char*> keys);
 
 }  // namespace vesmar

@@ -16,16 +16,6 @@
 namespace vesmar {
 namespace {
 
-// The first of the keys that the connection string or its data source has.
-std::string FirstSetting(const std::string& connect, std::initializer_list<const char*> keys) {
-    for (const char* key : keys) {
-        const std::string value = ConnectSetting(connect, key);
-        if (!value.empty())
-            return value;
-    }
-    return {};
-}
-
 void AppendEscaped(const char* text, std::size_t length, std::string& out) {
     for (std::size_t i = 0; i < length; ++i) {
         const char c = text[i];

@@ -46,9 +46,9 @@ bool OptionValue(const std::string& line, const std::string& option, std::string
     return true;
 }
 
-// A whole percent from 0 to 100, nothing around it.
-std::optional<int> Percent(const std::string& text) {
-    if (text.empty() || text.size() > 3)
+// A whole number from 0 to `most`, digits only, nothing around it.
+std::optional<int> WholeNumber(const std::string& text, int most) {
+    if (text.empty() || text.size() > std::to_string(most).size())
         return std::nullopt;
     int value = 0;
     for (const char c : text) {
@@ -56,22 +56,7 @@ std::optional<int> Percent(const std::string& text) {
             return std::nullopt;
         value = value * 10 + (c - '0');
     }
-    if (value > 100)
-        return std::nullopt;
-    return value;
-}
-
-// Rows per batch: a whole number from 0 to the most a batch holds.
-std::optional<int> BatchRows(const std::string& text) {
-    if (text.empty() || text.size() > 6)
-        return std::nullopt;
-    int value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    if (value > kMaxBatchRows)
+    if (value > most)
         return std::nullopt;
     return value;
 }
@@ -94,12 +79,12 @@ void ParseRunOptions(const std::string& line, CommandLine& result) {
             bad("--changes=");
     }
     if (OptionValue(line, "--delete-limit=", value)) {
-        result.DeleteLimit = Percent(value);
+        result.DeleteLimit = WholeNumber(value, 100);
         if (!result.DeleteLimit)
             bad("--delete-limit=" + value);
     }
     if (OptionValue(line, "--batch=", value)) {
-        result.BatchRows = BatchRows(value);
+        result.BatchRows = WholeNumber(value, kMaxBatchRows);
         if (!result.BatchRows)
             bad("--batch=" + value);
     }

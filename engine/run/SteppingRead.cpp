@@ -24,16 +24,6 @@ bool HasDriver(const std::string& connect, std::initializer_list<const char*> wo
     return false;
 }
 
-// The first of the keys that the connection string or its data source has.
-std::string FirstSetting(const std::string& connect, std::initializer_list<const char*> keys) {
-    for (const char* key : keys) {
-        const std::string value = ConnectSetting(connect, key);
-        if (!value.empty())
-            return value;
-    }
-    return {};
-}
-
 // True when both name the same database on the same PostgreSQL server.
 bool SameServerDatabase(const std::string& a, const std::string& b) {
     auto where = [](const std::string& connect) {
