@@ -40,7 +40,7 @@ public:
             std::clamp<std::size_t>(ParameterLimit(info) / columns, 1, std::max<std::size_t>(maxRows, 1));
     }
 
-    int Write(const FieldList& values, std::size_t rows, std::string& error) override {
+    int Write(FieldList& values, std::size_t rows, std::string& error) override {
         const std::size_t columns = m_template.size();
         int result = 0;
         for (std::size_t first = 0; first < rows;) {
@@ -48,9 +48,22 @@ public:
             Statement* statement = StatementFor(count, error);
             if (statement == nullptr)
                 return -1;
-            for (std::size_t i = 0; i < count * columns; ++i)
-                statement->Bound[i].Data = values[first * columns + i].Data;
-            const int rc = Execute(*statement, error);
+            // Values that are exactly one statement's parameters are sent
+            // from where they are; copying them per row costs more than the
+            // statement's own work on some drivers.
+            FieldList* bound = &values;
+            if (first != 0 || count * columns != values.size()) {
+                if (statement->Bound.empty()) {
+                    statement->Bound.reserve(count * columns);
+                    for (std::size_t r = 0; r < count; ++r)
+                        statement->Bound.insert(statement->Bound.end(), m_template.begin(),
+                                                m_template.end());
+                }
+                for (std::size_t i = 0; i < count * columns; ++i)
+                    statement->Bound[i].Data = values[first * columns + i].Data;
+                bound = &statement->Bound;
+            }
+            const int rc = Execute(*statement, *bound, error);
             if (rc == -1)
                 return -1;
             if (rc == SQL_SUCCESS_WITH_INFO)
@@ -64,6 +77,8 @@ private:
     struct Statement {
         std::size_t Rows = 0;
         StatementHandle Slot;
+        // Copies of the values sent, for runs of rows that are not the
+        // whole list Write is given; made when first needed.
         FieldList Bound;
     };
 
@@ -100,26 +115,25 @@ private:
             return nullptr;
         }
         statement->Slot.SetPreparedText(text);
-        statement->Bound.reserve(rows * m_template.size());
-        for (std::size_t r = 0; r < rows; ++r)
-            statement->Bound.insert(statement->Bound.end(), m_template.begin(), m_template.end());
         m_statements.push_back(std::move(statement));
         return m_statements.back().get();
     }
 
-    int Execute(Statement& statement, std::string& error) {
+    // Executes the statement with `bound` as its parameters, binding them
+    // anew where they are not the ones bound last.
+    int Execute(Statement& statement, FieldList& bound, std::string& error) {
         SQLHSTMT h = statement.Slot.Get();
-        if (!RefreshParameters(statement.Slot, statement.Bound)) {
+        if (!RefreshParameters(statement.Slot, bound)) {
             SQLFreeStmt(h, SQL_RESET_PARAMS);
             std::string inner;
-            if (!BindParameters(m_info, h, statement.Bound, inner)) {
+            if (!BindParameters(m_info, h, bound, inner)) {
                 error = GetErrorText(123, inner);
                 statement.Slot.BoundParameters().clear();
                 return -1;
             }
-            statement.Slot.BoundParameters() = BindingDigest(statement.Bound);
+            statement.Slot.BoundParameters() = BindingDigest(bound);
         }
-        const SQLRETURN rc = ExecuteWithLongData(h, statement.Bound, SQLExecute(h));
+        const SQLRETURN rc = ExecuteWithLongData(h, bound, SQLExecute(h));
         if (rc == SQL_SUCCESS)
             return 0;
         error = statement.Slot.Diagnostic();

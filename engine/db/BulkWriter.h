@@ -19,8 +19,10 @@ public:
     // Writes rows [0, rows) of `values`, each the values of the single-row
     // INSERT's parameters in their order (row r, parameter c at
     // r * parameter count + c). 0: all sent; 1: all sent and the data source
-    // warned (its text in `error`); -1: failed (the text in `error`).
-    virtual int Write(const FieldList& values, std::size_t rows, std::string& error) = 0;
+    // warned (its text in `error`); -1: failed (the text in `error`). A
+    // writer may bind `values` where they are: the list must not grow or
+    // shrink while the writer lives, and their indicators are set as sent.
+    virtual int Write(FieldList& values, std::size_t rows, std::string& error) = 0;
 };
 
 // The most parameters one statement may carry on the data source.

@@ -126,7 +126,7 @@ public:
 
     void SetColumns(std::size_t columns) { m_columns = columns; }
 
-    int Write(const FieldList& values, std::size_t rows, std::string& error) override {
+    int Write(FieldList& values, std::size_t rows, std::string& error) override {
         std::string data;
         data.reserve(rows * m_columns * 16);
         for (std::size_t r = 0; r < rows; ++r) {

@@ -271,7 +271,8 @@ bool IsContinuation(char c) {
 // UTF-8 sequence. Bytes that are not UTF-8 count as characters of their own.
 std::size_t CutLength(std::string_view text, std::size_t maxBytes, std::size_t maxChars) {
     std::size_t length = std::min(text.size(), maxBytes);
-    if (maxChars > 0) {
+    // A text holds no more characters than bytes.
+    if (maxChars > 0 && length > maxChars) {
         std::size_t chars = 0;
         for (std::size_t i = 0; i < length; ++i) {
             if (IsContinuation(text[i]))
