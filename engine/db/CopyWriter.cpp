@@ -5,7 +5,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
-#include <cinttypes>
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 
@@ -59,9 +59,55 @@ void AppendFormatted(std::string& out, const char* format, ...) {
         out.append(text, static_cast<std::size_t>(std::min<int>(length, sizeof text - 1)));
 }
 
+template <typename Number>
+void AppendNumber(std::string& out, Number number) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, number).ptr;
+    out.append(text, end);
+}
+
+// As "%.<digits>g" writes it: 17 digits give the driver's text of a double,
+// which a NUMERIC column keeps digit for digit.
+void AppendGeneral(std::string& out, double number, int digits) {
+    char text[40];
+    const auto end = std::to_chars(text, text + sizeof text, number, std::chars_format::general, digits).ptr;
+    out.append(text, end);
+}
+
+// At least `width` digits, zeros in front.
+void AppendPadded(std::string& out, unsigned number, int width) {
+    char text[16];
+    const auto end = std::to_chars(text, text + sizeof text, number).ptr;
+    for (int pad = width - static_cast<int>(end - text); pad > 0; --pad)
+        out += '0';
+    out.append(text, end);
+}
+
+void AppendDate(std::string& out, int year, unsigned month, unsigned day) {
+    if (year >= 0) {
+        AppendPadded(out, static_cast<unsigned>(year), 4);
+    } else {
+        AppendFormatted(out, "%04d", year);
+    }
+    out += '-';
+    AppendPadded(out, month, 2);
+    out += '-';
+    AppendPadded(out, day, 2);
+}
+
+void AppendTime(std::string& out, unsigned hour, unsigned minute, unsigned second) {
+    AppendPadded(out, hour, 2);
+    out += ':';
+    AppendPadded(out, minute, 2);
+    out += ':';
+    AppendPadded(out, second, 2);
+}
+
 void AppendFraction(std::string& out, std::uint32_t nanoseconds) {
-    if (nanoseconds != 0)
-        AppendFormatted(out, ".%09" PRIu32, nanoseconds);
+    if (nanoseconds != 0) {
+        out += '.';
+        AppendPadded(out, nanoseconds, 9);
+    }
 }
 
 // One value in COPY's text format; false for a value it cannot hold.
@@ -87,39 +133,38 @@ bool AppendValue(const CDataValue& value, std::string& out) {
             return true;
         }
         case SQL_C_DOUBLE:
-            AppendFormatted(out, "%.17g", value.DoubleValue);
+            AppendGeneral(out, value.DoubleValue, 17);
             return true;
         case SQL_C_FLOAT:
-            AppendFormatted(out, "%.9g", static_cast<double>(value.FloatValue));
+            AppendGeneral(out, static_cast<double>(value.FloatValue), 9);
             return true;
         case SQL_C_SLONG:
-            AppendFormatted(out, "%" PRId32, value.LongValue);
+            AppendNumber(out, value.LongValue);
             return true;
         case SQL_C_SSHORT:
-            AppendFormatted(out, "%d", value.ShortValue);
+            AppendNumber(out, value.ShortValue);
             return true;
         case SQL_C_SBIGINT:
-            AppendFormatted(out, "%" PRId64, value.BigValue);
+            AppendNumber(out, value.BigValue);
             return true;
         case SQL_C_UTINYINT:
-            AppendFormatted(out, "%u", static_cast<unsigned>(value.TinyValue));
+            AppendNumber(out, static_cast<unsigned>(value.TinyValue));
             return true;
         case SQL_C_BIT:
             out += value.BitValue != 0 ? "1" : "0";
             return true;
         case SQL_C_DATE:
-            AppendFormatted(out, "%04d-%02u-%02u", value.DateBuffer->year, value.DateBuffer->month,
-                            value.DateBuffer->day);
+            AppendDate(out, value.DateBuffer->year, value.DateBuffer->month, value.DateBuffer->day);
             return true;
         case SQL_C_TIME:
-            AppendFormatted(out, "%02u:%02u:%02u", value.TimeBuffer->hour, value.TimeBuffer->minute,
-                            value.TimeBuffer->second);
+            AppendTime(out, value.TimeBuffer->hour, value.TimeBuffer->minute, value.TimeBuffer->second);
             AppendFraction(out, value.TimeFraction);
             return true;
         case SQL_C_TIMESTAMP: {
             const SQL_TIMESTAMP_STRUCT& t = *value.TimestampBuffer;
-            AppendFormatted(out, "%04d-%02u-%02u %02u:%02u:%02u", t.year, t.month, t.day, t.hour,
-                            t.minute, t.second);
+            AppendDate(out, t.year, t.month, t.day);
+            out += ' ';
+            AppendTime(out, t.hour, t.minute, t.second);
             AppendFraction(out, t.fraction);
             return true;
         }
@@ -137,8 +182,9 @@ public:
     void SetColumns(std::size_t columns) { m_columns = columns; }
 
     int Write(const FieldList& values, std::size_t rows, std::string& error) override {
-        std::string data;
-        data.reserve(rows * m_columns * 16);
+        // The buffer stays between batches: its room is made once.
+        std::string& data = m_data;
+        data.clear();
         for (std::size_t r = 0; r < rows; ++r) {
             for (std::size_t c = 0; c < m_columns; ++c) {
                 if (c > 0)
@@ -176,6 +222,7 @@ private:
     PGconn* m_connection;
     std::string m_copyText;
     std::size_t m_columns = 0;
+    std::string m_data;
 };
 
 }  // namespace
