@@ -177,45 +177,70 @@ class CopyWriter : public BulkWriter {
 public:
     CopyWriter(PGconn* connection, std::string copyText)
         : m_connection(connection), m_copyText(std::move(copyText)) {}
-    ~CopyWriter() override { PQfinish(m_connection); }
 
     void SetColumns(std::size_t columns) { m_columns = columns; }
 
+    ~CopyWriter() override {
+        // A COPY sent is over, committed or not, before the connection goes.
+        if (m_sent) {
+            while (PGresult* result = PQgetResult(m_connection))
+                PQclear(result);
+        }
+        PQfinish(m_connection);
+    }
+
     int Write(const FieldList& values, std::size_t rows, std::string& error) override {
+        Send(values, rows);
+        return Finish(error);
+    }
+
+    bool Overlaps() const override { return true; }
+
+    // The rows go out in full; the server's answer is read by Finish.
+    void Send(const FieldList& values, std::size_t rows) override {
+        m_sent = true;
+        m_sendError.clear();
         // The buffer stays between batches: its room is made once.
-        std::string& data = m_data;
-        data.clear();
+        m_data.clear();
         for (std::size_t r = 0; r < rows; ++r) {
             for (std::size_t c = 0; c < m_columns; ++c) {
                 if (c > 0)
-                    data += '\t';
-                if (!AppendValue(values[r * m_columns + c].Data, data)) {
-                    error = "COPY: " + values[r * m_columns + c].FieldName;
-                    return -1;
+                    m_data += '\t';
+                if (!AppendValue(values[r * m_columns + c].Data, m_data)) {
+                    m_sendError = "COPY: " + values[r * m_columns + c].FieldName;
+                    return;
                 }
             }
-            data += '\n';
+            m_data += '\n';
         }
         PGresult* start = PQexec(m_connection, m_copyText.c_str());
         const bool copying = PQresultStatus(start) == PGRES_COPY_IN;
         PQclear(start);
         if (!copying) {
-            error = PQerrorMessage(m_connection);
-            return -1;
+            m_sendError = PQerrorMessage(m_connection);
+            return;
         }
-        bool sent = PQputCopyData(m_connection, data.data(), static_cast<int>(data.size())) == 1;
-        sent = PQputCopyEnd(m_connection, sent ? nullptr : "not sent") == 1 && sent;
-        bool done = sent;
+        const bool sent = PQputCopyData(m_connection, m_data.data(), static_cast<int>(m_data.size())) == 1;
+        if (PQputCopyEnd(m_connection, sent ? nullptr : "not sent") != 1 || !sent)
+            m_sendError = PQerrorMessage(m_connection);
+    }
+
+    int Finish(std::string& error) override {
+        if (!m_sent)
+            return 0;
+        m_sent = false;
+        bool done = m_sendError.empty();
         while (PGresult* result = PQgetResult(m_connection)) {
             if (PQresultStatus(result) != PGRES_COMMAND_OK)
                 done = false;
             PQclear(result);
         }
-        if (!done) {
-            error = PQerrorMessage(m_connection);
-            return -1;
-        }
-        return 0;
+        if (done)
+            return 0;
+        error = !m_sendError.empty() ? m_sendError : PQerrorMessage(m_connection);
+        if (error.empty())
+            error = "COPY";
+        return -1;
     }
 
 private:
@@ -223,6 +248,8 @@ private:
     std::string m_copyText;
     std::size_t m_columns = 0;
     std::string m_data;
+    bool m_sent = false;
+    std::string m_sendError;
 };
 
 }  // namespace
