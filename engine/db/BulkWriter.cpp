@@ -13,6 +13,20 @@
 #include "res/ErrorText.h"
 
 namespace vesmar {
+
+void BulkWriter::Send(FieldList& values, std::size_t rows) {
+    m_outcomeError.clear();
+    m_outcome = Write(values, rows, m_outcomeError);
+    m_sent = true;
+}
+
+int BulkWriter::Finish(std::string& error) {
+    if (!m_sent)
+        return 0;
+    m_sent = false;
+    error = m_outcomeError;
+    return m_outcome;
+}
 namespace {
 
 // SQLite took 999 parameters per statement up to 3.31 and 32766 since 3.32.

@@ -1,7 +1,10 @@
 // Bulk writing of a batch of rows into the destination table of a job: one
-// small interface, one writer per kind of destination. A writer sends what
-// it is given inside the caller's open transaction and never commits; when
-// it fails, the caller rolls back and nothing of the batch counts as written.
+// small interface, one writer per kind of destination. The generic writer
+// sends what it is given inside the caller's open transaction and never
+// commits; the COPY writer has a connection of its own, on which each batch
+// is one COPY that commits by itself when it succeeds and leaves nothing when
+// it fails. Either way, when a write fails the caller rolls back its own
+// transaction and nothing of the batch counts as written.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +26,20 @@ public:
     // writer may bind `values` where they are: the list must not grow or
     // shrink while the writer lives, and their indicators are set as sent.
     virtual int Write(FieldList& values, std::size_t rows, std::string& error) = 0;
+
+    // True when Send returns while the data source still writes the rows,
+    // so that the caller can make the next batch ready meanwhile.
+    virtual bool Overlaps() const { return false; }
+    // Write in two halves, one batch at a time: Send starts writing the
+    // rows (`values` may change once it returns) and Finish gives what
+    // Write would have given for them. Finish without a batch sent gives 0.
+    virtual void Send(FieldList& values, std::size_t rows);
+    virtual int Finish(std::string& error);
+
+private:
+    bool m_sent = false;
+    int m_outcome = 0;
+    std::string m_outcomeError;
 };
 
 // The most parameters one statement may carry on the data source.

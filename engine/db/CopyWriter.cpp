@@ -5,7 +5,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
-#include <cinttypes>
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 
@@ -49,9 +49,55 @@ void AppendFormatted(std::string& out, const char* format, ...) {
         out.append(text, static_cast<std::size_t>(std::min<int>(length, sizeof text - 1)));
 }
 
+template <typename Number>
+void AppendNumber(std::string& out, Number number) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, number).ptr;
+    out.append(text, end);
+}
+
+// As "%.<digits>g" writes it: 17 digits give the driver's text of a double,
+// which a NUMERIC column keeps digit for digit.
+void AppendGeneral(std::string& out, double number, int digits) {
+    char text[40];
+    const auto end = std::to_chars(text, text + sizeof text, number, std::chars_format::general, digits).ptr;
+    out.append(text, end);
+}
+
+// At least `width` digits, zeros in front.
+void AppendPadded(std::string& out, unsigned number, int width) {
+    char text[16];
+    const auto end = std::to_chars(text, text + sizeof text, number).ptr;
+    for (int pad = width - static_cast<int>(end - text); pad > 0; --pad)
+        out += '0';
+    out.append(text, end);
+}
+
+void AppendDate(std::string& out, int year, unsigned month, unsigned day) {
+    if (year >= 0) {
+        AppendPadded(out, static_cast<unsigned>(year), 4);
+    } else {
+        AppendFormatted(out, "%04d", year);
+    }
+    out += '-';
+    AppendPadded(out, month, 2);
+    out += '-';
+    AppendPadded(out, day, 2);
+}
+
+void AppendTime(std::string& out, unsigned hour, unsigned minute, unsigned second) {
+    AppendPadded(out, hour, 2);
+    out += ':';
+    AppendPadded(out, minute, 2);
+    out += ':';
+    AppendPadded(out, second, 2);
+}
+
 void AppendFraction(std::string& out, std::uint32_t nanoseconds) {
-    if (nanoseconds != 0)
-        AppendFormatted(out, ".%09" PRIu32, nanoseconds);
+    if (nanoseconds != 0) {
+        out += '.';
+        AppendPadded(out, nanoseconds, 9);
+    }
 }
 
 // One value in COPY's text format; false for a value it cannot hold.
@@ -77,39 +123,38 @@ bool AppendValue(const CDataValue& value, std::string& out) {
             return true;
         }
         case SQL_C_DOUBLE:
-            AppendFormatted(out, "%.17g", value.DoubleValue);
+            AppendGeneral(out, value.DoubleValue, 17);
             return true;
         case SQL_C_FLOAT:
-            AppendFormatted(out, "%.9g", static_cast<double>(value.FloatValue));
+            AppendGeneral(out, static_cast<double>(value.FloatValue), 9);
             return true;
         case SQL_C_SLONG:
-            AppendFormatted(out, "%" PRId32, value.LongValue);
+            AppendNumber(out, value.LongValue);
             return true;
         case SQL_C_SSHORT:
-            AppendFormatted(out, "%d", value.ShortValue);
+            AppendNumber(out, value.ShortValue);
             return true;
         case SQL_C_SBIGINT:
-            AppendFormatted(out, "%" PRId64, value.BigValue);
+            AppendNumber(out, value.BigValue);
             return true;
         case SQL_C_UTINYINT:
-            AppendFormatted(out, "%u", static_cast<unsigned>(value.TinyValue));
+            AppendNumber(out, static_cast<unsigned>(value.TinyValue));
             return true;
         case SQL_C_BIT:
             out += value.BitValue != 0 ? "1" : "0";
             return true;
         case SQL_C_DATE:
-            AppendFormatted(out, "%04d-%02u-%02u", value.DateBuffer->year, value.DateBuffer->month,
-                            value.DateBuffer->day);
+            AppendDate(out, value.DateBuffer->year, value.DateBuffer->month, value.DateBuffer->day);
             return true;
         case SQL_C_TIME:
-            AppendFormatted(out, "%02u:%02u:%02u", value.TimeBuffer->hour, value.TimeBuffer->minute,
-                            value.TimeBuffer->second);
+            AppendTime(out, value.TimeBuffer->hour, value.TimeBuffer->minute, value.TimeBuffer->second);
             AppendFraction(out, value.TimeFraction);
             return true;
         case SQL_C_TIMESTAMP: {
             const SQL_TIMESTAMP_STRUCT& t = *value.TimestampBuffer;
-            AppendFormatted(out, "%04d-%02u-%02u %02u:%02u:%02u", t.year, t.month, t.day, t.hour,
-                            t.minute, t.second);
+            AppendDate(out, t.year, t.month, t.day);
+            out += ' ';
+            AppendTime(out, t.hour, t.minute, t.second);
             AppendFraction(out, t.fraction);
             return true;
         }
@@ -122,50 +167,79 @@ class CopyWriter : public BulkWriter {
 public:
     CopyWriter(PGconn* connection, std::string copyText)
         : m_connection(connection), m_copyText(std::move(copyText)) {}
-    ~CopyWriter() override { PQfinish(m_connection); }
 
     void SetColumns(std::size_t columns) { m_columns = columns; }
 
+    ~CopyWriter() override {
+        // A COPY sent is over, committed or not, before the connection goes.
+        if (m_sent) {
+            while (PGresult* result = PQgetResult(m_connection))
+                PQclear(result);
+        }
+        PQfinish(m_connection);
+    }
+
     int Write(FieldList& values, std::size_t rows, std::string& error) override {
-        std::string data;
-        data.reserve(rows * m_columns * 16);
+        Send(values, rows);
+        return Finish(error);
+    }
+
+    bool Overlaps() const override { return true; }
+
+    // The rows go out in full; the server's answer is read by Finish.
+    void Send(FieldList& values, std::size_t rows) override {
+        m_sent = true;
+        m_sendError.clear();
+        // The buffer stays between batches: its room is made once.
+        m_data.clear();
         for (std::size_t r = 0; r < rows; ++r) {
             for (std::size_t c = 0; c < m_columns; ++c) {
                 if (c > 0)
-                    data += '\t';
-                if (!AppendValue(values[r * m_columns + c].Data, data)) {
-                    error = "COPY: " + values[r * m_columns + c].FieldName;
-                    return -1;
+                    m_data += '\t';
+                if (!AppendValue(values[r * m_columns + c].Data, m_data)) {
+                    m_sendError = "COPY: " + values[r * m_columns + c].FieldName;
+                    return;
                 }
             }
-            data += '\n';
+            m_data += '\n';
         }
         PGresult* start = PQexec(m_connection, m_copyText.c_str());
         const bool copying = PQresultStatus(start) == PGRES_COPY_IN;
         PQclear(start);
         if (!copying) {
-            error = PQerrorMessage(m_connection);
-            return -1;
+            m_sendError = PQerrorMessage(m_connection);
+            return;
         }
-        bool sent = PQputCopyData(m_connection, data.data(), static_cast<int>(data.size())) == 1;
-        sent = PQputCopyEnd(m_connection, sent ? nullptr : "not sent") == 1 && sent;
-        bool done = sent;
+        const bool sent = PQputCopyData(m_connection, m_data.data(), static_cast<int>(m_data.size())) == 1;
+        if (PQputCopyEnd(m_connection, sent ? nullptr : "not sent") != 1 || !sent)
+            m_sendError = PQerrorMessage(m_connection);
+    }
+
+    int Finish(std::string& error) override {
+        if (!m_sent)
+            return 0;
+        m_sent = false;
+        bool done = m_sendError.empty();
         while (PGresult* result = PQgetResult(m_connection)) {
             if (PQresultStatus(result) != PGRES_COMMAND_OK)
                 done = false;
             PQclear(result);
         }
-        if (!done) {
-            error = PQerrorMessage(m_connection);
-            return -1;
-        }
-        return 0;
+        if (done)
+            return 0;
+        error = !m_sendError.empty() ? m_sendError : PQerrorMessage(m_connection);
+        if (error.empty())
+            error = "COPY";
+        return -1;
     }
 
 private:
     PGconn* m_connection;
     std::string m_copyText;
     std::size_t m_columns = 0;
+    std::string m_data;
+    bool m_sent = false;
+    std::string m_sendError;
 };
 
 }  // namespace

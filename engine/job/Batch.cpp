@@ -48,6 +48,27 @@ bool DependsOnOtherRows(const _FLD_INFO& field) {
     }
 }
 
+// The source fields hold the current row's values again once a batch
+// written or replayed has set them to its own rows'.
+class CurrentSourceRow {
+public:
+    explicit CurrentSourceRow(FieldList& fields) : m_fields(fields) {
+        m_values.reserve(fields.size());
+        for (const _FLD_INFO& field : fields)
+            m_values.push_back(field.Data);
+    }
+    ~CurrentSourceRow() {
+        for (std::size_t f = 0; f < m_fields.size(); ++f)
+            KeepWhole(m_fields[f].Data, m_values[f]);
+    }
+    CurrentSourceRow(const CurrentSourceRow&) = delete;
+    CurrentSourceRow& operator=(const CurrentSourceRow&) = delete;
+
+private:
+    FieldList& m_fields;
+    std::vector<CDataValue> m_values;
+};
+
 }  // namespace
 
 unsigned CVesmar::RowByRowReason() const {
@@ -125,6 +146,14 @@ CVesmar::BatchEnd CVesmar::CopyInBatches(long rowCount, int& warnings, int& erro
     m_batchCount = 0;
     m_nextValues.Forget();
     m_writer = MakeBatchWriter();
+    m_overlap = m_writer->Overlaps() && !m_searchDest &&
+                std::none_of(m_insertParams.begin(), m_insertParams.end(),
+                             [](const _FLD_INFO& p) { return p.ValueKind == kNextValue; });
+    m_sentCount = 0;
+    if (m_overlap) {
+        m_sentValues = m_batchValues;
+        m_sentSource = m_batchSource;
+    }
     // Row mode's own transactions keep autocommit off already.
     if (!m_context.Transactions)
         SetAutocommit(m_dest.Handle, false);
@@ -139,6 +168,8 @@ CVesmar::BatchEnd CVesmar::CopyInBatches(long rowCount, int& warnings, int& erro
     m_batchLookups.clear();
     m_batchValues.clear();
     m_batchSource.clear();
+    m_sentValues.clear();
+    m_sentSource.clear();
     m_batchKeys.clear();
     m_batchDest.clear();
     return end;
@@ -224,7 +255,7 @@ CVesmar::BatchEnd CVesmar::ReadBatches(long rowCount, int& warnings, int& errors
         }
         KeepBatchRow();
         if (m_batchCount == static_cast<std::size_t>(m_batchRows) &&
-            WriteBatch(warnings, errors) == Flow::End) {
+            SendBatch(warnings, errors) == Flow::End) {
             return BatchEnd::Ended;
         }
         ++rowNumber;
@@ -302,20 +333,60 @@ void CVesmar::SetBatchSource(std::size_t row) {
 }
 
 CVesmar::Flow CVesmar::WriteBatch(int& warnings, int& errors) {
+    if (SettleSentBatch(warnings, errors) == Flow::End) {
+        m_batchCount = 0;
+        return Flow::End;
+    }
     const std::size_t count = m_batchCount;
     if (count == 0)
         return Flow::Next;
     m_batchCount = 0;
-    // The source fields are the current row's again afterwards.
-    std::vector<CDataValue> current;
-    current.reserve(m_sourceFields.size());
-    for (const _FLD_INFO& field : m_sourceFields)
-        current.push_back(field.Data);
-
-    Flow flow = Flow::Next;
-    std::string error;
+    const CurrentSourceRow current(m_sourceFields);
     m_batchOutcome.clear();
     const bool written = m_searchDest ? WriteReplaceBatch(count) : WriteInsertBatch(count);
+    return SettleBatch(count, written, warnings, errors);
+}
+
+CVesmar::Flow CVesmar::SendBatch(int& warnings, int& errors) {
+    if (!m_overlap)
+        return WriteBatch(warnings, errors);
+    // Batch k+1 goes only once batch k is settled: a row of k that is
+    // replayed meets the table as row mode would have left it.
+    if (SettleSentBatch(warnings, errors) == Flow::End) {
+        m_batchCount = 0;
+        return Flow::End;
+    }
+    m_writer->Send(m_batchValues, m_batchCount);
+    m_sentCount = m_batchCount;
+    m_batchCount = 0;
+    m_batchValues.swap(m_sentValues);
+    m_batchSource.swap(m_sentSource);
+    return Flow::Next;
+}
+
+CVesmar::Flow CVesmar::SettleSentBatch(int& warnings, int& errors) {
+    const std::size_t count = m_sentCount;
+    if (count == 0)
+        return Flow::Next;
+    m_sentCount = 0;
+    const CurrentSourceRow current(m_sourceFields);
+    // The batch in flight is the batch for a while, the rows kept since
+    // aside.
+    m_batchValues.swap(m_sentValues);
+    m_batchSource.swap(m_sentSource);
+    std::string error;
+    m_batchOutcome.clear();
+    const bool written = m_writer->Finish(error) == SQL_SUCCESS;
+    if (written)
+        DescribeInsertBatch(count);
+    const Flow flow = SettleBatch(count, written, warnings, errors);
+    m_batchValues.swap(m_sentValues);
+    m_batchSource.swap(m_sentSource);
+    return flow;
+}
+
+CVesmar::Flow CVesmar::SettleBatch(std::size_t count, bool written, int& warnings, int& errors) {
+    Flow flow = Flow::Next;
     if (written && Succeeded(SQLEndTran(SQL_HANDLE_DBC, m_dest.Handle, SQL_COMMIT))) {
         RecordBatch(count);
         // "#" and the message line name the last row written, as in row mode.
@@ -330,8 +401,6 @@ CVesmar::Flow CVesmar::WriteBatch(int& warnings, int& errors) {
         m_batchOutcome.clear();
         flow = ReplayBatch(count, warnings, errors);
     }
-    for (std::size_t f = 0; f < m_sourceFields.size(); ++f)
-        KeepWhole(m_sourceFields[f].Data, current[f]);
     return flow;
 }
 
@@ -339,6 +408,11 @@ bool CVesmar::WriteInsertBatch(std::size_t count) {
     std::string error;
     if (m_writer->Write(m_batchValues, count, error) != SQL_SUCCESS)
         return false;
+    DescribeInsertBatch(count);
+    return true;
+}
+
+void CVesmar::DescribeInsertBatch(std::size_t count) {
     const std::size_t columns = m_insertParams.size();
     for (std::size_t r = 0; r < count; ++r) {
         const std::span<const _FLD_INFO> row(&m_batchValues[r * columns], columns);
@@ -349,7 +423,6 @@ bool CVesmar::WriteInsertBatch(std::size_t count) {
     for (std::size_t c = 0; c < columns; ++c)
         m_insertParams[c].Data = m_batchValues[(count - 1) * columns + c].Data;
     FillFromInsert();
-    return true;
 }
 
 bool CVesmar::WriteReplaceBatch(std::size_t count) {

@@ -159,10 +159,18 @@ private:
     void RestoreNextValues(const std::vector<CDataValue>& values);
     void KeepBatchRow();
     void SetBatchSource(std::size_t row);
-    // Writing a batch: true when every row went as row mode would have
-    // sent it, false when the batch is to be rolled back and replayed.
+    // Writing the rows kept, after the batch in flight is settled: written
+    // and committed, or rolled back and replayed row by row.
     Flow WriteBatch(int& warnings, int& errors);
+    // The same for a full batch, which goes in flight where the writer lets
+    // the destination write it while the next batch is read.
+    Flow SendBatch(int& warnings, int& errors);
+    Flow SettleSentBatch(int& warnings, int& errors);
+    Flow SettleBatch(std::size_t count, bool written, int& warnings, int& errors);
+    // True when every row went as row mode would have sent it, false when
+    // the batch is to be rolled back and replayed.
     bool WriteInsertBatch(std::size_t count);
+    void DescribeInsertBatch(std::size_t count);
     // The writer of the batch's inserts: COPY where the destination is
     // PostgreSQL and the job only inserts, otherwise the generic one.
     std::unique_ptr<BulkWriter> MakeBatchWriter();
@@ -413,6 +421,14 @@ private:
     std::vector<CDataValue> m_batchSource;
     std::size_t m_batchCount = 0;
     std::unique_ptr<BulkWriter> m_writer;
+    // The batch in flight (m_sentCount rows, 0: none) and its values: only
+    // jobs that insert every row they read and count no "+" values send a
+    // batch before the one before it is known written, so that the rows
+    // read meanwhile never depend on how it ends.
+    bool m_overlap = false;
+    FieldList m_sentValues;
+    std::vector<CDataValue> m_sentSource;
+    std::size_t m_sentCount = 0;
     // REPLACE and FULL: the keys of the rows read, the destination rows found
     // for them (m_batchFound of them) and the lookups by size.
     FieldList m_batchKeys;

@@ -1,12 +1,19 @@
 // The COPY writer against a PostgreSQL server: every kind of value arrives
 // as it was given, COPY's special characters and NULLs among them, and a
-// server it cannot reach gives no writer and libpq's reason.
+// server it cannot reach gives no writer and libpq's reason. Numbers, times
+// and dates arrive digit for digit as the ODBC driver's parameters make them
+// arrive, so a batch run leaves the values a row-mode run leaves.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include <cfloat>
+#include <cmath>
+
 #include "engine/db/BulkWriter.h"
+#include "engine/db/ConnectionInfo.h"
+#include "engine/db/Odbc.h"
 #include "tests/support/TestSupport.h"
 
 namespace vesmar::test {
@@ -77,6 +84,84 @@ TEST(CopyWriterTest, ValuesArriveAsGiven) {
     EXPECT_EQ(writer->Write(values, 4, error), -1);
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(QueryRows(dest, "select count(*) from copied"), (Rows{{"4"}}));
+}
+
+TEST(CopyWriterTest, NumbersAndTimesArriveAsTheDriverSendsThem) {
+    TempDir dir;
+    const std::string dest = FreshDatabase(Dbms::Postgres, dir);
+    ASSERT_FALSE(dest.empty());
+    const char* columnsText = "(id integer, exact numeric, wide float8, narrow real, short smallint, "
+                              "whole bigint, moment time(6), stamp timestamp(6), born date)";
+    ExecSql(dest, {std::string("create table by_copy ") + columnsText,
+                   std::string("create table by_driver ") + columnsText});
+    const FieldList columns = {Parameter("id", SQL_INTEGER, 10),
+                               Parameter("exact", SQL_NUMERIC, 40),
+                               Parameter("wide", SQL_DOUBLE, 15),
+                               Parameter("narrow", SQL_REAL, 7),
+                               Parameter("short", SQL_SMALLINT, 5),
+                               Parameter("whole", SQL_BIGINT, 19),
+                               Parameter("moment", SQL_TYPE_TIME, 15),
+                               Parameter("stamp", SQL_TYPE_TIMESTAMP, 26),
+                               Parameter("born", SQL_TYPE_DATE, 10)};
+    struct Case {
+        double Number;
+        float Narrow;
+        int Short;
+        long long Whole;
+        int Hour, Minute, Second;
+        std::uint32_t Fraction;
+        int Year;
+    };
+    const Case cases[] = {
+        {0.1, 0.1f, -32768, -9223372036854775807LL - 1, 0, 0, 0, 0, 1},
+        {1.0 / 3, 1.0f / 3, 32767, 9223372036854775807LL, 23, 59, 59, 999999000, 9999},
+        {1e-7, 1e-7f, 0, 0, 12, 0, 1, 1000, 1970},
+        {123456789.125, 16777217.0f, 7, 1000000, 1, 2, 3, 500000000, 2024},
+        {-0.30000000000000004, -3.4e38f, -1, -1, 9, 8, 7, 120000, 2000},
+        {5e-324, FLT_MIN, 100, 10, 0, 0, 59, 0, 10},
+        {DBL_MAX, FLT_MAX, -100, 1LL << 53, 10, 20, 30, 10000000, 999},
+        {-2.5e15, 0.0f, 1, 1LL << 62, 13, 14, 15, 999000, 2100},
+    };
+    FieldList values;
+    int id = 0;
+    for (const Case& c : cases) {
+        FieldList row = columns;
+        row[0].Data.SetLong(++id);
+        row[1].Data.SetDouble(std::fabs(c.Number) < 1e30 ? c.Number : 1e30);
+        row[2].Data.SetDouble(c.Number);
+        row[3].Data.SetFloat(c.Narrow);
+        row[4].Data.SetShort(static_cast<short>(c.Short));
+        row[5].Data.SetBigInt(c.Whole);
+        row[6].Data.SetTime(c.Hour, c.Minute, c.Second, c.Fraction);
+        row[7].Data.SetTimestamp(c.Year, 12, 31, c.Hour, c.Minute, c.Second, c.Fraction);
+        row[8].Data.SetDate(c.Year, 1 + id % 12, 1 + id * 3);
+        values.insert(values.end(), row.begin(), row.end());
+    }
+    const std::string insert = "(id,exact,wide,narrow,short,whole,moment,stamp,born) "
+                               "values (?,?,?,?,?,?,?,?,?)";
+    std::string error;
+    auto copy = MakeCopyWriter(dest, "insert into by_copy " + insert, error);
+    ASSERT_NE(copy, nullptr) << error;
+    ASSERT_EQ(copy->Write(values, std::size(cases), error), 0) << error;
+
+    ConnectionHandle connection;
+    ASSERT_TRUE(connection.Connect(SharedEnvironment(), dest, error)) << error;
+    ConnectionInfo info;
+    LoadConnectionInfo(connection.Get(), info);
+    // One row per statement: each value goes as the driver's own parameter.
+    auto driver = MakeInsertWriter(info, "insert into by_driver " + insert, columns, 1);
+    ASSERT_NE(driver, nullptr);
+    for (std::size_t r = 0; r < std::size(cases); ++r) {
+        FieldList row(values.begin() + static_cast<std::ptrdiff_t>(r * columns.size()),
+                            values.begin() + static_cast<std::ptrdiff_t>((r + 1) * columns.size()));
+        ASSERT_EQ(driver->Write(row, 1, error), 0) << error;
+    }
+
+    const std::string select = "select id, exact::text, wide::text, narrow::text, short, whole, "
+                               "moment::text, stamp::text, born::text from ";
+    const Rows byDriver = QueryRows(dest, select + "by_driver order by id");
+    ASSERT_EQ(byDriver.size(), std::size(cases));
+    EXPECT_EQ(QueryRows(dest, select + "by_copy order by id"), byDriver);
 }
 
 TEST(CopyWriterTest, UnreachableServerGivesNoWriter) {

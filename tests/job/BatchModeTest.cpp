@@ -600,6 +600,48 @@ TEST_P(BatchModeTest, SummaryAndChangeLogAreRowModes) {
     }
 }
 
+// Failing rows in batch after batch, at their edges and in the last ones:
+// each batch is known written, or replayed, before the next one goes, so a
+// row that meets a row of the batch before it (source row 25 carries the key
+// of row 14, whose batch fails on row 13) fails where row mode fails it.
+TEST_P(BatchModeTest, FailuresInBatchAfterBatchAreRowModes) {
+    TempDir dir;
+    const std::string source = FreshDatabase(Dbms::Sqlite, dir);
+    MakeSource(source);
+    JobText job = AddJob("loaded");
+    job.Source = "select case when id = 25 then 14 else id end as id, name, amount, made, stamp, "
+                 "note from src where id <= 95 order by src.id";
+    const char* taken[] = {"1", "13", "30", "31", "90", "93"};
+    std::vector<std::string> summaries;
+    std::vector<RunResult> runs;
+    std::vector<Rows> tables;
+    for (const int batchRows : {0, 10}) {
+        const std::string dest = FreshDatabase(GetParam(), dir);
+        ASSERT_FALSE(dest.empty());
+        MakeTable(dest, GetParam(), "loaded");
+        for (const char* id : taken)
+            ExecSql(dest, {std::string("insert into loaded (id, name) values (") + id + ", 'было')"});
+        RunOptions options;
+        options.Type = kTransfer;
+        options.BatchRows = batchRows;
+        options.Run.SummaryPath =
+            (dir.Path() / ("summary" + std::to_string(batchRows) + ".json")).string();
+        runs.push_back(RunPipelineText(dir, PipelineText("", source, dest, {job}), options));
+        summaries.push_back(Normalised(options.Run.SummaryPath));
+        tables.push_back(TableRows(dest, "loaded"));
+    }
+    const RunResult& rowRun = runs[0];
+    const RunResult& batchRun = runs[1];
+    EXPECT_EQ(rowRun.Outcome.Errors, 7) << rowRun.Protocol;
+    EXPECT_EQ(batchRun.Outcome.Errors, rowRun.Outcome.Errors) << batchRun.Protocol;
+    EXPECT_EQ(batchRun.Outcome.Warnings, rowRun.Outcome.Warnings);
+    EXPECT_EQ(Comparable(batchRun.Protocol), Comparable(rowRun.Protocol));
+    EXPECT_EQ(summaries[1], summaries[0]);
+    // The 95 rows read but the 7 that failed, and the 6 that were there.
+    ASSERT_EQ(tables[0].size(), 94u);
+    EXPECT_EQ(tables[1], tables[0]);
+}
+
 INSTANTIATE_TEST_SUITE_P(Destinations, BatchModeTest, ::testing::ValuesIn(AllDbms()),
                          [](const ::testing::TestParamInfo<Dbms>& info) {
                              return std::string(DbmsName(info.param));
