@@ -152,7 +152,8 @@ ChildResult RunChild(const std::string& self, const std::vector<std::string>& wr
 }
 
 int EngineChildMain(const std::string& pipeline, const std::string& workDir,
-                    const std::string& resultPath, const std::string& modeName, bool changeLog) {
+                    const std::string& resultPath, const std::string& modeName, bool changeLog,
+                    int batchRows) {
     Settings& settings = AppSettings();
     settings = Settings();
     settings.DirLog = workDir + "/";
@@ -166,7 +167,7 @@ int EngineChildMain(const std::string& pipeline, const std::string& workDir,
     settings.BatchRows = 0;
     for (Mode mode : {Mode::AddBatch, Mode::ReplaceSameBatch, Mode::FullBatch}) {
         if (modeName == ModeName(mode))
-            settings.BatchRows = kBatchRows;
+            settings.BatchRows = batchRows;
     }
 
     const long startRss = ProcStatusKb("VmRSS:");

@@ -44,9 +44,11 @@ ChildResult RunChild(const std::string& self, const std::vector<std::string>& wr
                      const std::string& resultPath);
 
 // The children's sides; each returns the process exit status. With
-// `changeLog` the engine run also writes its change log into `workDir`.
+// `changeLog` the engine run also writes its change log into `workDir`;
+// the batch modes group `batchRows` rows.
 int EngineChildMain(const std::string& pipeline, const std::string& workDir,
-                    const std::string& resultPath, const std::string& modeName, bool changeLog);
+                    const std::string& resultPath, const std::string& modeName, bool changeLog,
+                    int batchRows);
 int RawChildMain(Mode mode, const std::string& connectionsPath, const std::string& resultPath);
 
 // A "VmHWM:" or "VmRSS:" value of /proc/self/status in kB; 0 when absent.

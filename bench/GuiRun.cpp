@@ -11,7 +11,7 @@ namespace vesmar::bench {
 
 int GuiEngineChildMain(int argc, char** argv, const std::string& pipeline,
                        const std::string& workDir, const std::string& resultPath,
-                       const std::string& modeName) {
+                       const std::string& modeName, int batchRows) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     CMainFrame frame;
@@ -19,7 +19,7 @@ int GuiEngineChildMain(int argc, char** argv, const std::string& pipeline,
     QApplication::processEvents();
     GuiFeedback feedback;
     SetCurrentFeedback(&feedback);
-    const int status = EngineChildMain(pipeline, workDir, resultPath, modeName, false);
+    const int status = EngineChildMain(pipeline, workDir, resultPath, modeName, false, batchRows);
     SetCurrentFeedback(nullptr);
     return status;
 }

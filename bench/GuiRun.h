@@ -12,6 +12,6 @@ namespace vesmar::bench {
 // As EngineChildMain, with the GUI feedback installed.
 int GuiEngineChildMain(int argc, char** argv, const std::string& pipeline,
                        const std::string& workDir, const std::string& resultPath,
-                       const std::string& modeName);
+                       const std::string& modeName, int batchRows);
 
 }  // namespace vesmar::bench

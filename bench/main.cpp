@@ -8,6 +8,8 @@
 //                [--sqlite-options TEXT] [--raw-child] [--no-baseline] [--gui [--repeat N]]
 //                [--keep]
 //                [--changes] (the engine runs also write their change log)
+//                [--batch-rows N] (rows per batch of the batch modes; default 1000,
+//                the raw multi-row loop always groups 1000)
 //                [--child-wrapper "valgrind --tool=callgrind --callgrind-out-file=cg.%r"]
 //
 // Each engine run happens in a fresh child process (the program re-executes
@@ -68,6 +70,8 @@ struct Options {
     bool guiChild = false;
     // The engine runs write their change log.
     bool changes = false;
+    // Rows per batch of the engine's batch modes (the raw loop keeps kBatchRows).
+    int batchRows = kBatchRows;
     // Child side: --child MODE (engine) or --raw-child-run MODE.
     std::string engineChildMode;
     std::string rawChildMode;
@@ -99,7 +103,7 @@ struct Measurement {
               << "                             replace-changed,full,full-batch]\n"
               << "                    [--sqlite-options TEXT] [--raw-child] [--no-baseline]\n"
               << "                    [--gui [--repeat N]]\n"
-              << "                    [--keep] [--changes] [--child-wrapper COMMAND]\n";
+              << "                    [--keep] [--changes] [--batch-rows N] [--child-wrapper COMMAND]\n";
     std::exit(2);
 }
 
@@ -174,6 +178,10 @@ Options ParseOptions(int argc, char** argv) {
             options.guiChild = true;
         } else if (argument == "--changes") {
             options.changes = true;
+        } else if (argument == "--batch-rows") {
+            options.batchRows = std::atoi(value().c_str());
+            if (options.batchRows < 1)
+                Usage("--batch-rows must be at least 1");
         } else if (argument == "--child") {
             options.engineChildMode = value();
         } else if (argument == "--raw-child-run") {
@@ -248,8 +256,9 @@ const char* DbmsWord(Dbms dbms) {
 void PrintTable(const Options& options, const std::vector<Measurement>& results) {
     const bool sqlite = options.dbms == Dbms::Sqlite;
     std::printf(
-        "\nVesmar throughput: %s, %ld source rows, nproc %d%s%s\n",
-        sqlite ? "SQLite" : "PostgreSQL", options.rows, CoreCount(), sqlite ? ", options: " : "",
+        "\nVesmar throughput: %s, %ld source rows, nproc %d, %d rows per batch%s%s\n",
+        sqlite ? "SQLite" : "PostgreSQL", options.rows, CoreCount(), options.batchRows,
+        sqlite ? ", options: " : "",
         sqlite ? (options.sqliteOptions.empty() ? "driver defaults" : options.sqliteOptions.c_str())
                : "");
     std::printf("%-27s %13s %13s %6s %9s %9s %15s %13s  %s\n", "mode", "engine rows/s",
@@ -447,7 +456,7 @@ int RunBenchmark(const Options& options) {
                 Note(name, "engine run");
                 std::vector<std::string> engineArguments = {
                     "--child", name, "--pipeline", pipeline, "--workdir", workDir,
-                    "--result", resultPath};
+                    "--result", resultPath, "--batch-rows", std::to_string(options.batchRows)};
                 if (options.changes)
                     engineArguments.push_back("--changes");
                 const ChildResult engine =
@@ -467,7 +476,8 @@ int RunBenchmark(const Options& options) {
                 const ChildResult gui =
                     RunChild(self, options.childWrapper, std::string("gui-") + name,
                              {"--child", name, "--gui-child", "--pipeline", pipeline, "--workdir",
-                              workDir, "--result", guiResult},
+                              workDir, "--result", guiResult, "--batch-rows",
+                              std::to_string(options.batchRows)},
                              guiResult);
                 const std::string guiCheck = sources.CompareDestination(options.rows);
                 if (!m.guiRan || gui.Seconds < m.gui.Seconds)
@@ -522,12 +532,12 @@ int main(int argc, char** argv) {
 #ifdef VESMAR_BENCH_GUI
         if (!options.engineChildMode.empty() && options.guiChild) {
             return GuiEngineChildMain(argc, argv, options.pipeline, options.workDir, options.result,
-                                      options.engineChildMode);
+                                      options.engineChildMode, options.batchRows);
         }
 #endif
         if (!options.engineChildMode.empty()) {
             return EngineChildMain(options.pipeline, options.workDir, options.result,
-                                   options.engineChildMode, options.changes);
+                                   options.engineChildMode, options.changes, options.batchRows);
         }
         if (!options.rawChildMode.empty())
             return RawChildMain(ModeOf(options.rawChildMode), options.connections, options.result);
