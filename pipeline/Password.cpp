@@ -121,8 +121,18 @@ void ForEachPasswordItem(const std::string& connect, Visit visit) {
     while (FindPasswordItem(connect, from, start, length)) from = visit(start, length);
 }
 
+// The protected form inside a password value: the value itself, or what its
+// braces hold when the value was stored braced (see ProtectConnectString);
+// empty when the value is a plain password.
+std::string_view ProtectedPart(std::string_view value) {
+    if (value.size() >= 2 && value.front() == '{' && value.back() == '}')
+        value = value.substr(1, value.size() - 2);
+    return IsProtectedPassword(value) ? value : std::string_view();
+}
+
 bool Decrypt(std::string_view value, std::string& password) {
-    if (!SodiumReady() || !IsProtectedPassword(value))
+    value = ProtectedPart(value);
+    if (!SodiumReady() || value.empty())
         return false;
     Key key;
     if (!key.Load(AppSettings().PasswordKey))
@@ -220,13 +230,19 @@ bool ProtectConnectString(const std::string& plain, std::string& stored, std::st
     bool failed = false;
     ForEachPasswordItem(result, [&](std::size_t start, std::size_t length) -> std::size_t {
         const std::string_view password = std::string_view(result).substr(start, length);
-        if (failed || length == 0 || IsProtectedPassword(password))
+        if (failed || length == 0 || !ProtectedPart(password).empty())
             return start + length;
         std::string value;
         if (!Protect(password, value, error)) {
             failed = true;
             return result.size();
         }
+        // A braced value ends at its closing brace; whatever follows it up
+        // to the next ";" would be read as part of a bare protected value,
+        // so such a value is stored braced.
+        const std::size_t after = start + length;
+        if (password.front() == '{' && after < result.size() && result[after] != ';')
+            value = "{" + value + "}";
         result.replace(start, length, value);
         return start + value.size();
     });
@@ -244,7 +260,7 @@ bool RevealConnectString(const std::string& stored, std::string& plain) {
     ForEachPasswordItem(result, [&](std::size_t start, std::size_t length) -> std::size_t {
         const std::string_view value = std::string_view(result).substr(start, length);
         std::string password;
-        if (!IsProtectedPassword(value))
+        if (ProtectedPart(value).empty())
             return start + length;
         if (!Decrypt(value, password)) {
             revealed = false;
@@ -264,7 +280,7 @@ bool HasUndecryptablePassword(const std::string& connect) {
     ForEachPasswordItem(connect, [&](std::size_t start, std::size_t length) -> std::size_t {
         const std::string_view value = std::string_view(connect).substr(start, length);
         std::string password;
-        if (IsProtectedPassword(value) && !Decrypt(value, password))
+        if (!ProtectedPart(value).empty() && !Decrypt(value, password))
             undecryptable = true;
         sodium_memzero(password.data(), password.size());
         return start + length;

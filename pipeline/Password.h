@@ -10,7 +10,9 @@
 // libsodium's crypto_secretbox_easy and a fresh random nonce per value. It is
 // letters and digits only, so GetAttribute reads it whole. A password value counts
 // as protected only when it is the prefix followed by at least 80 lower-case
-// hex digits of even count; anything else is a plain password.
+// hex digits of even count; anything else is a plain password. A braced
+// password followed by anything but ";" has its protected form stored in
+// braces, "{VSMX1...}", so that the text after it stays outside the value.
 #pragma once
 
 #include <functional>

@@ -1,8 +1,11 @@
 #!/bin/bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time.
 #
-#   scripts/fuzz.sh short            every target ~10 s (what the tests run)
-#   scripts/fuzz.sh long [seconds]   every target `seconds` (default 600)
+#   scripts/fuzz.sh short            every target ~10 s (what the tests run),
+#                                    with a fixed seed, so that a run over the
+#                                    same tree searches the same inputs
+#   scripts/fuzz.sh long [seconds]   every target `seconds` (default 600), each
+#                                    run with a fresh seed to search further
 #   scripts/fuzz.sh build            only configure and build
 #   scripts/fuzz.sh replay           run every target once over its seeds
 #
@@ -91,11 +94,11 @@ run_target() {
     local options=(-artifact_prefix="$dir/artifacts/" -timeout=20 -rss_limit_mb=2048
         -malloc_limit_mb=1024 -detect_leaks=1 -print_final_stats=1)
     [ -f "$dicts/$target.dict" ] && options+=(-dict="$dicts/$target.dict")
-    if [ "$mode" = replay ]; then
-        options+=(-runs=0)
-    else
-        options+=(-max_total_time="$seconds")
-    fi
+    case "$mode" in
+    replay) options+=(-runs=0) ;;
+    short) options+=(-seed=1 -max_total_time="$seconds") ;;
+    *) options+=(-max_total_time="$seconds") ;;
+    esac
     local status=0
     # New entries go to the work corpus (the first folder); the seeds are read.
     "$exe" "${options[@]}" "$dir/corpus" "$seeds/$target" >"$dir/fuzz.log" 2>&1 || status=$?

@@ -138,24 +138,33 @@ void TrimBraces(std::string& text) {
 }
 
 // Reads "(" type ["," length ["," precision]] ")" from `pos`, which stands
-// at the "(" token; `pos` ends up after the ")". False on any other shape.
+// at the "(" token; `pos` ends up after the ")". False on any other shape,
+// and for a token with a quote in it: the quote opened a literal or a quoted
+// name when the text's "?" characters were removed, so taking the brackets
+// away would change what the rest of the text is.
 bool ReadTypeBrackets(std::string_view text, std::size_t& pos, std::string& type, int& length,
                       int& precision) {
-    if (NextToken(text, pos) != "(")
+    bool quoted = false;
+    auto next = [&] {
+        std::string token = NextToken(text, pos);
+        quoted = quoted || token.find_first_of("'\"`") != std::string::npos;
+        return token;
+    };
+    if (next() != "(")
         return false;
-    type = AsciiUpper(NextToken(text, pos));
+    type = AsciiUpper(next());
     if (type.empty())
         return false;
-    std::string token = NextToken(text, pos);
+    std::string token = next();
     if (token == ",") {
-        length = std::atoi(NextToken(text, pos).c_str());
-        token = NextToken(text, pos);
+        length = std::atoi(next().c_str());
+        token = next();
         if (token == ",") {
-            precision = std::atoi(NextToken(text, pos).c_str());
-            token = NextToken(text, pos);
+            precision = std::atoi(next().c_str());
+            token = next();
         }
     }
-    return token == ")";
+    return token == ")" && !quoted;
 }
 
 bool Fail(std::string& out, unsigned code, std::string_view argument = {}) {

@@ -194,6 +194,8 @@ TEST_P(ReferencesTest, FailuresGiveTheirCodes) {
         {&m_info, "select $ID(I;", GetErrorText(32, "ID")},
         {&m_info, "select $ID(", GetErrorText(32, "ID")},
         {&m_info, "select $ID(N,10,2,1) from t", GetErrorText(32, "ID")},
+        // A quote inside the brackets opened a literal for the "?" removal.
+        {&m_info, "select $ID(VA,4') from t where a = '?'", GetErrorText(32, "ID")},
         {&m_info, "select $ID(WHAT) from t", GetErrorText(90, "WHAT")},
         {&m_info, "select $ID(what) from t", GetErrorText(90, "WHAT")},
         {&narrow, "select $ID(D) from t", GetErrorText(98, "ID")},

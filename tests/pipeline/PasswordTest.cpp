@@ -72,6 +72,9 @@ TEST_F(PasswordTest, ProtectAndRevealRoundTrip) {
         "DSN=base;UID=sa;PWD=пароль с пробелом.и точкой;APP=v",
         "DSN=base;PWD={semi;co}}lon};X=1",
         "DSN=base;PWD={never closed;X=1",
+        // A braced value that is not followed by ";".
+        "DSN=base;PWD={a;b}c;X=1",
+        "PWD={a}\nPWD={b};APP=x",
         "DSN=base;PWD=" + std::string(300, 'p'),
         "DRIVER=MariaDB Unicode;SERVER=h;UID=u;PASSWORD=secret",
         "password={a;b};DSN=base",
