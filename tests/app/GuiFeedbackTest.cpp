@@ -89,6 +89,35 @@ private:
     bool m_done = false;
 };
 
+// The program's feedback, recording what its run windows show at the moment
+// the engine hands them a text, so that no step is missed however short.
+class RecordingFeedback : public GuiFeedback {
+public:
+    void SetMessageText(const std::string& text) override {
+        GuiFeedback::SetMessageText(text);
+        if (CMessageDlg* message = MessageWindow(); message && message->isVisible())
+            Steps << message->Text()->text();
+    }
+    void OpenProgress(const std::string& caption) override {
+        GuiFeedback::OpenProgress(caption);
+        RecordCaption();
+    }
+    void SetProgressCaption(const std::string& caption) override {
+        GuiFeedback::SetProgressCaption(caption);
+        RecordCaption();
+    }
+
+    QStringList Steps;
+    QStringList ProgressCaptions;
+
+private:
+    void RecordCaption() {
+        CProgressDlg* progress = ProgressWindow();
+        if (progress && progress->isVisible() && !ProgressCaptions.contains(progress->windowTitle()))
+            ProgressCaptions << progress->windowTitle();
+    }
+};
+
 }  // namespace
 
 class GuiFeedbackTest : public QObject {
@@ -353,21 +382,11 @@ private slots:
         QDir::setCurrent(out);
         AppSettings().TraceOpr = 1;
         m_frame->show();
+        auto recording = std::make_unique<RecordingFeedback>();
+        RecordingFeedback& windows = *recording;
+        SetCurrentFeedback(recording.get());
+        m_feedback = std::move(recording);
         ModalAnswerer answerer;
-        QStringList steps;
-        QStringList progressCaptions;
-        Probe watcher([&] {
-            if (CMessageDlg* message = m_feedback->MessageWindow()) {
-                if (message->isVisible() &&
-                    (steps.isEmpty() || steps.back() != message->Text()->text()))
-                    steps << message->Text()->text();
-            }
-            if (CProgressDlg* progress = m_feedback->ProgressWindow()) {
-                if (progress->isVisible() && !progressCaptions.contains(progress->windowTitle()))
-                    progressCaptions << progress->windowTitle();
-            }
-            return false;
-        });
         RunOutcome outcome;
         const int result = RunPipeline(VESMAR_SOURCE_DIR "/demo/demo.ppl", "Демо", kTransfer, true,
                                        nullptr, &outcome);
@@ -375,8 +394,8 @@ private slots:
         QCOMPARE(result, 1);
         QCOMPARE(outcome.Errors, 0);
         QCOMPARE(outcome.Warnings, 0);
-        QVERIFY2(!steps.isEmpty(), "the message window showed no step");
-        QCOMPARE(progressCaptions, QStringList({"Копия товаров", "Новые цены"}));
+        QVERIFY2(!windows.Steps.isEmpty(), "the message window showed no step");
+        QCOMPARE(windows.ProgressCaptions, QStringList({"Копия товаров", "Новые цены"}));
         // With the trace on, each change statement asks whether to stop
         // (No, the default, goes on); the end box comes last.
         const auto& seen = answerer.Seen();
