@@ -8,6 +8,8 @@
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "engine/db/BulkWriter.h"
 #include "engine/db/ConnectSettings.h"
@@ -15,6 +17,11 @@
 
 namespace vesmar {
 namespace {
+
+// libpq's message without the line break it ends with.
+std::string LibpqError(const PGconn* connection) {
+    return std::string(TrimRight(PQerrorMessage(connection)));
+}
 
 void AppendEscaped(const char* text, std::size_t length, std::string& out) {
     for (std::size_t i = 0; i < length; ++i) {
@@ -207,12 +214,12 @@ public:
         const bool copying = PQresultStatus(start) == PGRES_COPY_IN;
         PQclear(start);
         if (!copying) {
-            m_sendError = PQerrorMessage(m_connection);
+            m_sendError = LibpqError(m_connection);
             return;
         }
         const bool sent = PQputCopyData(m_connection, m_data.data(), static_cast<int>(m_data.size())) == 1;
         if (PQputCopyEnd(m_connection, sent ? nullptr : "not sent") != 1 || !sent)
-            m_sendError = PQerrorMessage(m_connection);
+            m_sendError = LibpqError(m_connection);
     }
 
     int Finish(std::string& error) override {
@@ -227,7 +234,7 @@ public:
         }
         if (done)
             return 0;
-        error = !m_sendError.empty() ? m_sendError : PQerrorMessage(m_connection);
+        error = !m_sendError.empty() ? m_sendError : LibpqError(m_connection);
         if (error.empty())
             error = "COPY";
         return -1;
@@ -263,13 +270,24 @@ std::unique_ptr<BulkWriter> MakeCopyWriter(const std::string& connect,
     const std::string database = FirstSetting(connect, {"Database"});
     const std::string user = FirstSetting(connect, {"UID", "Username", "User"});
     const std::string password = FirstSetting(connect, {"PWD", "Password"});
-    const char* keys[] = {"host", "port", "dbname", "user", "password", "client_encoding",
-                          "connect_timeout", nullptr};
-    const char* settings[] = {host.c_str(),     port.c_str(), database.c_str(), user.c_str(),
-                              password.c_str(), "UTF8",       "10",             nullptr};
-    PGconn* connection = PQconnectdbParams(keys, settings, 0);
+    // The password goes over this connection too: it is protected as the
+    // ODBC connection says (without a mode, libpq's own default applies).
+    const std::string sslMode = FirstSetting(connect, {"SSLmode"});
+    std::vector<const char*> keys = {"host",     "port",       "dbname",
+                                     "user",     "password",   "client_encoding",
+                                     "connect_timeout"};
+    std::vector<const char*> settings = {host.c_str(), port.c_str(),     database.c_str(),
+                                         user.c_str(), password.c_str(), "UTF8",
+                                         "10"};
+    if (!sslMode.empty()) {
+        keys.push_back("sslmode");
+        settings.push_back(sslMode.c_str());
+    }
+    keys.push_back(nullptr);
+    settings.push_back(nullptr);
+    PGconn* connection = PQconnectdbParams(keys.data(), settings.data(), 0);
     if (connection == nullptr || PQstatus(connection) != CONNECTION_OK) {
-        error = connection != nullptr ? PQerrorMessage(connection) : "libpq";
+        error = connection != nullptr ? LibpqError(connection) : std::string("libpq");
         PQfinish(connection);
         return nullptr;
     }

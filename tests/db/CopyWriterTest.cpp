@@ -174,5 +174,22 @@ TEST(CopyWriterTest, UnreachableServerGivesNoWriter) {
     EXPECT_EQ(error.find("secret"), std::string::npos) << error;
 }
 
+// The COPY connection carries the password as well, so it keeps the SSL
+// mode that the ODBC connection string asks for: the test server has no
+// SSL, so a string that requires it gets no writer.
+TEST(CopyWriterTest, SslModeOfTheConnectionStringHolds) {
+    TempDir dir;
+    const std::string dest = FreshDatabase(Dbms::Postgres, dir);
+    ASSERT_FALSE(dest.empty());
+    std::string error;
+    ASSERT_NE(MakeCopyWriter(dest + ";SSLmode=disable", "insert into t (a) values (?)", error),
+              nullptr)
+        << error;
+    auto writer = MakeCopyWriter(dest + ";SSLmode=require", "insert into t (a) values (?)", error);
+    EXPECT_EQ(writer, nullptr);
+    EXPECT_NE(error.find("SSL"), std::string::npos) << error;
+    EXPECT_NE(error.back(), '\n');
+}
+
 }  // namespace
 }  // namespace vesmar::test
