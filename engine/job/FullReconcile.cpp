@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "engine/db/Binding.h"
+#include "engine/db/CursorRead.h"
 #include "engine/db/Execution.h"
 #include "engine/db/MessageLine.h"
 #include "engine/db/Values.h"
@@ -77,6 +78,20 @@ bool CVesmar::LookUpSourceRow(long rowNumber, std::string& rowError, int& warnin
     return true;
 }
 
+bool CVesmar::ConnectDestReader(ConnectionHandle& reader) {
+    // With autocommit every change of the job's connection so far is
+    // committed, so the reader, whose snapshot is taken when its cursor
+    // opens, sees the rows the job's own SELECT would see, and no lock of
+    // the job's connection makes it wait.
+    if (!DeletesInBatches() || m_context.Transactions || !IsPostgresConnect(m_destConnect) ||
+        TransactionBlockOpen(m_dest.Handle)) {
+        return false;
+    }
+    std::string error;
+    // A reader that cannot connect leaves the read to the job's connection.
+    return reader.Connect(SharedEnvironment(), WithPostgresCursor(m_destConnect), error);
+}
+
 // Phase 1: read the destination and keep the rows to delete.
 bool CVesmar::ReadDestination(std::string& error, bool& started, long& rowCount, int& warnings,
                               int& errors) {
@@ -89,16 +104,39 @@ bool CVesmar::ReadDestination(std::string& error, bool& started, long& rowCount,
     rowCount =
         std::max(0L, CountRows(m_context, m_dest, m_destAllSelect, m_destAllParams, countError));
     ui.SetWaitCursor(true);
-    const int opened = ExecuteSelect(m_context, m_dest, m_destStatement, m_destFields,
-                                     m_destAllParams, m_destAllSelect, false, error);
+    // The reader's statement and connection end with this phase: its cursor
+    // and the transaction around it stay open no longer than the read.
+    ConnectionHandle reader;
+    ConnectionInfo readerInfo;
+    StatementHandle readerStatement;
+    const bool ownReader = ConnectDestReader(reader);
+    if (ownReader) {
+        readerInfo = m_dest;
+        readerInfo.Handle = reader.Get();
+    }
+    StatementHandle& read = ownReader ? readerStatement : m_destStatement;
+    auto endReader = [&]() {
+        if (ownReader) {
+            readerStatement.Free();
+            // What the SELECT's functions did counts as it does on the job's
+            // connection.
+            SQLEndTran(SQL_HANDLE_DBC, reader.Get(), SQL_COMMIT);
+            reader.Disconnect();
+        }
+    };
+    const int opened = ExecuteSelect(m_context, ownReader ? readerInfo : m_dest, read,
+                                     m_destFields, m_destAllParams, m_destAllSelect, false, error);
     ui.SetWaitCursor(false);
     if (opened == -1) {
+        endReader();
         error = GetErrorText(72, error);
         started = false;
         return false;
     }
-    if (AbortFlag())
+    if (AbortFlag()) {
+        endReader();
         return false;
+    }
 
     m_keptRows.Reset(KeptDestFields());
     const bool batches = LookUpsInBatches();
@@ -118,7 +156,7 @@ bool CVesmar::ReadDestination(std::string& error, bool& started, long& rowCount,
             break;
         }
         std::string rowError;
-        const int rc = FetchRow(m_destStatement.Get(), m_destFields, rowError);
+        const int rc = FetchRow(read.Get(), m_destFields, rowError);
         if (rc == SQL_NO_DATA)
             break;
         // Counted once a row (or its failure) arrived: the last row shown
@@ -157,7 +195,8 @@ bool CVesmar::ReadDestination(std::string& error, bool& started, long& rowCount,
     }
     if (go && !lookUpBatch())
         go = false;
-    FreeStatement(m_destStatement, false);
+    FreeStatement(read, false);
+    endReader();
     FreeStatement(m_sourceStatement, false);
     m_sourceBatch = SourceBatch();
     if (!go) {

@@ -202,6 +202,10 @@ private:
     bool ReadDestination(std::string& error, bool& started, long& rowCount, int& warnings,
                          int& errors);
     bool LookUpSourceRow(long rowNumber, std::string& rowError, int& warnings, int& errors);
+    // Batch mode reads a PostgreSQL destination through a cursor on a
+    // connection of its own (`reader`) when the destination's connection
+    // holds nothing uncommitted: true once `reader` is connected.
+    bool ConnectDestReader(ConnectionHandle& reader);
     bool DeleteKeptRows(std::string& error, long rowCount, int& warnings, int& errors);
     // The kept row's values back in the source and destination fields.
     void RestoreKeptRow(std::size_t row);

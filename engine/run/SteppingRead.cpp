@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "engine/db/ConnectSettings.h"
+#include "engine/db/CursorRead.h"
 #include "res/AsciiText.h"
 
 namespace vesmar {
@@ -48,13 +49,11 @@ std::string Appended(std::string connect, const std::string& items) {
 }  // namespace
 
 std::string WithSteppingRead(const std::string& source, const std::string& dest) {
-    if (HasDriver(source, {"postgres", "psqlodbc"})) {
+    if (IsPostgresConnect(source)) {
         // Its rows come through a cursor, kPostgresFetchRows at a time.
-        if (Says(source, "UseDeclareFetch"))
+        if (IsPostgresConnect(dest) && SameServerDatabase(source, dest))
             return source;
-        if (HasDriver(dest, {"postgres", "psqlodbc"}) && SameServerDatabase(source, dest))
-            return source;
-        return Appended(source, "UseDeclareFetch=1;Fetch=" + std::to_string(kPostgresFetchRows));
+        return WithPostgresCursor(source);
     }
     if (!HasDriver(source, {"sqlite"}))
         return source;

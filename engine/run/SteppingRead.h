@@ -10,10 +10,9 @@
 
 #include <string>
 
-namespace vesmar {
+#include "engine/db/CursorRead.h"
 
-// Rows a PostgreSQL source cursor gives at a time.
-constexpr int kPostgresFetchRows = 10000;
+namespace vesmar {
 
 // The source connection string to connect with in a batch run: `source`
 // with ";StepAPI=1" or ";UseDeclareFetch=1;Fetch=N" added where the rule

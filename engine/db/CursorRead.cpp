@@ -1,0 +1,47 @@
+#include "engine/db/CursorRead.h"
+
+#include <sqlext.h>
+
+#include "engine/db/ConnectSettings.h"
+#include "engine/db/Odbc.h"
+#include "res/AsciiText.h"
+
+namespace vesmar {
+
+bool IsPostgresConnect(const std::string& connect) {
+    const std::string driver = AsciiLower(ConnectSetting(connect, "Driver"));
+    return driver.find("postgres") != std::string::npos ||
+           driver.find("psqlodbc") != std::string::npos;
+}
+
+std::string WithPostgresCursor(const std::string& connect) {
+    std::string given;
+    if (ConnectItem(connect, "UseDeclareFetch", given) ||
+        !ConnectSetting(connect, "UseDeclareFetch").empty()) {
+        return connect;
+    }
+    std::string result = connect;
+    if (!result.empty() && result.back() != ';')
+        result += ';';
+    return result + "UseDeclareFetch=1;Fetch=" + std::to_string(kPostgresFetchRows);
+}
+
+bool TransactionBlockOpen(SQLHDBC connection) {
+    // Outside a block every statement is a transaction of its own, which
+    // starts with it; inside one, the block started before.
+    StatementHandle statement;
+    if (!statement.Allocate(connection))
+        return true;
+    char text[] = "select case when now() = statement_timestamp() then 0 else 1 end";
+    if (!Succeeded(SQLExecDirect(statement.Get(), reinterpret_cast<SQLCHAR*>(text), SQL_NTS)))
+        return true;
+    SQLINTEGER open = 1;
+    SQLLEN indicator = 0;
+    const bool read = Succeeded(SQLFetch(statement.Get())) &&
+                      Succeeded(SQLGetData(statement.Get(), 1, SQL_C_SLONG, &open, 0, &indicator)) &&
+                      indicator != SQL_NULL_DATA;
+    SQLCloseCursor(statement.Get());
+    return !read || open != 0;
+}
+
+}  // namespace vesmar
