@@ -135,10 +135,16 @@ CVesmar::BatchEnd CVesmar::CopyInBatches(long rowCount, int& warnings, int& erro
     m_batchKeys.clear();
     m_batchDest.clear();
     if (m_searchDest) {
+        // The destination look-up uses a SELECT that prepared with a warning.
+        const std::size_t keyFields = static_cast<std::size_t>(
+            std::count_if(m_destFields.begin(), m_destFields.end(),
+                          [](const _FLD_INFO& field) { return field.Flag == kFlagKey; }));
+        m_batchLookup.Reset(m_dest, m_destKeySelect, m_destKeyParams, keyFields,
+                            KeysLookup::PrepareWarning::Passes);
         m_batchKeys.reserve(rows * m_destKeyParams.size());
         m_batchDest.reserve(rows * m_destFields.size());
         for (std::size_t r = 0; r < rows; ++r) {
-            m_batchKeys.insert(m_batchKeys.end(), m_destKeyParams.begin(), m_destKeyParams.end());
+            for (const _FLD_INFO& key : m_destKeyParams) m_batchKeys.push_back(key.Data);
             for (const _FLD_INFO& field : m_destFields)
                 m_batchDest.push_back(field.Data);
         }
@@ -165,7 +171,7 @@ CVesmar::BatchEnd CVesmar::CopyInBatches(long rowCount, int& warnings, int& erro
         SetAutocommit(m_dest.Handle, true);
     }
     m_writer.reset();
-    m_batchLookups.clear();
+    m_batchLookup.Clear();
     m_batchValues.clear();
     m_batchSource.clear();
     m_sentValues.clear();
@@ -321,7 +327,7 @@ void CVesmar::KeepBatchRow() {
         KeepWhole(m_batchSource[m_batchCount * fields + f], m_sourceFields[f].Data);
     if (m_searchDest) {
         for (std::size_t k = 0; k < keys; ++k)
-            m_batchKeys[m_batchCount * keys + k].Data = m_destKeyParams[k].Data;
+            m_batchKeys[m_batchCount * keys + k] = m_destKeyParams[k].Data;
     }
     ++m_batchCount;
 }
@@ -501,64 +507,38 @@ bool CVesmar::LookUpBatch(std::size_t count, std::vector<long>& found) {
     for (std::size_t r = 0; r < count; ++r) {
         std::string text;
         for (std::size_t k = 0; k < keyFields.size(); ++k)
-            AppendKeyText(m_batchKeys[r * keys + k * perKey].Data, text);
+            AppendKeyText(m_batchKeys[r * keys + k * perKey], text);
         if (!rows.emplace(text, r).second)
             return false;
     }
 
     std::string error;
     m_batchFound = 0;
-    const std::size_t perSelect =
-        std::max<std::size_t>(1, std::min(count, ParameterLimit(m_dest) / std::max<std::size_t>(keys, 1)));
+    const std::size_t perSelect = m_batchLookup.MaxKeys();
     for (std::size_t first = 0; first < count; first += perSelect) {
         const std::size_t n = std::min(perSelect, count - first);
-        BatchLookup& lookup = LookupFor(n);
-        if (!lookup.Slot.IsAllocated() && !lookup.Slot.Allocate(m_dest.Handle))
-            return false;
-        if (lookup.Slot.PreparedText().empty()) {
-            std::string text = lookup.Text;
-            if (!Succeeded(SQLPrepare(lookup.Slot.Get(), reinterpret_cast<SQLCHAR*>(text.data()),
-                                      SQL_NTS))) {
-                return false;
-            }
-            lookup.Slot.SetPreparedText(lookup.Text);
-        }
-        if (lookup.InList) {
-            for (std::size_t r = 0; r < n; ++r)
-                lookup.Parameters[r].Data = m_batchKeys[(first + r) * keys].Data;
-        } else {
-            for (std::size_t i = 0; i < n * keys; ++i)
-                lookup.Parameters[i].Data = m_batchKeys[first * keys + i].Data;
-        }
-        SQLHSTMT h = lookup.Slot.Get();
-        SQLFreeStmt(h, SQL_CLOSE);
-        if (!RefreshParameters(lookup.Slot, lookup.Parameters)) {
-            SQLFreeStmt(h, SQL_RESET_PARAMS);
-            if (!BindParameters(m_dest, h, lookup.Parameters, error))
-                return false;
-            lookup.Slot.BoundParameters() = BindingDigest(lookup.Parameters);
-        }
-        if (ExecuteWithLongData(h, lookup.Parameters, SQLExecute(h)) != SQL_SUCCESS)
-            return false;
-        SQLFreeStmt(h, SQL_UNBIND);
-        if (!BindColumns(m_dest, h, m_destFields, error))
+        if (!m_batchLookup.Open(m_batchKeys, first, n, m_destFields, error))
             return false;
         for (;;) {
-            const SQLRETURN rc = FetchRow(h, m_destFields, error);
+            const SQLRETURN rc = m_batchLookup.Fetch(m_destFields, error);
             if (rc == SQL_NO_DATA)
                 break;
-            if (rc != SQL_SUCCESS)
+            if (rc != SQL_SUCCESS) {
+                m_batchLookup.Close();
                 return false;
+            }
             std::string text;
             for (std::size_t k = 0; k < keyFields.size(); ++k)
                 AppendKeyText(m_destFields[keyFields[k]].Data, text);
             const auto match = rows.find(text);
-            if (match == rows.end() || found[match->second] >= 0)
+            if (match == rows.end() || found[match->second] >= 0) {
+                m_batchLookup.Close();
                 return false;
+            }
             const std::size_t r = match->second;
             for (std::size_t k = 0; k < keyFields.size(); ++k) {
-                if (!m_destFields[keyFields[k]].Data.IsEqual(
-                        m_batchKeys[r * keys + k * perKey].Data)) {
+                if (!m_destFields[keyFields[k]].Data.IsEqual(m_batchKeys[r * keys + k * perKey])) {
+                    m_batchLookup.Close();
                     return false;
                 }
             }
@@ -567,37 +547,9 @@ bool CVesmar::LookUpBatch(std::size_t count, std::vector<long>& found) {
                 m_batchDest[m_batchFound * fields + f] = m_destFields[f].Data;
             ++m_batchFound;
         }
-        SQLFreeStmt(h, SQL_CLOSE);
+        m_batchLookup.Close();
     }
     return true;
-}
-
-CVesmar::BatchLookup& CVesmar::LookupFor(std::size_t rows) {
-    for (auto& lookup : m_batchLookups) {
-        if (lookup->Rows == rows)
-            return *lookup;
-    }
-    if (m_batchLookups.size() >= 3)
-        m_batchLookups.erase(m_batchLookups.begin() + 1);
-    auto lookup = std::make_unique<BatchLookup>();
-    lookup->Rows = rows;
-    std::size_t keyFields = 0;
-    for (const _FLD_INFO& field : m_destFields)
-        keyFields += field.Flag == kFlagKey ? 1 : 0;
-    const KeysSelect select = MakeKeysSelect(m_destKeySelect, keyFields, rows);
-    lookup->InList = select.InList;
-    lookup->Text = select.Text;
-    if (lookup->InList) {
-        lookup->Parameters.assign(rows, m_destKeyParams.front());
-    } else {
-        lookup->Parameters.reserve(rows * m_destKeyParams.size());
-        for (std::size_t r = 0; r < rows; ++r) {
-            lookup->Parameters.insert(lookup->Parameters.end(), m_destKeyParams.begin(),
-                                      m_destKeyParams.end());
-        }
-    }
-    m_batchLookups.push_back(std::move(lookup));
-    return *m_batchLookups.back();
 }
 
 void CVesmar::RecordBatch(std::size_t count) {

@@ -57,7 +57,7 @@ void CVesmar::StartSourceBatch() {
     SourceBatch& batch = m_sourceBatch;
     batch = SourceBatch();
     batch.Lookup.Reset(m_source, m_sourceKeySelect, m_sourceKeyParams,
-                       KeyFieldsOf(m_sourceFields).size());
+                       KeyFieldsOf(m_sourceFields).size(), KeysLookup::PrepareWarning::Fails);
     batch.Rows =
         std::min({static_cast<std::size_t>(m_batchRows), batch.Lookup.MaxKeys(), kLookUpRows});
     batch.RowNumbers.reserve(batch.Rows);

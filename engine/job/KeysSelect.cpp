@@ -57,13 +57,19 @@ KeysSelect MakeKeysSelect(const std::string& selectByKey, std::size_t keyFields,
 }
 
 void KeysLookup::Reset(const ConnectionInfo& info, const std::string& selectByKey,
-                       const FieldList& keyParameters, std::size_t keyFields) {
-    m_prepared.clear();
-    m_open = nullptr;
+                       const FieldList& keyParameters, std::size_t keyFields,
+                       PrepareWarning prepareWarning) {
+    Clear();
     m_info = &info;
     m_selectByKey = selectByKey;
     m_keyParameters = keyParameters;
     m_keyFields = keyFields;
+    m_prepareWarning = prepareWarning;
+}
+
+void KeysLookup::Clear() {
+    Close();
+    m_prepared.clear();
 }
 
 std::size_t KeysLookup::MaxKeys() const {
@@ -104,7 +110,9 @@ bool KeysLookup::Open(const std::vector<CDataValue>& keys, std::size_t first, st
     SQLHSTMT h = lookup.Slot.Get();
     if (lookup.Slot.PreparedText().empty()) {
         std::string text = lookup.Select.Text;
-        if (SQLPrepare(h, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS) != SQL_SUCCESS) {
+        const SQLRETURN rc = SQLPrepare(h, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
+        if (rc != SQL_SUCCESS &&
+            (rc != SQL_SUCCESS_WITH_INFO || m_prepareWarning == PrepareWarning::Fails)) {
             error = lookup.Slot.Diagnostic();
             return false;
         }

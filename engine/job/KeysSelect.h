@@ -42,10 +42,16 @@ KeysSelect MakeKeysSelect(const std::string& selectByKey, std::size_t keyFields,
 // statement for each number of keys met (at most three kept).
 class KeysLookup {
 public:
+    // Whether a SELECT that prepares with a warning is used or makes Open
+    // fail.
+    enum class PrepareWarning { Fails, Passes };
     // `keyParameters` are the parameters of `selectByKey`, filled for one
     // key; `keyFields` key fields share them evenly.
     void Reset(const ConnectionInfo& info, const std::string& selectByKey,
-               const FieldList& keyParameters, std::size_t keyFields);
+               const FieldList& keyParameters, std::size_t keyFields,
+               PrepareWarning prepareWarning);
+    // Frees the statements; Reset makes it usable again.
+    void Clear();
     // The most keys one statement takes under the data source's limit.
     std::size_t MaxKeys() const;
     // Opens the SELECT of keys `first` to `first + count - 1` of `keys`
@@ -70,6 +76,7 @@ private:
     std::string m_selectByKey;
     FieldList m_keyParameters;
     std::size_t m_keyFields = 0;
+    PrepareWarning m_prepareWarning = PrepareWarning::Fails;
     std::vector<std::unique_ptr<Prepared>> m_prepared;
     Prepared* m_open = nullptr;
 };

@@ -183,15 +183,6 @@ private:
     Flow ProcessBatchedRow(int& warnings, int& errors);
     // The ledger hears of the rows of a committed batch, in source order.
     void RecordBatch(std::size_t count);
-    // The SELECT of the destination rows of `rows` keys, prepared once.
-    struct BatchLookup {
-        std::size_t Rows = 0;
-        bool InList = false;  // "key in (?,...)": one parameter a row
-        std::string Text;
-        FieldList Parameters;
-        StatementHandle Slot;
-    };
-    BatchLookup& LookupFor(std::size_t rows);
 
     // Full reconciliation of the destination before the copy
     // (FullReconcile.cpp). Returns true to go on with the copy; false ends
@@ -433,12 +424,13 @@ private:
     FieldList m_sentValues;
     std::vector<CDataValue> m_sentSource;
     std::size_t m_sentCount = 0;
-    // REPLACE and FULL: the keys of the rows read, the destination rows found
-    // for them (m_batchFound of them) and the lookups by size.
-    FieldList m_batchKeys;
+    // REPLACE and FULL: the key values of the rows read (m_destKeyParams'
+    // values a row), the destination rows found for them (m_batchFound of
+    // them) and the SELECT that finds them.
+    std::vector<CDataValue> m_batchKeys;
     std::vector<CDataValue> m_batchDest;
     std::size_t m_batchFound = 0;
-    std::vector<std::unique_ptr<BatchLookup>> m_batchLookups;
+    KeysLookup m_batchLookup;
     // What each row of the batch being written got (no operation: left
     // unchanged), for the ledger once the batch is committed.
     struct BatchedRow {
