@@ -78,4 +78,15 @@ std::string FirstSetting(const std::string& connect, std::initializer_list<const
     return {};
 }
 
+bool SaysSetting(const std::string& connect, std::string_view key) {
+    std::string given;
+    return ConnectItem(connect, key, given) || !ConnectSetting(connect, key).empty();
+}
+
+std::string WithItems(std::string connect, const std::string& items) {
+    if (!connect.empty() && connect.back() != ';')
+        connect += ';';
+    return connect + items;
+}
+
 }  // namespace vesmar

@@ -21,4 +21,11 @@ std::string ConnectSetting(const std::string& connect, std::string_view key);
 // (as ConnectSetting); empty when none.
 std::string FirstSetting(const std::string& connect, std::initializer_list<const char*> keys);
 
+// True when the connection string or its data source sets `key`, even to
+// an empty value in the string: the user has said how the driver works.
+bool SaysSetting(const std::string& connect, std::string_view key);
+
+// `connect` with `items` ("key=value;...") appended after a ";".
+std::string WithItems(std::string connect, const std::string& items);
+
 }  // namespace vesmar

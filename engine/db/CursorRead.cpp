@@ -15,15 +15,9 @@ bool IsPostgresConnect(const std::string& connect) {
 }
 
 std::string WithPostgresCursor(const std::string& connect) {
-    std::string given;
-    if (ConnectItem(connect, "UseDeclareFetch", given) ||
-        !ConnectSetting(connect, "UseDeclareFetch").empty()) {
+    if (SaysSetting(connect, "UseDeclareFetch"))
         return connect;
-    }
-    std::string result = connect;
-    if (!result.empty() && result.back() != ';')
-        result += ';';
-    return result + "UseDeclareFetch=1;Fetch=" + std::to_string(kPostgresFetchRows);
+    return WithItems(connect, "UseDeclareFetch=1;Fetch=" + std::to_string(kPostgresFetchRows));
 }
 
 bool TransactionBlockOpen(SQLHDBC connection) {

@@ -34,18 +34,6 @@ bool SameServerDatabase(const std::string& a, const std::string& b) {
     return where(a) == where(b);
 }
 
-// True when the connection string or the data source it names sets `key`.
-bool Says(const std::string& connect, const char* key) {
-    std::string given;
-    return ConnectItem(connect, key, given) || !ConnectSetting(connect, key).empty();
-}
-
-std::string Appended(std::string connect, const std::string& items) {
-    if (!connect.empty() && connect.back() != ';')
-        connect += ';';
-    return connect + items;
-}
-
 }  // namespace
 
 std::string WithSteppingRead(const std::string& source, const std::string& dest) {
@@ -57,12 +45,12 @@ std::string WithSteppingRead(const std::string& source, const std::string& dest)
     }
     if (!HasDriver(source, {"sqlite"}))
         return source;
-    if (Says(source, "StepAPI"))
+    if (SaysSetting(source, "StepAPI"))
         return source;
     const std::string database = ConnectSetting(source, "Database");
     if (database.empty() || SameFile(database, ConnectSetting(dest, "Database")))
         return source;
-    return Appended(source, "StepAPI=1");
+    return WithItems(source, "StepAPI=1");
 }
 
 }  // namespace vesmar
