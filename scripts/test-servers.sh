@@ -118,16 +118,20 @@ EOF
 start_mariadb() {
     local port=$1 password=$2
     local base=$DIR/mariadb
-    mkdir -p "$base"
+    # A temporary folder of its own: a starting server removes every
+    # "#sql..." file in its temporary folder, which in a shared /tmp would
+    # be the temporary tables of another server that is running.
+    mkdir -p "$base/tmp"
     chown_service "$base"
-    as_service mariadb-install-db --no-defaults --datadir="$base/data" \
+    chown_service "$base/tmp"
+    as_service mariadb-install-db --no-defaults --datadir="$base/data" --tmpdir="$base/tmp" \
         --auth-root-authentication-method=normal --skip-test-db \
         >"$base/install.log" 2>&1 ||
         { cat "$base/install.log" >&2; die "mariadb-install-db failed"; }
     # In its own session, so that ending the caller's process group leaves it alone.
     setsid "${SERVICE_PREFIX[@]}" mariadbd --no-defaults --datadir="$base/data" --socket="$base/mysqld.sock" \
         --port="$port" --bind-address=127.0.0.1 --pid-file="$base/mysqld.pid" \
-        --log-error="$base/server.log" --skip-name-resolve --skip-log-bin \
+        --tmpdir="$base/tmp" --log-error="$base/server.log" --skip-name-resolve --skip-log-bin \
         --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 \
         --innodb-buffer-pool-size=64M --character-set-server=utf8mb4 \
         --collation-server=utf8mb4_general_ci --max-connections=200 \
