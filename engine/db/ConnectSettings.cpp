@@ -83,6 +83,15 @@ bool SaysSetting(const std::string& connect, std::string_view key) {
     return ConnectItem(connect, key, given) || !ConnectSetting(connect, key).empty();
 }
 
+bool UsesDriver(const std::string& connect, std::initializer_list<const char*> words) {
+    const std::string driver = AsciiLower(ConnectSetting(connect, "Driver"));
+    for (const char* word : words) {
+        if (driver.find(word) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 std::string WithItems(std::string connect, const std::string& items) {
     if (!connect.empty() && connect.back() != ';')
         connect += ';';

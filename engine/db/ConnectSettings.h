@@ -25,6 +25,10 @@ std::string FirstSetting(const std::string& connect, std::initializer_list<const
 // an empty value in the string: the user has said how the driver works.
 bool SaysSetting(const std::string& connect, std::string_view key);
 
+// True when the driver the connection string (or its data source) names
+// contains one of `words` (lower case), without regard to case.
+bool UsesDriver(const std::string& connect, std::initializer_list<const char*> words);
+
 // `connect` with `items` ("key=value;...") appended after a ";".
 std::string WithItems(std::string connect, const std::string& items);
 

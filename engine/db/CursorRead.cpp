@@ -4,14 +4,11 @@
 
 #include "engine/db/ConnectSettings.h"
 #include "engine/db/Odbc.h"
-#include "res/AsciiText.h"
 
 namespace vesmar {
 
 bool IsPostgresConnect(const std::string& connect) {
-    const std::string driver = AsciiLower(ConnectSetting(connect, "Driver"));
-    return driver.find("postgres") != std::string::npos ||
-           driver.find("psqlodbc") != std::string::npos;
+    return UsesDriver(connect, {"postgres", "psqlodbc"});
 }
 
 std::string WithPostgresCursor(const std::string& connect) {

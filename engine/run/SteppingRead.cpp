@@ -16,15 +16,6 @@ bool SameFile(const std::string& a, const std::string& b) {
     return std::filesystem::equivalent(a, b, error);
 }
 
-bool HasDriver(const std::string& connect, std::initializer_list<const char*> words) {
-    const std::string driver = AsciiLower(ConnectSetting(connect, "Driver"));
-    for (const char* word : words) {
-        if (driver.find(word) != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
 // True when both name the same database on the same PostgreSQL server.
 bool SameServerDatabase(const std::string& a, const std::string& b) {
     auto where = [](const std::string& connect) {
@@ -43,7 +34,7 @@ std::string WithSteppingRead(const std::string& source, const std::string& dest)
             return source;
         return WithPostgresCursor(source);
     }
-    if (!HasDriver(source, {"sqlite"}))
+    if (!UsesDriver(source, {"sqlite"}))
         return source;
     if (SaysSetting(source, "StepAPI"))
         return source;
