@@ -12,6 +12,7 @@
 #include "bench/Baseline.h"
 #include "bench/BenchTable.h"
 #include "bench/OdbcKit.h"
+#include "engine/db/SqliteLibrary.h"
 #include "engine/run/RunPipeline.h"
 #include "engine/runtime/Settings.h"
 
@@ -188,7 +189,8 @@ int EngineChildMain(const std::string& pipeline, const std::string& workDir,
     return WriteResult(resultPath, start, startRss, values);
 }
 
-int RawChildMain(Mode mode, const std::string& connectionsPath, const std::string& resultPath) {
+int RawChildMain(Mode mode, const std::string& connectionsPath, const std::string& resultPath,
+                 bool unlocked) {
     std::ifstream file(connectionsPath);
     std::string source;
     std::string dest;
@@ -196,6 +198,8 @@ int RawChildMain(Mode mode, const std::string& connectionsPath, const std::strin
         throw BenchError("cannot read " + connectionsPath);
     const long startRss = ProcStatusKb("VmRSS:");
     const Clock::time_point start = Clock::now();
+    if (unlocked)
+        SqliteWithoutMemoryLock();
     Environment environment;
     const LoopCounts counts = RunBaseline(environment, mode, source, dest);
     std::map<std::string, double> values;

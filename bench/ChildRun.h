@@ -49,7 +49,10 @@ ChildResult RunChild(const std::string& self, const std::vector<std::string>& wr
 int EngineChildMain(const std::string& pipeline, const std::string& workDir,
                     const std::string& resultPath, const std::string& modeName, bool changeLog,
                     int batchRows);
-int RawChildMain(Mode mode, const std::string& connectionsPath, const std::string& resultPath);
+// `unlocked`: the loop runs with the SQLite library's memory lock off, as
+// the engine does.
+int RawChildMain(Mode mode, const std::string& connectionsPath, const std::string& resultPath,
+                 bool unlocked);
 
 // A "VmHWM:" or "VmRSS:" value of /proc/self/status in kB; 0 when absent.
 long ProcStatusKb(const char* key);

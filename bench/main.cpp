@@ -5,7 +5,8 @@
 //   vesmar_bench [--dbms sqlite|postgres] [--rows N] [--json FILE]
 //                [--modes add,add-batch,replace-same,replace-same-batch,
 //                         replace-changed,full,full-batch]
-//                [--sqlite-options TEXT] [--raw-child] [--no-baseline] [--gui [--repeat N]]
+//                [--sqlite-options TEXT] [--raw-child [--raw-unlocked]] [--no-baseline]
+//                [--gui [--repeat N]]
 //                [--keep]
 //                [--changes] (the engine runs also write their change log)
 //                [--batch-rows N] (rows per batch of the batch modes; default 1000,
@@ -15,7 +16,9 @@
 // Each engine run happens in a fresh child process (the program re-executes
 // itself with --child), so its VmHWM is the peak of that run alone; the raw
 // loop runs in this process, or with --raw-child in a fresh child of its own
-// too, which adds its peak memory to the table. --child-wrapper runs the
+// too, which adds its peak memory to the table. The engine switches the SQLite
+// library's memory lock off before its first connection; --raw-unlocked has
+// the raw child do the same, for a comparison on equal terms. --child-wrapper runs the
 // children under a profiler ("%r" in it names the run). The destination is
 // rebuilt to the mode's starting state before each of the two runs and
 // compared with the source after each. SQLite runs in WAL mode with NORMAL
@@ -63,6 +66,7 @@ struct Options {
     std::vector<std::string> childWrapper;
     bool baseline = true;
     bool rawChild = false;
+    bool rawUnlocked = false;
     bool keep = false;
     bool gui = false;
     int repeat = 3;
@@ -101,7 +105,8 @@ struct Measurement {
               << "usage: vesmar_bench [--dbms sqlite|postgres] [--rows N] [--json FILE]\n"
               << "                    [--modes add,add-batch,replace-same,replace-same-batch,\n"
               << "                             replace-changed,full,full-batch]\n"
-              << "                    [--sqlite-options TEXT] [--raw-child] [--no-baseline]\n"
+              << "                    [--sqlite-options TEXT] [--raw-child [--raw-unlocked]]\n"
+              << "                    [--no-baseline]\n"
               << "                    [--gui [--repeat N]]\n"
               << "                    [--keep] [--changes] [--batch-rows N] [--child-wrapper COMMAND]\n";
     std::exit(2);
@@ -161,6 +166,8 @@ Options ParseOptions(int argc, char** argv) {
             options.childWrapper = Split(value(), ' ');
         } else if (argument == "--raw-child") {
             options.rawChild = true;
+        } else if (argument == "--raw-unlocked") {
+            options.rawUnlocked = true;
         } else if (argument == "--no-baseline") {
             options.baseline = false;
         } else if (argument == "--keep") {
@@ -198,6 +205,8 @@ Options ParseOptions(int argc, char** argv) {
             Usage("unknown argument " + argument);
         }
     }
+    if (options.rawUnlocked && !options.rawChild && options.rawChildMode.empty())
+        Usage("--raw-unlocked needs --raw-child");
     return options;
 }
 
@@ -256,10 +265,13 @@ const char* DbmsWord(Dbms dbms) {
 void PrintTable(const Options& options, const std::vector<Measurement>& results) {
     const bool sqlite = options.dbms == Dbms::Sqlite;
     std::printf(
-        "\nVesmar throughput: %s, %ld source rows, nproc %d, %d rows per batch%s%s\n",
+        "\nVesmar throughput: %s, %ld source rows, nproc %d, %d rows per batch%s%s%s\n",
         sqlite ? "SQLite" : "PostgreSQL", options.rows, CoreCount(), options.batchRows,
         sqlite ? ", options: " : "",
         sqlite ? (options.sqliteOptions.empty() ? "driver defaults" : options.sqliteOptions.c_str())
+               : "",
+        sqlite ? (options.rawUnlocked ? ", raw loop without the SQLite memory lock"
+                                      : ", raw loop with the SQLite memory lock")
                : "");
     std::printf("%-27s %13s %13s %6s %9s %9s %15s %13s  %s\n", "mode", "engine rows/s",
                 "raw rows/s", "ratio", "engine s", "raw s", "engine peak RSS", "raw peak RSS",
@@ -405,7 +417,12 @@ void MeasureBaseline(const Options& options, const std::string& self, const std:
     WriteConnectionsFile(connections, sources.Source(), sources.Dest());
     const ChildResult raw =
         RunChild(self, options.childWrapper, std::string("raw-") + name,
-                 {"--raw-child-run", name, "--connections", connections, "--result", resultPath},
+                 options.rawUnlocked
+                     ? std::vector<std::string>{"--raw-child-run", name, "--raw-unlocked",
+                                                "--connections", connections, "--result",
+                                                resultPath}
+                     : std::vector<std::string>{"--raw-child-run", name, "--connections",
+                                                connections, "--result", resultPath},
                  resultPath);
     m.baselineSeconds = raw.Seconds;
     m.baselinePeakRssKb = raw.PeakRssKb;
@@ -540,7 +557,8 @@ int main(int argc, char** argv) {
                                    options.engineChildMode, options.changes, options.batchRows);
         }
         if (!options.rawChildMode.empty())
-            return RawChildMain(ModeOf(options.rawChildMode), options.connections, options.result);
+            return RawChildMain(ModeOf(options.rawChildMode), options.connections, options.result,
+                                options.rawUnlocked);
         return RunBenchmark(options);
     } catch (const BenchError& error) {
         std::cerr << "vesmar_bench: " << error.what() << "\n";

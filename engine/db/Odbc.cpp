@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/db/SqliteLibrary.h"
 #include "res/AsciiText.h"
 #include "res/ErrorText.h"
 
@@ -318,6 +319,8 @@ void StatementHandle::Free() {
 EnvironmentHandle& SharedEnvironment() {
     static EnvironmentHandle environment;
     static const bool allocated = [] {
+        // Before any connection of the process opens a SQLite database.
+        SqliteWithoutMemoryLock();
         std::string ignored;
         // A failure leaves the handle empty; every Connect then reports it.
         return environment.Allocate(ignored);
