@@ -4,6 +4,7 @@
 
 #include "engine/db/ConnectSettings.h"
 #include "engine/db/Odbc.h"
+#include "res/AsciiText.h"
 
 namespace vesmar {
 
@@ -15,6 +16,36 @@ std::string WithPostgresCursor(const std::string& connect) {
     if (SaysSetting(connect, "UseDeclareFetch"))
         return connect;
     return WithItems(connect, "UseDeclareFetch=1;Fetch=" + std::to_string(kPostgresFetchRows));
+}
+
+bool IsSqliteConnect(const std::string& connect) {
+    return UsesDriver(connect, {"sqlite"});
+}
+
+std::string WithSqliteStepping(const std::string& connect) {
+    if (SaysSetting(connect, "StepAPI"))
+        return connect;
+    return WithItems(connect, "StepAPI=1");
+}
+
+bool SharedSqliteFile(const std::string& connect) {
+    const std::string database = AsciiLower(ConnectSetting(connect, "Database"));
+    return !database.empty() && database != ":memory:" &&
+           database.find("mode=memory") == std::string::npos;
+}
+
+bool SqliteTransactionOpen(SQLHDBC connection) {
+    // SQLite refuses a BEGIN inside a transaction; one that starts is
+    // ended at once, with nothing done in it.
+    StatementHandle statement;
+    if (!statement.Allocate(connection))
+        return true;
+    char begin[] = "begin";
+    if (!Succeeded(SQLExecDirect(statement.Get(), reinterpret_cast<SQLCHAR*>(begin), SQL_NTS)))
+        return true;
+    SQLFreeStmt(statement.Get(), SQL_CLOSE);
+    char rollback[] = "rollback";
+    return !Succeeded(SQLExecDirect(statement.Get(), reinterpret_cast<SQLCHAR*>(rollback), SQL_NTS));
 }
 
 bool TransactionBlockOpen(SQLHDBC connection) {

@@ -197,22 +197,13 @@ std::unique_ptr<BulkWriter> CVesmar::MakeBatchWriter() {
 
 CVesmar::BatchEnd CVesmar::ReadBatches(long rowCount, int& warnings, int& errors,
                                        std::string& error) {
-    // The source is read a block ahead on a thread of its own, except from
-    // SQLite into SQLite: the two connections then share the library's
-    // global memory lock, and contending for it costs more than reading
-    // ahead gains. Where the thread cannot start, the rows are fetched here.
-    constexpr std::size_t kMostBlockRows = 5000;
+    // The source is read a block ahead on a thread of its own where that
+    // pays; where the thread cannot start, the rows are fetched here.
     BatchReader reader(m_source, m_sourceStatement, m_sourceFields,
-                       std::min(static_cast<std::size_t>(m_batchRows), kMostBlockRows));
-    const bool bothSqlite = AsciiLower(m_source.DbmsName).find("sqlite") != std::string::npos &&
-                            AsciiLower(m_dest.DbmsName).find("sqlite") != std::string::npos;
+                       std::min(static_cast<std::size_t>(m_batchRows), kMostReadAheadRows));
     std::string startError;
-    const bool ahead = !bothSqlite && reader.Start(startError);
-    struct ReaderInUse {
-        BatchReader*& Slot;
-        ~ReaderInUse() { Slot = nullptr; }
-    } inUse{m_reader};
-    m_reader = ahead ? &reader : nullptr;
+    const bool ahead = ReadingAheadPays(m_source, m_dest) && reader.Start(startError);
+    const ReaderInUse inUse(m_reader, ahead ? &reader : nullptr);
     long rowNumber = 1;
     int shownPercent = 0;
     int failedFetches = 0;

@@ -8,7 +8,9 @@
 #include <system_error>
 
 #include "engine/db/Binding.h"
+#include "engine/db/SqliteLibrary.h"
 #include "engine/job/RowFetch.h"
+#include "res/AsciiText.h"
 #include "res/ErrorText.h"
 
 namespace vesmar {
@@ -41,6 +43,19 @@ bool WouldCut(const CDataValue& kept, const CDataValue& value) {
 }
 
 }  // namespace
+
+bool ReadingAheadPays(const ConnectionInfo& read, const ConnectionInfo& other) {
+    const bool bothSqlite = AsciiLower(read.DbmsName).find("sqlite") != std::string::npos &&
+                            AsciiLower(other.DbmsName).find("sqlite") != std::string::npos;
+    return !bothSqlite || SqliteWithoutMemoryLock();
+}
+
+bool ConnectionLostAtRest(SQLHDBC connection, BatchReader* reader) {
+    if (reader == nullptr)
+        return ConnectionLost(connection);
+    const auto quiet = reader->Quiet();
+    return ConnectionLost(connection);
+}
 
 bool KeepWhole(CDataValue& kept, const CDataValue& value) {
     if (kept.CType == value.CType && WouldCut(kept, value) &&

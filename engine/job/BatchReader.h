@@ -28,6 +28,21 @@ namespace vesmar {
 // cut. False when the memory for it cannot be had.
 bool KeepWhole(CDataValue& kept, const CDataValue& value);
 
+class BatchReader;
+
+// Rows read ahead at most per block: enough for the hand-over not to count.
+constexpr std::size_t kMostReadAheadRows = 5000;
+
+// Whether reading `read` ahead on a thread of its own pays while the job
+// works on `other`: not from SQLite to SQLite with the library's memory
+// lock on, where the two connections would wait for each other on it more
+// than reading ahead gains.
+bool ReadingAheadPays(const ConnectionInfo& read, const ConnectionInfo& other);
+
+// Whether `connection` is lost, asked while `reader` (when there is one
+// fetching on it) is between fetches.
+bool ConnectionLostAtRest(SQLHDBC connection, BatchReader* reader);
+
 class BatchReader {
 public:
     // `fields` are the job's source fields, bound to the executed
@@ -87,6 +102,19 @@ private:
     std::size_t m_next = 0;
     std::size_t m_have = 0;  // rows of that block
     bool m_ended = false;
+};
+
+// Names the reader in `slot` while it lives, for the checks of a lost
+// connection.
+class ReaderInUse {
+public:
+    ReaderInUse(BatchReader*& slot, BatchReader* reader) : m_slot(slot) { m_slot = reader; }
+    ~ReaderInUse() { m_slot = nullptr; }
+    ReaderInUse(const ReaderInUse&) = delete;
+    ReaderInUse& operator=(const ReaderInUse&) = delete;
+
+private:
+    BatchReader*& m_slot;
 };
 
 }  // namespace vesmar

@@ -28,10 +28,6 @@
 #include "res/TextIds.h"
 
 namespace vesmar {
-namespace {
-
-}  // namespace
-
 bool CVesmar::Execute(std::string& error, int& warnings, int& errors) {
     error.clear();
     if (!m_ready) {
@@ -786,24 +782,15 @@ bool CVesmar::ConnectionGone(const std::string& text) {
     if (!m_lostError.empty())
         return true;
     unsigned id = 0;
-    if (ConnectionLost(m_dest.Handle)) {
+    if (ConnectionLostAtRest(m_dest.Handle, m_destReader)) {
         id = kTextDestLost;
-    } else if (SourceLost()) {
+    } else if (ConnectionLostAtRest(m_source.Handle, m_reader)) {
         id = kTextSourceLost;
     } else {
         return false;
     }
     m_lostError = LoadString(id) + ":\n" + text;
     return true;
-}
-
-bool CVesmar::SourceLost() {
-    // A batch run's reader may be fetching: the source is asked between fetches.
-    if (m_reader != nullptr) {
-        const auto quiet = m_reader->Quiet();
-        return ConnectionLost(m_source.Handle);
-    }
-    return ConnectionLost(m_source.Handle);
 }
 
 void CVesmar::Commit() {

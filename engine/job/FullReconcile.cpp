@@ -12,6 +12,7 @@
 #include "engine/db/Execution.h"
 #include "engine/db/MessageLine.h"
 #include "engine/db/Values.h"
+#include "engine/job/BatchReader.h"
 #include "engine/job/ManualCommit.h"
 #include "engine/job/RowFetch.h"
 #include "engine/job/Vesmar.h"
@@ -80,16 +81,26 @@ bool CVesmar::LookUpSourceRow(long rowNumber, std::string& rowError, int& warnin
 
 bool CVesmar::ConnectDestReader(ConnectionHandle& reader) {
     // With autocommit every change of the job's connection so far is
-    // committed, so the reader, whose snapshot is taken when its cursor
-    // opens, sees the rows the job's own SELECT would see, and no lock of
+    // committed, so the reader, whose snapshot is taken when it starts
+    // reading, sees the rows the job's own SELECT would see, and no lock of
     // the job's connection makes it wait.
-    if (!DeletesInBatches() || m_context.Transactions || !IsPostgresConnect(m_destConnect) ||
-        TransactionBlockOpen(m_dest.Handle)) {
+    if (!DeletesInBatches() || m_context.Transactions)
+        return false;
+    std::string connect;
+    if (IsPostgresConnect(m_destConnect)) {
+        if (TransactionBlockOpen(m_dest.Handle))
+            return false;
+        connect = WithPostgresCursor(m_destConnect);
+    } else if (IsSqliteConnect(m_destConnect) && SharedSqliteFile(m_destConnect)) {
+        if (SqliteTransactionOpen(m_dest.Handle))
+            return false;
+        connect = WithSqliteStepping(m_destConnect);
+    } else {
         return false;
     }
     std::string error;
     // A reader that cannot connect leaves the read to the job's connection.
-    return reader.Connect(SharedEnvironment(), WithPostgresCursor(m_destConnect), error);
+    return reader.Connect(SharedEnvironment(), connect, error);
 }
 
 // Phase 1: read the destination and keep the rows to delete.
@@ -109,12 +120,11 @@ bool CVesmar::ReadDestination(std::string& error, bool& started, long& rowCount,
     ConnectionHandle reader;
     ConnectionInfo readerInfo;
     StatementHandle readerStatement;
-    const bool ownReader = ConnectDestReader(reader);
+    bool ownReader = ConnectDestReader(reader);
     if (ownReader) {
         readerInfo = m_dest;
         readerInfo.Handle = reader.Get();
     }
-    StatementHandle& read = ownReader ? readerStatement : m_destStatement;
     auto endReader = [&]() {
         if (ownReader) {
             readerStatement.Free();
@@ -124,8 +134,23 @@ bool CVesmar::ReadDestination(std::string& error, bool& started, long& rowCount,
             reader.Disconnect();
         }
     };
-    const int opened = ExecuteSelect(m_context, ownReader ? readerInfo : m_dest, read,
-                                     m_destFields, m_destAllParams, m_destAllSelect, false, error);
+    int opened = -1;
+    if (ownReader) {
+        opened = ExecuteSelect(m_context, readerInfo, readerStatement, m_destFields,
+                               m_destAllParams, m_destAllSelect, false, error);
+        if (opened == -1) {
+            // What only the job's connection sees (a temporary table of a
+            // start command, say) it reads itself.
+            endReader();
+            ownReader = false;
+            error.clear();
+        }
+    }
+    if (!ownReader) {
+        opened = ExecuteSelect(m_context, m_dest, m_destStatement, m_destFields, m_destAllParams,
+                               m_destAllSelect, false, error);
+    }
+    StatementHandle& read = ownReader ? readerStatement : m_destStatement;
     ui.SetWaitCursor(false);
     if (opened == -1) {
         endReader();
@@ -142,6 +167,14 @@ bool CVesmar::ReadDestination(std::string& error, bool& started, long& rowCount,
     const bool batches = LookUpsInBatches();
     if (batches)
         StartSourceBatch();
+    // Looking rows up in batches, the destination is read a block ahead on a
+    // thread of its own while the rows read are looked up in the source.
+    BatchReader destReader(ownReader ? readerInfo : m_dest, read, m_destFields,
+                           std::min(static_cast<std::size_t>(m_batchRows), kMostReadAheadRows));
+    std::string startError;
+    const bool ahead =
+        batches && ReadingAheadPays(m_dest, m_source) && destReader.Start(startError);
+    const ReaderInUse inUse(m_destReader, ahead ? &destReader : nullptr);
     // In batch mode the rows read so far are looked up before anything
     // that comes after them is reported, as row mode reports it.
     auto lookUpBatch = [&]() { return !batches || LookUpSourceBatch(warnings, errors); };
@@ -156,7 +189,8 @@ bool CVesmar::ReadDestination(std::string& error, bool& started, long& rowCount,
             break;
         }
         std::string rowError;
-        const int rc = FetchRow(read.Get(), m_destFields, rowError);
+        const int rc =
+            ahead ? destReader.Next(rowError) : FetchRow(read.Get(), m_destFields, rowError);
         if (rc == SQL_NO_DATA)
             break;
         // Counted once a row (or its failure) arrived: the last row shown
@@ -195,6 +229,7 @@ bool CVesmar::ReadDestination(std::string& error, bool& started, long& rowCount,
     }
     if (go && !lookUpBatch())
         go = false;
+    destReader.Finish();
     FreeStatement(read, false);
     endReader();
     FreeStatement(m_sourceStatement, false);

@@ -307,8 +307,6 @@ private:
     // such failure, `text`, is kept as the job's end (m_lostError): the job
     // stops and reports it once, as a failure to start.
     bool ConnectionGone(const std::string& text);
-    // Whether the source connection is lost, asked with its reader at rest.
-    bool SourceLost();
     void Commit();
     void WriteMessage(unsigned textId);
     void FreeStatements();
@@ -443,8 +441,10 @@ private:
     NextValueCounter m_nextValues;
     std::vector<CDataValue> m_nextRowBefore;
     std::vector<CDataValue> m_nextBatchBefore;
-    // The reader of the source rows while a batch run reads them, else null.
+    // The reader of the source rows while a batch run reads them, and of the
+    // destination rows while a reconciliation in batches reads them; else null.
     BatchReader* m_reader = nullptr;
+    BatchReader* m_destReader = nullptr;
 };
 
 }  // namespace vesmar

@@ -34,14 +34,12 @@ std::string WithSteppingRead(const std::string& source, const std::string& dest)
             return source;
         return WithPostgresCursor(source);
     }
-    if (!UsesDriver(source, {"sqlite"}))
-        return source;
-    if (SaysSetting(source, "StepAPI"))
+    if (!IsSqliteConnect(source))
         return source;
     const std::string database = ConnectSetting(source, "Database");
     if (database.empty() || SameFile(database, ConnectSetting(dest, "Database")))
         return source;
-    return WithItems(source, "StepAPI=1");
+    return WithSqliteStepping(source);
 }
 
 }  // namespace vesmar

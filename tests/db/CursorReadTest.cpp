@@ -1,6 +1,6 @@
-// Reading a PostgreSQL result through a cursor: which connection strings get
-// the cursor, and telling whether a connection has a transaction block open,
-// against a real server.
+// Reading a PostgreSQL result through a cursor and a SQLite one step by
+// step: which connection strings read so, and telling whether a connection
+// has a transaction open, against real data sources.
 #include "engine/db/CursorRead.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +82,65 @@ TEST(CursorReadTest, AnOpenTransactionBlockIsSeen) {
     // A connection that cannot answer counts as one with a block open.
     ConnectionHandle closed;
     EXPECT_TRUE(TransactionBlockOpen(closed.Get()));
+}
+
+TEST(CursorReadTest, ASqliteConnectionStepsUnlessItSaysHow) {
+    const std::string file = "DRIVER=SQLite3;Database=/tmp/a.db";
+    struct Case {
+        std::string connect;
+        bool sqlite;
+        bool shared;
+        std::string stepping;
+    };
+    const Case cases[] = {
+        {file, true, true, file + ";StepAPI=1"},
+        {file + ";StepAPI=0", true, true, file + ";StepAPI=0"},
+        {"driver=sqlite3;database=/tmp/a.db;stepapi=1", true, true,
+         "driver=sqlite3;database=/tmp/a.db;stepapi=1"},
+        // An in-memory database is each connection's own.
+        {"DRIVER=SQLite3;Database=:memory:", true, false, ""},
+        {"DRIVER=SQLite3;Database=file:x?mode=memory&cache=shared", true, false, ""},
+        {"DRIVER=SQLite3", true, false, ""},
+        {"DRIVER={PostgreSQL Unicode};DATABASE=a", false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.connect);
+        EXPECT_EQ(IsSqliteConnect(c.connect), c.sqlite);
+        if (!c.sqlite)
+            continue;
+        EXPECT_EQ(SharedSqliteFile(c.connect), c.shared);
+        if (c.shared)
+            EXPECT_EQ(WithSqliteStepping(c.connect), c.stepping);
+    }
+}
+
+TEST(CursorReadTest, AnOpenSqliteTransactionIsSeenAndTheCheckLeavesNone) {
+    TempDir dir;
+    const std::string db = FreshDatabase(Dbms::Sqlite, dir);
+    std::string error;
+    ConnectionHandle connection;
+    ASSERT_TRUE(connection.Connect(SharedEnvironment(), db, error)) << error;
+    ConnectionHandle other;
+    ASSERT_TRUE(other.Connect(SharedEnvironment(), db, error)) << error;
+    const SQLHDBC h = connection.Get();
+    Exec(h, "create table t (i integer)");
+    EXPECT_FALSE(SqliteTransactionOpen(h));
+    // The check opened nothing: a change is committed at once, so another
+    // connection sees it and can write itself.
+    Exec(h, "insert into t values (1)");
+    Exec(other.Get(), "insert into t values (2)");
+    EXPECT_EQ(QueryRows(db, "select count(*) from t"), (std::vector<std::vector<std::string>>{{"2"}}));
+    // A BEGIN sent in autocommit mode opens a transaction the driver did not.
+    Exec(h, "begin");
+    EXPECT_TRUE(SqliteTransactionOpen(h));
+    Exec(h, "insert into t values (3)");
+    EXPECT_TRUE(SqliteTransactionOpen(h));
+    Exec(h, "commit");
+    EXPECT_FALSE(SqliteTransactionOpen(h));
+    EXPECT_EQ(QueryRows(db, "select count(*) from t"), (std::vector<std::vector<std::string>>{{"3"}}));
+    // A connection that cannot answer counts as one with a transaction open.
+    ConnectionHandle closed;
+    EXPECT_TRUE(SqliteTransactionOpen(closed.Get()));
 }
 
 }  // namespace

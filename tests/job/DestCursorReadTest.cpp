@@ -1,9 +1,9 @@
 // A FULL job in batch mode reads a PostgreSQL destination through a cursor
-// on a connection of its own, which holds its snapshot and its locks only
-// while it reads: the jobs after it, DDL among them, never wait for it, and
-// what it reads is what the job's own connection would read. Where the job
-// runs row by row the destination is read on the job's connection as in row
-// mode.
+// (a SQLite one step by step) on a connection of its own, which holds its
+// snapshot and its locks only while it reads: the jobs after it, DDL among
+// them, never wait for it, and what it reads is what the job's own
+// connection would read. Where the job runs row by row the destination is
+// read on the job's connection as in row mode.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -165,6 +165,57 @@ TEST(DestCursorReadTest, JobsAfterTheReadNeitherWaitNorDiffer) {
     ExpectSameEnds(row, batch, 3);
     EXPECT_GT(row.Run.Outcome.Jobs[2].Counts.Table.Deleted, 0) << row.Run.Protocol;
     EXPECT_EQ(row.Copied.size(), 20u);
+}
+
+// src holds rows 1 to 30, loaded rows 1 to 40 with every third name changed.
+std::string MakePlainDatabase(Dbms dbms, const TempDir& dir) {
+    const std::string db = FreshDatabase(dbms, dir);
+    if (db.empty())
+        return db;
+    const std::string numbers =
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 40) ";
+    ExecSql(db, {"create table src (id integer primary key, name varchar(40))",
+                 "insert into src " + numbers + "select i, 'имя ' || i from n where i <= 30",
+                 "create table loaded (id integer primary key, name varchar(40))",
+                 "insert into loaded " + numbers +
+                     "select i, case when i % 3 = 0 then 'другое' else 'имя ' || i end from n",
+                 "create table marks (id integer)"});
+    return db;
+}
+
+// A temporary table that an earlier job's start command made belongs to the
+// connection the jobs share: a reader of its own cannot see it, and the
+// job's connection reads instead, as in row mode.
+TEST(DestCursorReadTest, WhatOnlyTheJobsConnectionSeesIsReadThere) {
+    for (Dbms dbms : {Dbms::Sqlite, Dbms::Postgres}) {
+        SCOPED_TRACE(DbmsName(dbms));
+        JobText mark;
+        mark.Name = "Отметка";
+        mark.Process = "ADD";
+        mark.Source = "select 1 as id";
+        mark.Table = "marks";
+        mark.Columns = "ID=$ID";
+        mark.Commands = "OnStart(create temporary table kept as select 35 as id)";
+        JobText job = FullJob();
+        job.Condition = "id not in (select id from kept)";
+        Ended ends[2];
+        for (int batchRows : {0, 7}) {
+            TempDir dir;
+            const std::string db = MakePlainDatabase(dbms, dir);
+            ASSERT_FALSE(db.empty());
+            RunOptions options;
+            options.Type = kTransfer;
+            options.BatchRows = batchRows;
+            Ended& ended = ends[batchRows == 0 ? 0 : 1];
+            ended.Run = RunPipelineText(dir, PipelineText("", db, db, {mark, job}), options);
+            ended.Loaded = TableRows(db, "loaded");
+        }
+        ExpectSameEnds(ends[0], ends[1], 2);
+        // Row 35 stayed out of the reconciliation; the rest follows the source.
+        ASSERT_EQ(ends[1].Loaded.size(), 31u);
+        EXPECT_EQ(ends[1].Loaded[30], (std::vector<std::string>{"35", "имя 35"}));
+        EXPECT_EQ(ends[1].Loaded[10], (std::vector<std::string>{"11", "имя 11"}));
+    }
 }
 
 }  // namespace
