@@ -80,21 +80,24 @@ public:
                                                      std::filesystem::perms::group_exec |
                                                      std::filesystem::perms::others_read |
                                                      std::filesystem::perms::others_exec);
-        // Ports away from the shared servers and from other test processes;
-        // a port taken between the script's check and the server's start
-        // makes the start fail, and another range is tried. The ranges are
-        // drawn at random: tests started together must not retry in step.
+        // Ports away from the shared servers and from other test processes,
+        // and below the range the system draws the local ports of outgoing
+        // connections from (32768 up), which the suite's many connections
+        // keep taken at random. A port taken between the script's check and
+        // the server's start makes the start fail, and another range is
+        // tried. The ranges are drawn at random: tests started together
+        // must not retry in step. The log keeps every attempt.
         const std::string log = dir.File("servers.log");
         std::random_device seed;
         std::minstd_rand draw(seed() ^ static_cast<unsigned>(getpid()));
         bool started = false;
         for (int attempt = 0; attempt < 5 && !started; ++attempt) {
-            const int base = 41000 + static_cast<int>(draw() % 40) * 400;
+            const int base = 20000 + static_cast<int>(draw() % 30) * 400;
             const std::string command =
                 "VESMAR_SERVER_DIR=" + Quoted(m_folder) +
                 " VESMAR_PG_PORT=" + std::to_string(base) +
                 " VESMAR_MARIADB_PORT=" + std::to_string(base + 200) + " " +
-                Quoted(std::string(VESMAR_SOURCE_DIR) + "/scripts/test-servers.sh") + " start >" +
+                Quoted(std::string(VESMAR_SOURCE_DIR) + "/scripts/test-servers.sh") + " start >>" +
                 Quoted(log) + " 2>&1";
             started = std::system(command.c_str()) == 0;
         }
