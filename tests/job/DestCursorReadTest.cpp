@@ -6,6 +6,7 @@
 // read on the job's connection as in row mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -88,19 +89,26 @@ struct Ended {
     Rows Copied;
 };
 
-Ended RunWith(const TempDir& dir, const std::vector<JobText>& jobs, int batchRows) {
+Ended RunOn(const TempDir& dir, const std::string& db, const std::vector<JobText>& jobs,
+            int batchRows) {
     Ended ended;
-    const std::string db = MakeDatabase(dir);
-    if (db.empty())
-        return ended;
     RunOptions options;
     options.Type = kTransfer;
     options.BatchRows = batchRows;
     ended.Run = RunPipelineText(dir, PipelineText("", db, db, jobs), options);
     ended.Loaded = TableRows(db, "loaded");
-    if (QueryRows(db, "select to_regclass('copied') is not null") == Rows{{"1"}})
+    const bool copies = std::any_of(jobs.begin(), jobs.end(),
+                                    [](const JobText& job) { return job.Table == "copied"; });
+    if (copies)
         ended.Copied = TableRows(db, "copied");
     return ended;
+}
+
+Ended RunWith(const TempDir& dir, const std::vector<JobText>& jobs, int batchRows) {
+    const std::string db = MakeDatabase(dir);
+    if (db.empty())
+        return Ended();
+    return RunOn(dir, db, jobs, batchRows);
 }
 
 void ExpectSameEnds(const Ended& row, const Ended& batch, std::size_t jobs) {
@@ -203,12 +211,7 @@ TEST(DestCursorReadTest, WhatOnlyTheJobsConnectionSeesIsReadThere) {
             TempDir dir;
             const std::string db = MakePlainDatabase(dbms, dir);
             ASSERT_FALSE(db.empty());
-            RunOptions options;
-            options.Type = kTransfer;
-            options.BatchRows = batchRows;
-            Ended& ended = ends[batchRows == 0 ? 0 : 1];
-            ended.Run = RunPipelineText(dir, PipelineText("", db, db, {mark, job}), options);
-            ended.Loaded = TableRows(db, "loaded");
+            ends[batchRows == 0 ? 0 : 1] = RunOn(dir, db, {mark, job}, batchRows);
         }
         ExpectSameEnds(ends[0], ends[1], 2);
         // Row 35 stayed out of the reconciliation; the rest follows the source.
