@@ -33,8 +33,9 @@ TEST(CursorReadTest, APostgresConnectionReadsThroughACursorUnlessItSaysHow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.connect);
         EXPECT_EQ(IsPostgresConnect(c.connect), c.postgres);
-        if (c.postgres)
+        if (c.postgres) {
             EXPECT_EQ(WithPostgresCursor(c.connect), c.expected);
+        }
     }
 }
 
@@ -109,8 +110,9 @@ TEST(CursorReadTest, ASqliteConnectionStepsUnlessItSaysHow) {
         if (!c.sqlite)
             continue;
         EXPECT_EQ(SharedSqliteFile(c.connect), c.shared);
-        if (c.shared)
+        if (c.shared) {
             EXPECT_EQ(WithSqliteStepping(c.connect), c.stepping);
+        }
     }
 }
 

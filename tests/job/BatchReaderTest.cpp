@@ -183,8 +183,9 @@ TEST(BatchReaderSqliteTest, AFailingFetchArrivesAsItsFetchGivesIt) {
         std::string bindError;
         EXPECT_TRUE(BindColumns(info, slot.Get(), fields, bindError)) << bindError;
         BatchReader reader(info, slot, fields, 4);
-        if (ahead)
+        if (ahead) {
             EXPECT_TRUE(reader.Start(bindError)) << bindError;
+        }
         std::vector<Fetched> all;
         for (int failures = 0; failures < 3;) {
             std::string fetchError;
