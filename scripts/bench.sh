@@ -7,7 +7,9 @@
 #
 # More options: --modes add,replace-same,replace-changed,full; --changes (the
 # engine runs also write a change log); --raw-child
-# (the raw loop in a child of its own too, for its peak memory);
+# (the raw loop in a child of its own too, for its peak memory), with
+# --raw-unlocked (that child runs without the SQLite library's memory lock,
+# as the engine does);
 # --sqlite-options TEXT (default "JournalMode=WAL;SyncPragma=NORMAL"; ""
 # for the driver's durable defaults); --child-wrapper "PROFILER ARGS" (runs
 # the measured children under a profiler, "%r" naming the run).
