@@ -273,6 +273,64 @@ TEST_P(BatchDeletesTest, DeleteLimitHoldsInBatchMode) {
     EXPECT_EQ(within.BatchTable.size(), static_cast<std::size_t>(kSourceRows));
 }
 
+// The destination's condition fails at row 1015, after other rows were read
+// (batch mode reads them step by step or through a cursor, row mode at
+// once): neither mode deletes or copies anything, and both end with errors.
+TEST_P(BatchDeletesTest, ADestinationReadFailingMidwayDeletesNothing) {
+    std::string condition;
+    switch (GetParam()) {
+        case Dbms::Sqlite:
+            // An integer overflow, raised when the row is reached.
+            condition = "case when id = 1015 then abs(-9223372036854775807 - 1) else 0 end = 0";
+            break;
+        case Dbms::Postgres:
+            condition = "case when id = 1015 then 1 / (id - 1015) else 0 end = 0";
+            break;
+        case Dbms::MariaDb:
+            // A scalar subquery of two rows.
+            condition = "case when id = 1015 then (select 1 union select 2) else 0 end = 0";
+            break;
+    }
+    TempDir dir;
+    JobText job = FullJob();
+    job.Condition = condition;
+    const Runs runs = RunBothWays(dir, GetParam(), {}, job, 8);
+    for (const RunResult* run : {&runs.Row, &runs.Batch}) {
+        SCOPED_TRACE(run == &runs.Row ? "row mode" : "batch mode");
+        ASSERT_EQ(run->Outcome.Jobs.size(), 1u) << run->Protocol;
+        EXPECT_EQ(run->Result, 1) << run->Protocol;
+        EXPECT_GT(run->Outcome.Errors, 0) << run->Protocol;
+        EXPECT_EQ(run->Outcome.Jobs[0].Counts.Table.Deleted, 0) << run->Protocol;
+        EXPECT_EQ(run->Outcome.Jobs[0].Counts.Table.Inserted, 0) << run->Protocol;
+        EXPECT_EQ(run->Outcome.Jobs[0].Counts.Table.Updated, 0) << run->Protocol;
+    }
+    EXPECT_EQ(runs.BatchTable.size(), 110u);
+    EXPECT_EQ(runs.BatchTable, runs.RowTable);
+    EXPECT_EQ(Comparable(runs.Batch.Protocol), Comparable(runs.Row.Protocol));
+}
+
+// The same on a PostgreSQL destination read through a cursor, failing after
+// its first block of rows had come.
+TEST(BatchDeletesPostgresTest, ADestinationCursorFailingAfterItsFirstRowsDeletesNothing) {
+    TempDir dir;
+    Destination shape;
+    shape.Extra = {
+        "insert into loaded (id, name) select i, 'лишняя' from generate_series(2000, 13999) i"};
+    JobText job = FullJob();
+    job.Condition = "case when id = 13000 then 1 / (id - 13000) else 0 end = 0";
+    const Runs runs = RunBothWays(dir, Dbms::Postgres, shape, job, 8);
+    for (const RunResult* run : {&runs.Row, &runs.Batch}) {
+        SCOPED_TRACE(run == &runs.Row ? "row mode" : "batch mode");
+        ASSERT_EQ(run->Outcome.Jobs.size(), 1u) << run->Protocol;
+        EXPECT_EQ(run->Result, 1) << run->Protocol;
+        EXPECT_EQ(run->Outcome.Errors, 1) << run->Protocol;
+        EXPECT_EQ(run->Outcome.Jobs[0].Counts.Table.Deleted, 0) << run->Protocol;
+        EXPECT_NE(run->Protocol.find("division by zero"), std::string::npos) << run->Protocol;
+    }
+    EXPECT_EQ(runs.BatchTable.size(), 12110u);
+    EXPECT_EQ(runs.BatchTable, runs.RowTable);
+}
+
 INSTANTIATE_TEST_SUITE_P(Destinations, BatchDeletesTest, ::testing::ValuesIn(AllDbms()),
                          [](const ::testing::TestParamInfo<Dbms>& info) {
                              return std::string(DbmsName(info.param));
