@@ -86,11 +86,14 @@ public:
     // Batch mode: with `rows` > 0 the rows are read and written that many
     // at a time where the job allows it (0, the default, is row mode).
     // `destConnect` is the destination's connection string, from which a
-    // bulk writer of its own (PostgreSQL's COPY) may connect.
-    void SetBatchRows(int rows, const std::string& destConnect) {
+    // bulk writer of its own (PostgreSQL's COPY) may connect; `sourceSteps`
+    // says that the source connection reads step by step or through a
+    // cursor where its own connection string would read the whole result.
+    void SetBatchRows(int rows, const std::string& destConnect, bool sourceSteps) {
         // A batch is held whole for its replay: its size has a bound.
         m_batchRows = std::min(rows, kMaxBatchRows);
         m_destConnect = destConnect;
+        m_sourceSteps = sourceSteps;
     }
 
     // The text of a change statement of the job for error messages: "\n" and
@@ -410,6 +413,7 @@ private:
     // and not yet written (m_batchCount of them), and the writer.
     int m_batchRows = 0;
     std::string m_destConnect;
+    bool m_sourceSteps = false;
     FieldList m_batchValues;
     std::vector<CDataValue> m_batchSource;
     std::size_t m_batchCount = 0;

@@ -93,6 +93,16 @@ private:
     bool ReadPipelineStep(std::string& error);
     bool Connect(const std::string& connect, unsigned stepId, unsigned infoId, unsigned failureCode,
                  ConnectionHandle& handle, ConnectionInfo& info, std::string& error);
+    // The source's connection string for this run: a batch run reads step
+    // by step where that keeps memory flat.
+    std::string SourceConnect() {
+        if (BatchRows() <= 0)
+            return m_pipeline.SourceConnect;
+        const std::string connect =
+            WithSteppingRead(m_pipeline.SourceConnect, m_pipeline.DestConnect);
+        m_sourceSteps = connect != m_pipeline.SourceConnect;
+        return connect;
+    }
     void PrepareJobs();
     void ExecuteJobs();
     void CloseConnections();
@@ -126,6 +136,9 @@ private:
     ConnectionHandle m_destHandle;
     ConnectionInfo m_sourceInfo;
     ConnectionInfo m_destInfo;
+    // The source was connected to read step by step or through a cursor,
+    // which its own connection string did not ask for.
+    bool m_sourceSteps = false;
     std::vector<std::unique_ptr<CVesmar>> m_jobs;
     std::vector<JobOutcome> m_jobOutcomes;
     ChangeLogFile m_changes;
@@ -321,7 +334,7 @@ void PipelineRun::PrepareJobs() {
             std::make_unique<CVesmar>(m_type, m_sourceInfo, m_destInfo, job, m_parameters));
         m_jobs.back()->SetOptions(jobOptions);
         std::string error;
-        m_jobs.back()->SetBatchRows(BatchRows(), m_pipeline.DestConnect);
+        m_jobs.back()->SetBatchRows(BatchRows(), m_pipeline.DestConnect, m_sourceSteps);
         job.Prepared = m_jobs.back()->Prepare(error) ? 1 : 0;
         job.Selected = m_jobs.back()->IsReady() ? 1 : 0;
         JobOutcome& outcome = m_jobOutcomes.emplace_back();
@@ -506,11 +519,8 @@ int PipelineRun::Run(RunOutcome* outcome) {
         result = FailureEnding(error);
     } else if (AbortFlag()) {
         result = FailureEnding(error);
-    } else if (!Connect(BatchRows() > 0
-                            ? WithSteppingRead(m_pipeline.SourceConnect, m_pipeline.DestConnect)
-                            : m_pipeline.SourceConnect,
-                        kTextConnectSource, kTextSourceInfo, 24,
-                        m_sourceHandle, m_sourceInfo, error)) {
+    } else if (!Connect(SourceConnect(), kTextConnectSource, kTextSourceInfo, 24, m_sourceHandle,
+                        m_sourceInfo, error)) {
         result = FailureEnding(error);
     } else if (AbortFlag()) {
         result = FailureEnding(error);

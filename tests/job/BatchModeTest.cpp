@@ -511,6 +511,56 @@ TEST(BatchModeFetchTest, AFailedFetchLeavesTheRowBeforeItUnchanged) {
     }
 }
 
+// A SQLite source that a batch run reads step by step (its connection string
+// would read the whole result) and whose query fails at row 1000: row mode's
+// read fails at once; the batch run has written the batches before the
+// failure, each row exact, and ends the job as a failed read too, without
+// its end commands.
+TEST(BatchModeFetchTest, ASteppingSourceFailingMidwayEndsTheJobAsAFailedRead) {
+    TempDir dir;
+    const std::string source = FreshDatabase(Dbms::Sqlite, dir);
+    MakeSource(source);
+    JobText job = AddJob("loaded");
+    // An integer overflow, raised when row 1000 is reached.
+    job.Source = "select id, name, amount, made, stamp, note from src where case when id = 1000 "
+                 "then abs(-9223372036854775807 - 1) else 0 end = 0";
+    job.Commands = "OnEnd(insert into marks values (1))";
+    for (const int batchRows : {0, 100}) {
+        SCOPED_TRACE(batchRows);
+        const std::string dest = FreshDatabase(Dbms::Sqlite, dir);
+        MakeTable(dest, Dbms::Sqlite, "loaded");
+        ExecSql(dest, {"create table marks (done integer)"});
+        RunOptions options;
+        options.Type = kTransfer;
+        options.BatchRows = batchRows;
+        const RunResult run = RunPipelineText(dir, PipelineText("", source, dest, {job}), options);
+        ASSERT_EQ(run.Outcome.Jobs.size(), 1u) << run.Protocol;
+        EXPECT_EQ(run.Result, 1) << run.Protocol;
+        EXPECT_EQ(run.Outcome.Errors, 1) << run.Protocol;
+        EXPECT_NE(run.Protocol.find("Загрузка:\nЧтение строки данных"), std::string::npos)
+            << run.Protocol;
+        EXPECT_NE(run.Protocol.find("integer overflow"), std::string::npos) << run.Protocol;
+        EXPECT_EQ(QueryRows(dest, "select count(*) from marks"), Rows{{"0"}});
+        const Rows written = TableRows(dest, "loaded");
+        if (batchRows == 0) {
+            EXPECT_TRUE(written.empty());
+            continue;
+        }
+        // As row mode writes the rows before the failing one.
+        JobText before = AddJob("loaded");
+        before.Source = "select id, name, amount, made, stamp, note from src where id < 1000";
+        const std::string rowDest = FreshDatabase(Dbms::Sqlite, dir);
+        MakeTable(rowDest, Dbms::Sqlite, "loaded");
+        RunOptions rowOptions;
+        rowOptions.Type = kTransfer;
+        const RunResult rowRun =
+            RunPipelineText(dir, PipelineText("", source, rowDest, {before}), rowOptions);
+        EXPECT_EQ(rowRun.Outcome.Errors, 0) << rowRun.Protocol;
+        EXPECT_EQ(written.size(), 999u);
+        EXPECT_EQ(written, TableRows(rowDest, "loaded"));
+    }
+}
+
 // The summary and the change log without what differs from run to run:
 // times, durations and the run's own folder.
 std::string Normalised(const std::filesystem::path& path) {
