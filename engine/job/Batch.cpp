@@ -208,15 +208,12 @@ CVesmar::BatchEnd CVesmar::ReadBatches(long rowCount, int& warnings, int& errors
         return ahead ? reader.Next(fetchError)
                      : FetchRow(m_sourceStatement.Get(), m_sourceFields, fetchError);
     };
-    // A source that this run reads step by step (or through a cursor) gives
-    // a failed fetch and no row after it where its query fails on its way,
-    // and the whole-result read that its connection string asks for fails
-    // at once: the job then ends as a read that failed, its end commands
-    // not run. A failed fetch that a row follows is that row's.
-    bool peeked = false;
-    int peekedCode = 0;
-    std::string peekedError;
-    std::vector<CDataValue> peekedRow;
+    // A source that this run reads step by step (or through a cursor) where
+    // its connection string asks for the whole result: a read that breaks
+    // off ends the job as a read that failed, its end commands not run, as
+    // the whole-result read fails at once. A failed fetch that a row
+    // follows is that row's.
+    FetchAhead fetchedAhead;
     long rowNumber = 1;
     int shownPercent = 0;
     int failedFetches = 0;
@@ -228,32 +225,26 @@ CVesmar::BatchEnd CVesmar::ReadBatches(long rowCount, int& warnings, int& errors
             return BatchEnd::Ended;
         }
         std::string fetchError;
-        int rc = 0;
-        if (peeked) {
-            peeked = false;
-            rc = peekedCode;
-            fetchError = peekedError;
-            for (std::size_t f = 0; f < m_sourceFields.size(); ++f)
-                KeepWhole(m_sourceFields[f].Data, peekedRow[f]);
-        } else {
-            rc = fetch(fetchError);
-        }
+        const int rc =
+            fetchedAhead.Holds() ? fetchedAhead.Take(fetchError, m_sourceFields) : fetch(fetchError);
         if (rc == SQL_NO_DATA)
             break;
         ShowRowCounter(rowNumber, rowCount, shownPercent);
         fetchedAny = true;
+        bool brokeOff = false;
         if (!IsRow(rc) && m_sourceSteps) {
-            peekedCode = fetch(peekedError);
-            peeked = IsRow(peekedCode);
-            peekedRow.clear();
-            for (const _FLD_INFO& field : m_sourceFields) peekedRow.push_back(field.Data);
+            std::string nextError;
+            const int next = fetch(nextError);
+            brokeOff = !IsRow(next);
+            if (!brokeOff)
+                fetchedAhead.Keep(next, nextError, m_sourceFields);
         }
         // What a row reports comes after what the rows read before it report.
         if (!IsRow(rc)) {
             if (WriteBatch(warnings, errors) == Flow::End)
                 return BatchEnd::Ended;
             m_ledger.NotFetched();
-            if (m_sourceSteps && !peeked) {
+            if (brokeOff) {
                 error = GetErrorText(71, fetchError);
                 return BatchEnd::Failed;
             }

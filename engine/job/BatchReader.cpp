@@ -66,6 +66,26 @@ bool KeepWhole(CDataValue& kept, const CDataValue& value) {
     return true;
 }
 
+void FetchAhead::Keep(int code, const std::string& error, const FieldList& fields) {
+    m_holds = true;
+    m_code = code;
+    m_error = error;
+    m_values.clear();
+    for (const _FLD_INFO& field : fields) m_values.push_back(field.Data);
+}
+
+int FetchAhead::Take(std::string& error, FieldList& fields) {
+    m_holds = false;
+    error = m_error;
+    for (std::size_t f = 0; f < fields.size() && f < m_values.size(); ++f) {
+        if (!KeepWhole(fields[f].Data, m_values[f])) {
+            error = NoMemoryText();
+            return SQL_ERROR;
+        }
+    }
+    return m_code;
+}
+
 BatchReader::BatchReader(const ConnectionInfo& info, StatementHandle& statement, FieldList& fields,
                          std::size_t blockRows)
     : m_info(info),

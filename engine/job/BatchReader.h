@@ -104,6 +104,27 @@ private:
     bool m_ended = false;
 };
 
+// A read that steps through its rows (or reads them through a cursor) ends
+// with a failed fetch and no row after it when its query fails on its way,
+// where a read of the whole result fails at once. To tell the two apart, the
+// fetch after a failed one is made ahead of its turn; its row waits here.
+class FetchAhead {
+public:
+    bool Holds() const { return m_holds; }
+    // Keeps the fetch just made: its code, its error and the fields' values.
+    void Keep(int code, const std::string& error, const FieldList& fields);
+    // The kept fetch in its turn: its code, with its error and its values
+    // back in `fields`, whole (SQL_ERROR when the memory for them cannot be
+    // had).
+    int Take(std::string& error, FieldList& fields);
+
+private:
+    bool m_holds = false;
+    int m_code = 0;
+    std::string m_error;
+    std::vector<CDataValue> m_values;
+};
+
 // Names the reader in `slot` while it lives, for the checks of a lost
 // connection.
 class ReaderInUse {

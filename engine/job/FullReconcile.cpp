@@ -185,15 +185,12 @@ bool CVesmar::ReadDestination(std::string& error, bool& started, long& rowCount,
     auto fetch = [&](std::string& fetchError) {
         return ahead ? destReader.Next(fetchError) : FetchRow(read.Get(), m_destFields, fetchError);
     };
-    // A read of its own steps through the rows, so a query that fails on
-    // its way (a condition that cannot be worked out for some row) gives a
-    // failed fetch and no row after it, where the job's connection fails
-    // the whole read at once: the job then ends as a failed read, as on the
-    // job's connection. A failed fetch that a row follows is that row's.
-    bool peeked = false;
-    int peekedCode = 0;
-    std::string peekedError;
-    std::vector<CDataValue> peekedRow;
+    // A read of its own steps through the rows (or reads them through a
+    // cursor): one that breaks off (a condition that cannot be worked out
+    // for some row) ends the job as a failed read, as the job's connection
+    // fails the whole read at once. A failed fetch that a row follows is
+    // that row's.
+    FetchAhead fetchedAhead;
     while (go) {
         if (PollAbort()) {
             lookUpBatch();
@@ -201,32 +198,23 @@ bool CVesmar::ReadDestination(std::string& error, bool& started, long& rowCount,
             break;
         }
         std::string rowError;
-        int rc = 0;
-        if (peeked) {
-            peeked = false;
-            rc = peekedCode;
-            rowError = peekedError;
-            for (std::size_t f = 0; f < m_destFields.size(); ++f)
-                KeepWhole(m_destFields[f].Data, peekedRow[f]);
-        } else {
-            rc = fetch(rowError);
-        }
+        const int rc = fetchedAhead.Holds() ? fetchedAhead.Take(rowError, m_destFields)
+                                            : fetch(rowError);
         if (rc == SQL_NO_DATA)
             break;
         // Counted once a row (or its failure) arrived: the last row shown
         // is the last row read.
         ShowRowCounter(rowNumber, rowCount, shownPercent);
         if (!IsRow(rc) && ownReader) {
-            peekedCode = fetch(peekedError);
-            if (!IsRow(peekedCode)) {
+            std::string nextError;
+            const int next = fetch(nextError);
+            if (!IsRow(next)) {
                 error = GetErrorText(72, rowError);
                 started = false;
                 go = false;
                 break;
             }
-            peeked = true;
-            peekedRow.clear();
-            for (const _FLD_INFO& field : m_destFields) peekedRow.push_back(field.Data);
+            fetchedAhead.Keep(next, nextError, m_destFields);
         }
         if (!IsRow(rc) && !lookUpBatch()) {
             go = false;

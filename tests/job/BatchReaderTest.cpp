@@ -150,6 +150,35 @@ TEST_P(BatchReaderTest, GivesEveryRowAsItsFetchDoes) {
     }
 }
 
+// The fetch made ahead of its turn comes back as it was made, a text longer
+// than its field's room whole, after the fields held other rows meanwhile.
+TEST(FetchAheadTest, GivesTheKeptFetchBackWhole) {
+    FieldList fields = {Typed("id", SQL_INTEGER), Typed("name", SQL_VARCHAR, 4)};
+    const std::string longName(300, 'x');
+    fields[0].Data.SetText("7");
+    ASSERT_TRUE(KeepWhole(fields[1].Data, [&] {
+        CDataValue wide = fields[1].Data;
+        wide.ResizeLong(static_cast<int>(longName.size()) + 1);
+        wide.SetText(longName);
+        return wide;
+    }()));
+    FetchAhead ahead;
+    EXPECT_FALSE(ahead.Holds());
+    ahead.Keep(SQL_SUCCESS_WITH_INFO, "01004 cut", fields);
+    EXPECT_TRUE(ahead.Holds());
+    // Another row passes through the fields before the kept one's turn.
+    FieldList other = {Typed("id", SQL_INTEGER), Typed("name", SQL_VARCHAR, 4)};
+    other[0].Data.SetText("1");
+    other[1].Data.SetText("ab");
+    fields = other;
+    std::string error;
+    EXPECT_EQ(ahead.Take(error, fields), SQL_SUCCESS_WITH_INFO);
+    EXPECT_FALSE(ahead.Holds());
+    EXPECT_EQ(error, "01004 cut");
+    EXPECT_EQ(fields[0].Data.ToText(), "7");
+    EXPECT_EQ(fields[1].Data.ToText(), longName);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sources, BatchReaderTest, ::testing::ValuesIn(test::AllDbms()),
                          [](const ::testing::TestParamInfo<Dbms>& info) {
                              return std::string(test::DbmsName(info.param));
