@@ -231,14 +231,8 @@ CVesmar::BatchEnd CVesmar::ReadBatches(long rowCount, int& warnings, int& errors
             break;
         ShowRowCounter(rowNumber, rowCount, shownPercent);
         fetchedAny = true;
-        bool brokeOff = false;
-        if (!IsRow(rc) && m_sourceSteps) {
-            std::string nextError;
-            const int next = fetch(nextError);
-            brokeOff = !IsRow(next);
-            if (!brokeOff)
-                fetchedAhead.Keep(next, nextError, m_sourceFields);
-        }
+        const bool brokeOff =
+            !IsRow(rc) && m_sourceSteps && fetchedAhead.BrokeOff(fetch, m_sourceFields);
         // What a row reports comes after what the rows read before it report.
         if (!IsRow(rc)) {
             if (WriteBatch(warnings, errors) == Flow::End)

@@ -111,6 +111,18 @@ private:
 class FetchAhead {
 public:
     bool Holds() const { return m_holds; }
+    // After a failed fetch: makes the next one through `fetch` (which fills
+    // `fields`) and keeps it for its turn; true when no row came, so the
+    // read broke off.
+    template <typename Fetch>
+    bool BrokeOff(Fetch fetch, const FieldList& fields) {
+        std::string error;
+        const int code = fetch(error);
+        if (!Succeeded(static_cast<SQLRETURN>(code)))
+            return true;
+        Keep(code, error, fields);
+        return false;
+    }
     // Keeps the fetch just made: its code, its error and the fields' values.
     void Keep(int code, const std::string& error, const FieldList& fields);
     // The kept fetch in its turn: its code, with its error and its values

@@ -205,16 +205,11 @@ bool CVesmar::ReadDestination(std::string& error, bool& started, long& rowCount,
         // Counted once a row (or its failure) arrived: the last row shown
         // is the last row read.
         ShowRowCounter(rowNumber, rowCount, shownPercent);
-        if (!IsRow(rc) && ownReader) {
-            std::string nextError;
-            const int next = fetch(nextError);
-            if (!IsRow(next)) {
-                error = GetErrorText(72, rowError);
-                started = false;
-                go = false;
-                break;
-            }
-            fetchedAhead.Keep(next, nextError, m_destFields);
+        if (!IsRow(rc) && ownReader && fetchedAhead.BrokeOff(fetch, m_destFields)) {
+            error = GetErrorText(72, rowError);
+            started = false;
+            go = false;
+            break;
         }
         if (!IsRow(rc) && !lookUpBatch()) {
             go = false;

@@ -93,9 +93,10 @@ private:
     bool ReadPipelineStep(std::string& error);
     bool Connect(const std::string& connect, unsigned stepId, unsigned infoId, unsigned failureCode,
                  ConnectionHandle& handle, ConnectionInfo& info, std::string& error);
-    // The source's connection string for this run: a batch run reads step
-    // by step where that keeps memory flat.
-    std::string SourceConnect() {
+    // The source's connection string for this run (a batch run reads step
+    // by step where that keeps memory flat); notes in m_sourceSteps whether
+    // it differs from the pipeline's.
+    std::string ChooseSourceConnect() {
         if (BatchRows() <= 0)
             return m_pipeline.SourceConnect;
         const std::string connect =
@@ -519,7 +520,7 @@ int PipelineRun::Run(RunOutcome* outcome) {
         result = FailureEnding(error);
     } else if (AbortFlag()) {
         result = FailureEnding(error);
-    } else if (!Connect(SourceConnect(), kTextConnectSource, kTextSourceInfo, 24, m_sourceHandle,
+    } else if (!Connect(ChooseSourceConnect(), kTextConnectSource, kTextSourceInfo, 24, m_sourceHandle,
                         m_sourceInfo, error)) {
         result = FailureEnding(error);
     } else if (AbortFlag()) {
