@@ -137,11 +137,7 @@ bool CVesmar::RunJob(std::string& error, int& warnings, int& errors) {
         error = GetErrorText(65, text);
         return false;
     }
-    // The count only feeds the progress display: a query the data source
-    // cannot count, or a count of 0, still has its rows read.
-    std::string countError;
-    const long rowCount =
-        std::max(0L, CountRows(m_context, m_source, m_sourceSelect, m_sourceParams, countError));
+    const long rowCount = CountForProgress(m_source, m_sourceSelect, m_sourceParams);
     if (ExecuteSelect(m_context, m_source, m_sourceStatement, m_sourceFields, m_sourceParams,
                       m_sourceSelect, false, error) == -1) {
         error = GetErrorText(71, error);
@@ -711,6 +707,18 @@ void CVesmar::FillFromInsert() {
 
 void CVesmar::SetStep(const std::string& text) {
     CurrentFeedback().SetStepText(text);
+}
+
+long CVesmar::CountForProgress(const ConnectionInfo& info, const std::string& select,
+                               FieldList& parameters) {
+    // The count only feeds the progress display: a query the data source
+    // cannot count, or a count of 0, still has its rows read. A batch run
+    // that nobody watches skips it, since on a large table it costs a pass
+    // of its own; row mode counts as it always did.
+    if (m_batchRows > 0 && !CurrentFeedback().ShowsProgress())
+        return 0;
+    std::string countError;
+    return std::max(0L, CountRows(m_context, info, select, parameters, countError));
 }
 
 void CVesmar::ShowRowCounter(long row, long count, int& shownPercent) {

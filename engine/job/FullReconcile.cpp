@@ -110,10 +110,7 @@ bool CVesmar::ReadDestination(std::string& error, bool& started, long& rowCount,
     if (AbortFlag())
         return false;
     SetStep(LoadString(kTextJobReadDest));
-    // The count only feeds the progress display; the rows read decide.
-    std::string countError;
-    rowCount =
-        std::max(0L, CountRows(m_context, m_dest, m_destAllSelect, m_destAllParams, countError));
+    rowCount = CountForProgress(m_dest, m_destAllSelect, m_destAllParams);
     ui.SetWaitCursor(true);
     // The reader's statement and connection end with this phase: its cursor
     // and the transaction around it stay open no longer than the read.

@@ -299,6 +299,10 @@ private:
     // on its own. Row texts get the row's message line in front.
     void SetStep(const std::string& text);
     void ShowRowCounter(long row, long count, int& shownPercent);
+    // The row count that ShowRowCounter shows against, 0 where it is not
+    // worth a query.
+    long CountForProgress(const ConnectionInfo& info, const std::string& select,
+                          FieldList& parameters);
     bool PollAbort();
     void RowWarning(std::string text, int& warnings);
     Flow RowError(std::string text, int& errors);

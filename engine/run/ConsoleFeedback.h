@@ -23,6 +23,7 @@ public:
     void SetProgressCaption(const std::string& caption) override { m_job = caption; }
     void SetStepText(const std::string& text) override;
     void SetRowCounter(long done, long total) override;
+    bool ShowsProgress() const override { return m_progress; }
     void CloseProgress() override;
     // A stop signal is the console's abort button.
     bool AbortRequested() override;

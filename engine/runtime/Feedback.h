@@ -41,6 +41,10 @@ public:
     virtual void SetStepText(const std::string& /*text*/) {}
     virtual void SetRowCounter(long /*done*/, long /*total*/) {}
     virtual void SetSecondLine(const std::string& /*text*/) {}
+    // False when no row counter or progress bar reaches anyone (a console
+    // run whose standard error is not a terminal): a batch run then spares
+    // the count of rows that only feeds them.
+    virtual bool ShowsProgress() const { return true; }
     // Processes at most one pending user event (called once per row).
     virtual void ProcessPending() {}
     // True once the user asked the progress window to stop the job.

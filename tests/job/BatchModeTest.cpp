@@ -692,6 +692,46 @@ TEST_P(BatchModeTest, FailuresInBatchAfterBatchAreRowModes) {
     EXPECT_EQ(tables[1], tables[0]);
 }
 
+// The count before the rows feeds only the row counter: a batch run that
+// nobody watches goes without it, a watched one and row mode keep it. The
+// rows arrive the same either way.
+TEST(BatchModeProgressTest, RowsAreCountedOnlyWhenSomeoneWatches) {
+    struct Case {
+        const char* process;
+        int batchRows;
+        bool watched;
+        bool counted;
+    };
+    const Case cases[] = {
+        {"ADD", 1000, true, true},     {"ADD", 1000, false, false}, {"ADD", 0, false, true},
+        {"FULL", 1000, true, true},    {"FULL", 1000, false, false}, {"FULL", 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.process) + " batch " + std::to_string(c.batchRows) +
+                     (c.watched ? " watched" : " unwatched"));
+        TempDir dir;
+        const std::string source = FreshDatabase(Dbms::Sqlite, dir);
+        const std::string dest = FreshDatabase(Dbms::Sqlite, dir);
+        MakeSource(source);
+        MakeTable(dest, Dbms::Sqlite, "loaded");
+        ExecSql(dest, {"insert into loaded (id, name) values (99001, 'лишняя')"});
+        JobText job = AddJob("loaded");
+        job.Process = c.process;
+        ScriptedFeedback feedback;
+        feedback.Watched = c.watched;
+        RunOptions options;
+        options.Type = kTransfer;
+        options.BatchRows = c.batchRows;
+        options.Feedback = &feedback;
+        const RunResult run = RunPipelineText(dir, PipelineText("", source, dest, {job}), options);
+
+        EXPECT_EQ(run.Outcome.Errors, 0) << run.Protocol;
+        EXPECT_EQ(feedback.LastTotal > 0, c.counted) << feedback.LastTotal;
+        const Rows rows = TableRows(dest, "loaded");
+        EXPECT_EQ(rows.size(), static_cast<std::size_t>(kSourceRows) + (c.process[0] == 'A'));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Destinations, BatchModeTest, ::testing::ValuesIn(AllDbms()),
                          [](const ::testing::TestParamInfo<Dbms>& info) {
                              return std::string(DbmsName(info.param));

@@ -119,7 +119,13 @@ public:
     int Polls = 0;
     int ProgressOpened = 0;
     int ProgressClosed = 0;
+    // Whether anyone sees the progress (a console on a terminal does, one
+    // writing to a file does not), and the row total it was last shown.
+    bool Watched = true;
+    long LastTotal = -1;
     void OpenProgress(const std::string&) override { ++ProgressOpened; }
+    bool ShowsProgress() const override { return Watched; }
+    void SetRowCounter(long, long total) override { LastTotal = total; }
     void SetSecondLine(const std::string& text) override {
         if (!text.empty())
             SecondLines.push_back(text);
