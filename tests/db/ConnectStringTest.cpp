@@ -146,8 +146,7 @@ TEST(ConnectStringTest, SettingOfSeveralNamesTakesTheLastWritten) {
         {"UID=u", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(FirstSetting(c.Connect, {"Server", "Servername", "Host"}), c.Server)
-            << c.Connect;
+        EXPECT_EQ(FirstSetting(c.Connect, {"Server", "Servername", "Host"}), c.Server) << c.Connect;
     }
 }
 

@@ -5,12 +5,11 @@
 // arrive, so a batch run leaves the values a row-mode run leaves.
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
 #include <cfloat>
 #include <cmath>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "engine/db/BulkWriter.h"
 #include "engine/db/ConnectString.h"
@@ -206,8 +205,9 @@ public:
     }
     // False when the test user may not create roles.
     bool Create(const std::string& password) {
-        if (QueryRows(m_admin, "select case when rolcreaterole then 'yes' else 'no' end "
-                               "from pg_roles where rolname = current_user") !=
+        if (QueryRows(m_admin,
+                      "select case when rolcreaterole then 'yes' else 'no' end "
+                      "from pg_roles where rolname = current_user") !=
             std::vector<std::vector<std::string>>{{"yes"}}) {
             return false;
         }
@@ -242,9 +242,8 @@ TEST(CopyWriterTest, BracedPasswordReachesTheServerWhole) {
     ExecSql(dest, {"create table public.braced (id integer, name varchar(20))"});
     role.Grant("public.braced");
 
-    const std::string connect = "DRIVER={PostgreSQL Unicode};PWD=" +
-                                ConnectValueText(password) + ";UID=" + role.Name +
-                                ";SERVER=" + AttributeOf(dest, "SERVER") +
+    const std::string connect = "DRIVER={PostgreSQL Unicode};PWD=" + ConnectValueText(password) +
+                                ";UID=" + role.Name + ";SERVER=" + AttributeOf(dest, "SERVER") +
                                 ";PORT=" + AttributeOf(dest, "PORT") +
                                 ";DATABASE=" + AttributeOf(dest, "DATABASE");
     // The ODBC driver reads the same password.

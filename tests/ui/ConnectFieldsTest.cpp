@@ -45,25 +45,37 @@ private slots:
         QTest::addColumn<QString>("pwd");
         QTest::addColumn<QString>("other");
         // A braced value that holds "key=" is one value of its own item.
-        QTest::newRow("PWD= inside another value")
-            << "DSN=a;Server={h;PWD=x;UID=y};UID=u;PWD=p"
-            << "a" << "u" << "p" << "Server={h;PWD=x;UID=y}";
-        QTest::newRow("DSN= inside the password")
-            << "PWD={p;DSN=evil;UID=z};DSN=a;UID=u"
-            << "a" << "u" << "p;DSN=evil;UID=z" << "";
+        QTest::newRow("PWD= inside another value") << "DSN=a;Server={h;PWD=x;UID=y};UID=u;PWD=p"
+                                                   << "a"
+                                                   << "u"
+                                                   << "p"
+                                                   << "Server={h;PWD=x;UID=y}";
+        QTest::newRow("DSN= inside the password") << "PWD={p;DSN=evil;UID=z};DSN=a;UID=u"
+                                                  << "a"
+                                                  << "u"
+                                                  << "p;DSN=evil;UID=z"
+                                                  << "";
         // The driver takes the last of a repeated key; the earlier ones go.
-        QTest::newRow("repeated password")
-            << "DSN=a;PWD=old;UID=u;pwd={new;er}"
-            << "a" << "u" << "new;er" << "";
-        QTest::newRow("repeated other key")
-            << "DRIVER=X;Port=1;UID=u;PORT=2"
-            << "" << "u" << "" << "DRIVER=X;Port=1;PORT=2";
-        QTest::newRow("blanks and case")
-            << " dsn = a ; Uid=u;PwD = {x} "
-            << "a" << "u" << "x" << "";
-        QTest::newRow("empty values and trailing ;")
-            << "DSN=;UID=u;PWD={};"
-            << "" << "u" << "" << "";
+        QTest::newRow("repeated password") << "DSN=a;PWD=old;UID=u;pwd={new;er}"
+                                           << "a"
+                                           << "u"
+                                           << "new;er"
+                                           << "";
+        QTest::newRow("repeated other key") << "DRIVER=X;Port=1;UID=u;PORT=2"
+                                            << ""
+                                            << "u"
+                                            << ""
+                                            << "DRIVER=X;Port=1;PORT=2";
+        QTest::newRow("blanks and case") << " dsn = a ; Uid=u;PwD = {x} "
+                                         << "a"
+                                         << "u"
+                                         << "x"
+                                         << "";
+        QTest::newRow("empty values and trailing ;") << "DSN=;UID=u;PWD={};"
+                                                     << ""
+                                                     << "u"
+                                                     << ""
+                                                     << "";
     }
     void Split() {
         QFETCH(QString, connect);
