@@ -230,7 +230,8 @@ private:
 // A password that holds ";", "}", "=" and another item's "key=" reaches the
 // server whole over both connections, and the braced value's "SERVER=" and
 // "PORT=" never take the place of the connection's own: read as items, the
-// COPY connection would go to a host that does not exist.
+// COPY connection would go to a host that does not exist. Nor do keys that
+// the driver ignores ("Host", "User").
 TEST(CopyWriterTest, BracedPasswordReachesTheServerWhole) {
     TempDir dir;
     const std::string dest = FreshDatabase(Dbms::Postgres, dir);
@@ -245,7 +246,8 @@ TEST(CopyWriterTest, BracedPasswordReachesTheServerWhole) {
     const std::string connect = "DRIVER={PostgreSQL Unicode};PWD=" + ConnectValueText(password) +
                                 ";UID=" + role.Name + ";SERVER=" + AttributeOf(dest, "SERVER") +
                                 ";PORT=" + AttributeOf(dest, "PORT") +
-                                ";DATABASE=" + AttributeOf(dest, "DATABASE");
+                                ";DATABASE=" + AttributeOf(dest, "DATABASE") +
+                                ";Host=nowhere.invalid;User=nobody";
     // The ODBC driver reads the same password.
     ExecSql(connect, {"insert into public.braced (id, name) values (1, 'odbc')"});
 
