@@ -1,6 +1,5 @@
 #include "engine/db/Odbc.h"
 
-
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
