@@ -6,8 +6,9 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/db/ConnectString.h"
 #include "engine/runtime/Settings.h"
-#include "pipeline/PipelineText.h"
+#include "res/AsciiText.h"
 #include "res/StringTable.h"
 #include "res/TextIds.h"
 
@@ -68,71 +69,33 @@ private:
 // The keys under which the drivers take a password.
 constexpr std::string_view kPasswordKeys[] = {"PWD", "PASSWORD"};
 
-// The whole password value as ODBC reads it, of the first password item at
-// or after `from`: from after "PWD=" (or "PASSWORD=") to the next ";", or
-// through the closing "}" when the value is braced. Wider than the
-// GetAttribute value so that no part of a password with a point or a blank
-// in it is left in clear.
-bool FindPasswordItem(std::string_view connect, std::size_t from, std::size_t& start,
-                      std::size_t& length) {
-    bool found = false;
-    const std::string_view rest = connect.substr(std::min(from, connect.size()));
-    for (std::string_view key : kPasswordKeys) {
-        std::size_t keyStart = 0;
-        std::size_t keyLength = 0;
-        if (FindAttribute(rest, key, keyStart, keyLength) && (!found || from + keyStart < start)) {
-            start = from + keyStart;
-            found = true;
-        }
-    }
-    if (!found)
-        return false;
-    std::size_t end;
-    if (start < connect.size() && connect[start] == '{') {
-        // Inside braces "}}" stands for one "}"; a single "}" closes.
-        end = connect.size();
-        for (std::size_t i = start + 1; i < connect.size(); ++i) {
-            if (connect[i] != '}')
-                continue;
-            if (i + 1 < connect.size() && connect[i + 1] == '}') {
-                ++i;
-                continue;
+// The password items of `connect`, last first: replacing the value of one
+// leaves the places of those before it as they were. Every password item
+// counts, not only the one the driver takes: each holds a secret.
+std::vector<ConnectStringItem> PasswordItems(std::string_view connect) {
+    std::vector<ConnectStringItem> found;
+    for (ConnectStringItem& item : ReadConnectItems(connect)) {
+        for (std::string_view key : kPasswordKeys) {
+            if (EqualsIgnoringCase(item.Key, key)) {
+                found.push_back(std::move(item));
+                break;
             }
-            end = i + 1;
-            break;
         }
-    } else {
-        end = connect.find(';', start);
-        if (end == std::string_view::npos)
-            end = connect.size();
     }
-    length = end - start;
-    return true;
+    std::reverse(found.begin(), found.end());
+    return found;
 }
 
-// Calls `visit(start, length)` for every password item of `connect`, first
-// to last; `visit` returns the position after which the search goes on (it
-// may have changed the text).
-template <typename Visit>
-void ForEachPasswordItem(const std::string& connect, Visit visit) {
-    std::size_t from = 0;
-    std::size_t start = 0;
-    std::size_t length = 0;
-    while (FindPasswordItem(connect, from, start, length)) from = visit(start, length);
-}
-
-// The protected form inside a password value: the value itself, or what its
-// braces hold when the value was stored braced (see ProtectConnectString);
-// empty when the value is a plain password.
-std::string_view ProtectedPart(std::string_view value) {
-    if (value.size() >= 2 && value.front() == '{' && value.back() == '}')
-        value = value.substr(1, value.size() - 2);
-    return IsProtectedPassword(value) ? value : std::string_view();
+// The value of a password item as it is written, from after its "=" to the
+// ";" that ends the item (braces and any text after the closing brace
+// included): the text that is protected whole, so that no part of it stays
+// in clear and revealing gives back exactly what the user wrote.
+std::string_view WrittenValue(std::string_view connect, const ConnectStringItem& item) {
+    return connect.substr(item.ValueBegin, item.End - item.ValueBegin);
 }
 
 bool Decrypt(std::string_view value, std::string& password) {
-    value = ProtectedPart(value);
-    if (!SodiumReady() || value.empty())
+    if (!SodiumReady() || !IsProtectedPassword(value))
         return false;
     Key key;
     if (!key.Load(AppSettings().PasswordKey))
@@ -227,28 +190,16 @@ bool IsProtectedPassword(std::string_view value) {
 
 bool ProtectConnectString(const std::string& plain, std::string& stored, std::string& error) {
     std::string result = plain;
-    bool failed = false;
-    ForEachPasswordItem(result, [&](std::size_t start, std::size_t length) -> std::size_t {
-        const std::string_view password = std::string_view(result).substr(start, length);
-        if (failed || length == 0 || !ProtectedPart(password).empty())
-            return start + length;
+    for (const ConnectStringItem& item : PasswordItems(plain)) {
+        const std::string_view password = WrittenValue(plain, item);
+        if (password.empty() || IsProtectedPassword(item.Value))
+            continue;
         std::string value;
         if (!Protect(password, value, error)) {
-            failed = true;
-            return result.size();
+            sodium_memzero(result.data(), result.size());
+            return false;
         }
-        // A braced value ends at its closing brace; whatever follows it up
-        // to the next ";" would be read as part of a bare protected value,
-        // so such a value is stored braced.
-        const std::size_t after = start + length;
-        if (password.front() == '{' && after < result.size() && result[after] != ';')
-            value = "{" + value + "}";
-        result.replace(start, length, value);
-        return start + value.size();
-    });
-    if (failed) {
-        sodium_memzero(result.data(), result.size());
-        return false;
+        result.replace(item.ValueBegin, password.size(), value);
     }
     stored = std::move(result);
     return true;
@@ -257,34 +208,31 @@ bool ProtectConnectString(const std::string& plain, std::string& stored, std::st
 bool RevealConnectString(const std::string& stored, std::string& plain) {
     std::string result = stored;
     bool revealed = true;
-    ForEachPasswordItem(result, [&](std::size_t start, std::size_t length) -> std::size_t {
-        const std::string_view value = std::string_view(result).substr(start, length);
+    for (const ConnectStringItem& item : PasswordItems(stored)) {
+        if (!IsProtectedPassword(item.Value))
+            continue;
         std::string password;
-        if (ProtectedPart(value).empty())
-            return start + length;
-        if (!Decrypt(value, password)) {
+        if (!Decrypt(item.Value, password)) {
             revealed = false;
-            return start + length;
+            continue;
         }
-        result.replace(start, length, password);
-        const std::size_t next = start + password.size();
+        // A value stored braced ("{VSMX1...}") ends at its brace; text after
+        // it, which earlier versions kept outside the protected form, stays.
+        result.replace(item.ValueBegin, item.ValueEnd - item.ValueBegin, password);
         sodium_memzero(password.data(), password.size());
-        return next;
-    });
+    }
     plain = std::move(result);
     return revealed;
 }
 
 bool HasUndecryptablePassword(const std::string& connect) {
     bool undecryptable = false;
-    ForEachPasswordItem(connect, [&](std::size_t start, std::size_t length) -> std::size_t {
-        const std::string_view value = std::string_view(connect).substr(start, length);
+    for (const ConnectStringItem& item : PasswordItems(connect)) {
         std::string password;
-        if (!ProtectedPart(value).empty() && !Decrypt(value, password))
+        if (IsProtectedPassword(item.Value) && !Decrypt(item.Value, password))
             undecryptable = true;
         sodium_memzero(password.data(), password.size());
-        return start + length;
-    });
+    }
     return undecryptable;
 }
 
@@ -294,10 +242,8 @@ std::string PasswordNotDecryptableText() {
 
 std::string MaskPassword(const std::string& connect) {
     std::string masked = connect;
-    ForEachPasswordItem(masked, [&](std::size_t start, std::size_t length) -> std::size_t {
-        masked.replace(start, length, "***");
-        return start + 3;
-    });
+    for (const ConnectStringItem& item : PasswordItems(connect))
+        masked.replace(item.ValueBegin, WrittenValue(connect, item).size(), "***");
     return masked;
 }
 

@@ -10,9 +10,9 @@
 // libsodium's crypto_secretbox_easy and a fresh random nonce per value. It is
 // letters and digits only, so GetAttribute reads it whole. A password value counts
 // as protected only when it is the prefix followed by at least 80 lower-case
-// hex digits of even count; anything else is a plain password. A braced
-// password followed by anything but ";" has its protected form stored in
-// braces, "{VSMX1...}", so that the text after it stays outside the value.
+// hex digits of even count; anything else is a plain password. A protected
+// form in braces, "{VSMX1...}", with text after it, as earlier versions
+// stored a braced password followed by anything but ";", is read too.
 #pragma once
 
 #include <functional>
@@ -35,9 +35,10 @@ std::string CreatePasswordKey();
 // True when `value` has the shape of a protected password (see above).
 bool IsProtectedPassword(std::string_view value);
 
-// `plain` with each password value replaced by the protected form. A value
-// is found by the GetAttribute rule for its key and runs to the next ";" or, when
-// it opens with "{", through the closing "}" ("}}" standing for one brace).
+// `plain` with each password value replaced by the protected form. The
+// password items are those ReadConnectItems finds (a braced value that holds
+// "PWD=" is no item of its own); the protected text is the value as written,
+// whole: from after the "=" to the ";" that ends the item.
 // A string without a password, with an empty value or with a value already in
 // protected form is stored unchanged. Fails, `stored` untouched, when no
 // valid key is available (the creator hook is asked when the settings hold
@@ -58,9 +59,10 @@ bool HasUndecryptablePassword(const std::string& connect);
 // The message for a connection refused because of HasUndecryptablePassword.
 std::string PasswordNotDecryptableText();
 
-// `connect` with the value of every password item (same extent as for
-// protection) replaced by "***"; unchanged when it has none. For every text that
-// shows a connection string.
+// `connect` with the value of every password item replaced by "***", whole:
+// from after its "=" to the ";" that ends the item (a braced value with the
+// ";" it holds). Unchanged when it has none. For every text that shows a
+// connection string.
 std::string MaskPassword(const std::string& connect);
 
 }  // namespace vesmar

@@ -1,5 +1,6 @@
-// The two look-ups with which pipeline text and connection strings are read:
-// elements "key(value)" and attributes "key=value". Pure functions over the
+// The two look-ups with which pipeline text is read: elements "key(value)"
+// and attributes "key=value". Connection strings have a reader of their own
+// (ReadConnectItems), which knows ODBC's braces. Pure functions over the
 // caller's text; they never read outside it, whatever it holds.
 #pragma once
 

@@ -105,8 +105,10 @@ EOF
         cat "$DIR/pg/server.log" >&2 || true
         die "PostgreSQL did not start within $WAIT_SECONDS s"
     fi
+    # CREATEROLE: tests make short-lived roles whose passwords need quoting
+    # in a connection string.
     psql -X -q -v ON_ERROR_STOP=1 -h "$DIR/pg" -p "$port" -U postgres -d postgres <<EOF
-CREATE ROLE $TEST_USER LOGIN CREATEDB PASSWORD '$password';
+CREATE ROLE $TEST_USER LOGIN CREATEDB CREATEROLE PASSWORD '$password';
 CREATE DATABASE $TEST_DB OWNER $TEST_USER;
 EOF
     # The test user over TCP with its password, as the tests will connect.

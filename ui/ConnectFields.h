@@ -27,10 +27,11 @@ struct ConnectFields {
     bool HasPwd = false;
 };
 
-// Splits `connect` into its attributes (";"-separated, a value in braces may
-// hold ";"). The first DSN, UID and PWD (keys matched ignoring case and
-// surrounding blanks) fill their fields, without braces; PASSWORD attributes
-// go to Hidden and every other attribute to Other, unchanged, in its order.
+// Splits `connect` into its attributes (as ReadConnectItems reads them). The
+// last DSN, UID and PWD (keys matched ignoring case and surrounding blanks),
+// the ones the driver takes, fill their fields, without braces; earlier ones
+// are dropped. PASSWORD attributes go to Hidden and every other attribute to
+// Other, unchanged, in its order.
 ConnectFields SplitConnectString(const std::string& connect);
 
 // The password values of a connection string (PWD and PASSWORD), without
@@ -38,9 +39,10 @@ ConnectFields SplitConnectString(const std::string& connect);
 std::vector<std::string> PasswordValues(const std::string& connect);
 
 // "DSN=" + Dsn + ";UID=" + Uid + ";PWD=" + Pwd, then ";" + Other and ";" +
-// Hidden when they are not empty. A key the split string lacked (Has... false) whose field is
-// empty is left out; a value holding ";" or opening with "{" is written in
-// braces with "}" doubled.
+// Hidden when they are not empty. A key the split string lacked (Has...
+// false) whose field is empty is left out; a value is written as
+// ConnectValueText writes it (in braces with "}" doubled when it holds ";",
+// opens with "{" or has a blank at either end).
 std::string BuildConnectString(const ConnectFields& fields);
 
 }  // namespace vesmar

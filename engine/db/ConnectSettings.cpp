@@ -2,18 +2,11 @@
 
 #include <dlfcn.h>
 
+#include "engine/db/ConnectString.h"
 #include "res/AsciiText.h"
 
 namespace vesmar {
 namespace {
-
-std::string Trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    const std::size_t last = text.find_last_not_of(" \t");
-    return std::string(text.substr(first, last - first + 1));
-}
 
 // The installer library's profile reader, loaded on first use and kept out
 // of the global symbol scope: linked into the program, its copies of the
@@ -31,32 +24,9 @@ ProfileReader ProfileStringReader() {
     return reader;
 }
 
-}  // namespace
-
-bool ConnectItem(const std::string& connect, std::string_view key, std::string& value) {
-    std::size_t start = 0;
-    while (start <= connect.size()) {
-        std::size_t end = connect.find(';', start);
-        if (end == std::string::npos)
-            end = connect.size();
-        const std::string_view item = std::string_view(connect).substr(start, end - start);
-        const std::size_t equals = item.find('=');
-        if (equals != std::string_view::npos &&
-            AsciiLower(Trimmed(item.substr(0, equals))) == AsciiLower(key)) {
-            value = Trimmed(item.substr(equals + 1));
-            if (value.size() >= 2 && value.front() == '{' && value.back() == '}')
-                value = value.substr(1, value.size() - 2);
-            return true;
-        }
-        start = end + 1;
-    }
-    return false;
-}
-
-std::string ConnectSetting(const std::string& connect, std::string_view key) {
-    std::string value;
-    if (ConnectItem(connect, key, value))
-        return value;
+// The value of `key` in the odbc.ini section of the data source `connect`
+// names; empty when it names none or the section lacks the key.
+std::string DataSourceSetting(const std::string& connect, std::string_view key) {
     std::string dsn;
     if (!ConnectItem(connect, "DSN", dsn) || dsn.empty())
         return {};
@@ -69,9 +39,21 @@ std::string ConnectSetting(const std::string& connect, std::string_view key) {
     return buffer;
 }
 
+}  // namespace
+
+std::string ConnectSetting(const std::string& connect, std::string_view key) {
+    std::string value;
+    if (ConnectItem(connect, key, value))
+        return value;
+    return DataSourceSetting(connect, key);
+}
+
 std::string FirstSetting(const std::string& connect, std::initializer_list<const char*> keys) {
+    std::string given;
+    if (ConnectItem(connect, keys, given))
+        return given;
     for (const char* key : keys) {
-        const std::string value = ConnectSetting(connect, key);
+        const std::string value = DataSourceSetting(connect, key);
         if (!value.empty())
             return value;
     }

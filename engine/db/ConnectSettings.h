@@ -1,6 +1,6 @@
-// The items of an ODBC connection string ("key=value;..."), and of the data
-// source it names (DSN=...), as the driver manager's data source files give
-// them.
+// The settings of a connection: the items of its ODBC connection string
+// (read by ReadConnectItems), and of the data source it names (DSN=...), as
+// the driver manager's data source files give them.
 #pragma once
 
 #include <initializer_list>
@@ -9,16 +9,14 @@
 
 namespace vesmar {
 
-// The value of `key` (without regard to case) in the connection string
-// itself; braces around a value are dropped. False when it is not there.
-bool ConnectItem(const std::string& connect, std::string_view key, std::string& value);
-
 // The value of `key` in the connection string, otherwise in the odbc.ini
 // section of the data source it names; empty when neither has it.
 std::string ConnectSetting(const std::string& connect, std::string_view key);
 
-// The first of `keys` that the connection string or its data source has
-// (as ConnectSetting); empty when none.
+// One setting that drivers take under several names (`keys`, as "Server"
+// and "Servername"): the last item of the connection string with any of
+// them, otherwise the first of them that the data source sets; empty when
+// none.
 std::string FirstSetting(const std::string& connect, std::initializer_list<const char*> keys);
 
 // True when the connection string or its data source sets `key`, even to

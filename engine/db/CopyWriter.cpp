@@ -265,10 +265,13 @@ std::unique_ptr<BulkWriter> MakeCopyWriter(const std::string& connect,
     const std::size_t columns = static_cast<std::size_t>(
         std::count(insertText.begin() + static_cast<std::ptrdiff_t>(values), insertText.end(), '?'));
 
-    const std::string host = FirstSetting(connect, {"Server", "Servername", "Host"});
+    // The names the PostgreSQL driver takes for each setting, and only
+    // those: a key the driver ignores ("Host", "User") must not send this
+    // connection, and the password with it, anywhere the driver would not go.
+    const std::string host = FirstSetting(connect, {"Server", "Servername"});
     const std::string port = FirstSetting(connect, {"Port"});
     const std::string database = FirstSetting(connect, {"Database"});
-    const std::string user = FirstSetting(connect, {"UID", "Username", "User"});
+    const std::string user = FirstSetting(connect, {"UID", "Username"});
     const std::string password = FirstSetting(connect, {"PWD", "Password"});
     // The password goes over this connection too: it is protected as the
     // ODBC connection says (without a mode, libpq's own default applies).

@@ -1,12 +1,11 @@
 #include "engine/db/Odbc.h"
 
-#include <strings.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
+#include "engine/db/ConnectString.h"
 #include "engine/db/SqliteLibrary.h"
 #include "res/AsciiText.h"
 #include "res/ErrorText.h"
@@ -20,51 +19,6 @@ constexpr unsigned kErrorHandle = 39;
 // How long a connection attempt may wait for an unreachable server.
 constexpr SQLULEN kLoginTimeoutSeconds = 15;
 
-// Calls `visit(key, value)` for each attribute of a connection string;
-// a value in braces may hold ";" and comes without its braces.
-template <typename Visit>
-void ForEachAttribute(std::string_view connect, Visit visit) {
-    std::size_t pos = 0;
-    while (pos < connect.size()) {
-        std::size_t equals = connect.find('=', pos);
-        std::size_t end = connect.find(';', pos);
-        if (equals == std::string_view::npos || equals > end) {
-            pos = end == std::string_view::npos ? connect.size() : end + 1;
-            continue;
-        }
-        std::string_view key = connect.substr(pos, equals - pos);
-        std::size_t valueStart = equals + 1;
-        std::string_view value;
-        if (valueStart < connect.size() && connect[valueStart] == '{') {
-            std::size_t close = connect.find('}', valueStart);
-            if (close == std::string_view::npos)
-                close = connect.size();
-            value = connect.substr(valueStart + 1, close - valueStart - 1);
-            end = connect.find(';', close);
-        } else {
-            value =
-                connect.substr(valueStart, end == std::string_view::npos ? std::string_view::npos
-                                                                         : end - valueStart);
-        }
-        visit(key, value);
-        pos = end == std::string_view::npos ? connect.size() : end + 1;
-    }
-}
-
-bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
-    for (std::size_t i = 0; i + part.size() <= text.size(); ++i) {
-        if (strncasecmp(text.data() + i, part.data(), part.size()) == 0)
-            return true;
-    }
-    return false;
-}
-
-bool SameKey(std::string_view key, std::string_view name) {
-    while (!key.empty() && key.front() == ' ') key.remove_prefix(1);
-    while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
-    return EqualsIgnoringCase(key, name);
-}
-
 // MariaDB driver option: an UPDATE counts the rows it matched, not only the
 // rows whose values it changed, so that 0 means that no row had the key.
 constexpr unsigned long kMariaDbFoundRows = 2;
@@ -76,17 +30,15 @@ constexpr unsigned long kMariaDbFoundRows = 2;
 // rows (its OPTION bit 2), which is added to the string's OPTION value.
 // Other drivers' strings stay as they are.
 std::string WithDriverOptions(const std::string& connect, SQLULEN seconds) {
-    bool mariaDb = false;
-    bool hasTimeout = false;
-    unsigned long option = 0;
-    ForEachAttribute(connect, [&](std::string_view key, std::string_view value) {
-        if (SameKey(key, "DRIVER") && ContainsIgnoringCase(value, "MariaDB"))
-            mariaDb = true;
-        if (SameKey(key, "CONN_TIMEOUT"))
-            hasTimeout = true;
-        if (SameKey(key, "OPTION"))
-            option = std::strtoul(std::string(value).c_str(), nullptr, 10);
-    });
+    std::string driver;
+    std::string timeout;
+    std::string optionText;
+    const bool mariaDb = ConnectItem(connect, "DRIVER", driver) &&
+                         AsciiLower(driver).find("mariadb") != std::string::npos;
+    const bool hasTimeout = ConnectItem(connect, "CONN_TIMEOUT", timeout);
+    const unsigned long option = ConnectItem(connect, "OPTION", optionText)
+                                     ? std::strtoul(optionText.c_str(), nullptr, 10)
+                                     : 0;
     if (!mariaDb)
         return connect;
     std::string result = connect;

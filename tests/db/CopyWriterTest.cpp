@@ -5,13 +5,14 @@
 // arrive, so a batch run leaves the values a row-mode run leaves.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
-#include <cfloat>
-#include <cmath>
-
 #include "engine/db/BulkWriter.h"
+#include "engine/db/ConnectString.h"
 #include "engine/db/ConnectionInfo.h"
 #include "engine/db/Odbc.h"
 #include "tests/support/TestSupport.h"
@@ -189,6 +190,83 @@ TEST(CopyWriterTest, SslModeOfTheConnectionStringHolds) {
     EXPECT_EQ(writer, nullptr);
     EXPECT_NE(error.find("SSL"), std::string::npos) << error;
     EXPECT_NE(error.back(), '\n');
+}
+
+// A login role of the test server with a password that needs braces, for as
+// long as the test runs.
+class BracedPasswordRole {
+public:
+    explicit BracedPasswordRole(std::string admin) : m_admin(std::move(admin)) {}
+    ~BracedPasswordRole() {
+        if (!m_grant.empty())
+            ExecSql(m_admin, {"revoke all on " + m_grant + " from " + Name});
+        if (m_created)
+            ExecSql(m_admin, {"drop role " + Name});
+    }
+    // False when the test user may not create roles.
+    bool Create(const std::string& password) {
+        if (QueryRows(m_admin,
+                      "select case when rolcreaterole then 'yes' else 'no' end "
+                      "from pg_roles where rolname = current_user") !=
+            std::vector<std::vector<std::string>>{{"yes"}}) {
+            return false;
+        }
+        ExecSql(m_admin, {"create role " + Name + " login password '" + password + "'"});
+        m_created = true;
+        return true;
+    }
+    void Grant(const std::string& table) {
+        ExecSql(m_admin, {"grant select, insert on " + table + " to " + Name});
+        m_grant = table;
+    }
+    const std::string Name = "vesmar_pw" + std::to_string(std::random_device{}() % 1000000000u);
+
+private:
+    std::string m_admin;
+    std::string m_grant;
+    bool m_created = false;
+};
+
+// A password that holds ";", "}", "=" and another item's "key=" reaches the
+// server whole over both connections, and the braced value's "SERVER=" and
+// "PORT=" never take the place of the connection's own: read as items, the
+// COPY connection would go to a host that does not exist. Nor do keys that
+// the driver ignores ("Host", "User").
+TEST(CopyWriterTest, BracedPasswordReachesTheServerWhole) {
+    TempDir dir;
+    const std::string dest = FreshDatabase(Dbms::Postgres, dir);
+    ASSERT_FALSE(dest.empty());
+    BracedPasswordRole role(dest);
+    const std::string password = "k;SERVER=nowhere.invalid;PORT=1}x=y}}";
+    if (!role.Create(password))
+        GTEST_SKIP() << "the test server's user may not create roles";
+    ExecSql(dest, {"create table public.braced (id integer, name varchar(20))"});
+    role.Grant("public.braced");
+
+    const std::string connect = "DRIVER={PostgreSQL Unicode};PWD=" + ConnectValueText(password) +
+                                ";UID=" + role.Name + ";SERVER=" + AttributeOf(dest, "SERVER") +
+                                ";PORT=" + AttributeOf(dest, "PORT") +
+                                ";DATABASE=" + AttributeOf(dest, "DATABASE") +
+                                ";Host=nowhere.invalid;User=nobody";
+    // The ODBC driver reads the same password.
+    ExecSql(connect, {"insert into public.braced (id, name) values (1, 'odbc')"});
+
+    std::string error;
+    auto writer =
+        MakeCopyWriter(connect, "insert into public.braced (id,name) values (?,?)", error);
+    ASSERT_NE(writer, nullptr) << error;
+    FieldList row = {Parameter("id", SQL_INTEGER, 10), Parameter("name", SQL_VARCHAR, 20)};
+    row[0].Data.SetLong(2);
+    row[1].Data.SetText("copy");
+    ASSERT_EQ(writer->Write(row, 1, error), 0) << error;
+    EXPECT_EQ(QueryRows(dest, "select id, name from public.braced order by id"),
+              (Rows{{"1", "odbc"}, {"2", "copy"}}));
+
+    // A wrong password in braces is refused, not cut at its ";".
+    const std::string wrong = WithAttribute(connect, "PWD", "{k;SERVER=nowhere.invalid}");
+    EXPECT_EQ(MakeCopyWriter(wrong, "insert into public.braced (id,name) values (?,?)", error),
+              nullptr);
+    EXPECT_NE(error.find("password"), std::string::npos) << error;
 }
 
 }  // namespace

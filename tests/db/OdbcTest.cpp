@@ -336,7 +336,10 @@ TEST_P(OdbcFailureTest, FailsWithTheDriversTextAndLeavesNothing) {
 INSTANTIATE_TEST_SUITE_P(AllDbms, OdbcFailureTest, testing::ValuesIn(test::AllDbms()), ParamName);
 
 // A server that accepts the TCP connection and then never answers: the login
-// timeout ends the attempt instead of letting it hang.
+// timeout ends the attempt instead of letting it hang. The test gives a short
+// timeout of its own rather than waiting out the runs' 15 s.
+constexpr SQLULEN kShortLoginTimeoutSeconds = 2;
+
 class OdbcSilentServerTest : public testing::TestWithParam<Dbms> {};
 
 TEST_P(OdbcSilentServerTest, LoginTimesOut) {
@@ -349,7 +352,8 @@ TEST_P(OdbcSilentServerTest, LoginTimesOut) {
     ConnectionHandle connection;
     std::string error;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(connection.Connect(SharedEnvironment(), connect, error));
+    EXPECT_FALSE(
+        connection.Connect(SharedEnvironment(), connect, error, kShortLoginTimeoutSeconds));
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
             .count();

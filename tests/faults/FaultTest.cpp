@@ -734,6 +734,10 @@ struct DroppedTableCase {
     unsigned RowCode;
 };
 
+void PrintTo(const DroppedTableCase& c, std::ostream* out) {
+    *out << c.Process;
+}
+
 class DroppedTableTest : public ::testing::TestWithParam<std::tuple<Dbms, DroppedTableCase>> {};
 
 TEST_P(DroppedTableTest, TableDroppedBetweenPreparationAndExecution) {

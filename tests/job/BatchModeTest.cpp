@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tests/support/JobRun.h"
@@ -67,56 +70,6 @@ JobText AddJob(const std::string& table) {
     job.Table = table;
     job.Columns = "K:ID=$ID; NAME=$NAME; AMOUNT=$AMOUNT; MADE=$MADE; STAMP=$STAMP; NOTE=$NOTE";
     return job;
-}
-
-TEST_P(BatchModeTest, AddLeavesTheDestinationAsRowModeDoes) {
-    TempDir dir;
-    const std::string source = FreshDatabase(Dbms::Sqlite, dir);
-    const std::string dest = FreshDatabase(GetParam(), dir);
-    ASSERT_FALSE(dest.empty());
-    MakeSource(source);
-    MakeTable(dest, GetParam(), "by_row");
-    MakeTable(dest, GetParam(), "by_batch");
-
-    const RunResult rowRun =
-        RunPipelineText(dir, PipelineText("", source, dest, {AddJob("by_row")}));
-    RunOptions options;
-    options.BatchRows = 1000;
-    const RunResult batchRun =
-        RunPipelineText(dir, PipelineText("", source, dest, {AddJob("by_batch")}), options);
-
-    EXPECT_EQ(rowRun.Outcome.Errors, 0) << rowRun.Protocol;
-    EXPECT_EQ(batchRun.Outcome.Errors, rowRun.Outcome.Errors) << batchRun.Protocol;
-    EXPECT_EQ(batchRun.Outcome.Warnings, rowRun.Outcome.Warnings) << batchRun.Protocol;
-    EXPECT_EQ(batchRun.Protocol.find("Пакетный режим"), std::string::npos) << batchRun.Protocol;
-    const Rows rows = TableRows(dest, "by_row");
-    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kSourceRows));
-    EXPECT_EQ(TableRows(dest, "by_batch"), rows);
-}
-
-TEST_P(BatchModeTest, CreateLeavesTheDestinationAsRowModeDoes) {
-    TempDir dir;
-    const std::string source = FreshDatabase(Dbms::Sqlite, dir);
-    const std::string dest = FreshDatabase(GetParam(), dir);
-    ASSERT_FALSE(dest.empty());
-    MakeSource(source);
-
-    JobText job = AddJob("made_by_row");
-    job.Schema = "COPY";
-    job.Process = "CREATE";
-    job.Columns.clear();
-    const RunResult rowRun = RunPipelineText(dir, PipelineText("", source, dest, {job}));
-    job.Table = "made_by_batch";
-    RunOptions options;
-    options.BatchRows = 700;
-    const RunResult batchRun = RunPipelineText(dir, PipelineText("", source, dest, {job}), options);
-
-    EXPECT_EQ(rowRun.Outcome.Errors, 0) << rowRun.Protocol;
-    EXPECT_EQ(batchRun.Outcome.Errors, 0) << batchRun.Protocol;
-    EXPECT_EQ(batchRun.Outcome.Warnings, rowRun.Outcome.Warnings) << batchRun.Protocol;
-    const Rows rows = TableRows(dest, "made_by_row");
-    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kSourceRows));
-    EXPECT_EQ(TableRows(dest, "made_by_batch"), rows);
 }
 
 // Rows 13 and 27 meet keys the destination has already: each is reported
@@ -194,94 +147,183 @@ void FillDestination(const std::string& dest, Dbms dbms, const std::string& sour
     ExecSql(dest, inserts);
 }
 
-TEST_P(BatchModeTest, ReplaceAndFullLeaveTheDestinationAsRowModeDoes) {
-    for (const char* process : {"REPLACE", "FULL"}) {
-        SCOPED_TRACE(process);
-        TempDir dir;
-        const std::string source = FreshDatabase(Dbms::Sqlite, dir);
-        const std::string rowDest = FreshDatabase(GetParam(), dir);
-        const std::string batchDest = FreshDatabase(GetParam(), dir);
-        ASSERT_FALSE(batchDest.empty());
-        MakeSource(source);
-        FillDestination(rowDest, GetParam(), source);
-        FillDestination(batchDest, GetParam(), source);
-        JobText job = AddJob("loaded");
-        job.Process = process;
-        RunOptions rowOptions;
-        rowOptions.TraceOpr = 0;
-        const RunResult rowRun =
-            RunPipelineText(dir, PipelineText("", source, rowDest, {job}), rowOptions);
-        RunOptions batchOptions;
-        batchOptions.BatchRows = 500;
-        const RunResult batchRun =
-            RunPipelineText(dir, PipelineText("", source, batchDest, {job}), batchOptions);
+// One job of each process run in row mode and in batch mode leaves the same
+// rows and the same counters. ADD fills an empty table, CREATE makes its own
+// (COPY scheme), REPLACE and FULL meet a destination that holds equal rows,
+// changed rows, rows the source lacks and misses rows the source has.
+struct RowModeCase {
+    const char* Name;
+    const char* Process;
+    int BatchRows;
+    std::size_t Rows;  // rows of the destination afterwards
+};
 
-        EXPECT_EQ(rowRun.Outcome.Errors, 0) << rowRun.Protocol;
-        EXPECT_EQ(batchRun.Outcome.Errors, 0) << batchRun.Protocol;
-        EXPECT_EQ(batchRun.Outcome.Warnings, rowRun.Outcome.Warnings) << batchRun.Protocol;
-        EXPECT_EQ(batchRun.Protocol.find("Пакетный режим"), std::string::npos) << batchRun.Protocol;
-        const Rows rows = TableRows(rowDest, "loaded");
-        EXPECT_EQ(rows.size(), static_cast<std::size_t>(kSourceRows) +
-                                   (std::string(process) == "FULL" ? 0 : 40));
-        EXPECT_EQ(TableRows(batchDest, "loaded"), rows);
-    }
+const RowModeCase kRowModeCases[] = {
+    {"Add", "ADD", 1000, kSourceRows},
+    {"Create", "CREATE", 700, kSourceRows},
+    {"Replace", "REPLACE", 500, kSourceRows + 40},
+    {"Full", "FULL", 500, kSourceRows},
+};
+
+void PrintTo(const RowModeCase& c, std::ostream* out) {
+    *out << c.Name;
 }
 
-// A text key may match other texts on the destination: such a job runs row
-// by row and says so.
-TEST_P(BatchModeTest, TextKeysRunRowByRow) {
+class BatchAsRowModeTest : public ::testing::TestWithParam<std::tuple<Dbms, RowModeCase>> {};
+
+TEST_P(BatchAsRowModeTest, LeavesTheDestinationAsRowModeDoes) {
+    const auto& [dbms, c] = GetParam();
     TempDir dir;
     const std::string source = FreshDatabase(Dbms::Sqlite, dir);
-    const std::string dest = FreshDatabase(GetParam(), dir);
-    ASSERT_FALSE(dest.empty());
-    ExecSql(source, {"create table codes (code varchar(10), qty integer)",
-                     "insert into codes values ('a', 1)", "insert into codes values ('b', 2)"});
-    ExecSql(dest, {"create table stock (code varchar(10) not null, qty integer)",
-                   "create unique index stock_code on stock (code)",
-                   "insert into stock values ('a', 5)"});
-    JobText job;
-    job.Name = "Остатки";
-    job.Source = "select code, qty from codes order by code";
-    job.Process = "REPLACE";
-    job.Table = "stock";
-    job.Columns = "K:CODE=$CODE; QTY=$QTY";
-    RunOptions options;
-    options.BatchRows = 100;
-    const RunResult run = RunPipelineText(dir, PipelineText("", source, dest, {job}), options);
-
-    EXPECT_EQ(run.Outcome.Errors, 0) << run.Protocol;
-    EXPECT_EQ(CountOf(run.Protocol, "Пакетный режим: задание выполняется построчно (ключевые поля "
-                                    "не целого типа и не даты)"),
-              1)
-        << run.Protocol;
-    EXPECT_EQ(QueryRows(dest, "select code, qty from stock order by code"),
-              (Rows{{"a", "1"}, {"b", "2"}}));
-}
-
-// A job whose rows run event commands goes row by row, says so once, and
-// does what row mode does.
-TEST_P(BatchModeTest, EventCommandsRunRowByRow) {
-    TempDir dir;
-    const std::string source = FreshDatabase(Dbms::Sqlite, dir);
-    const std::string dest = FreshDatabase(GetParam(), dir);
-    ASSERT_FALSE(dest.empty());
+    const std::string rowDest = FreshDatabase(dbms, dir);
+    const std::string batchDest = FreshDatabase(dbms, dir);
+    ASSERT_FALSE(rowDest.empty());
+    ASSERT_FALSE(batchDest.empty());
     MakeSource(source);
-    MakeTable(dest, GetParam(), "by_batch");
-    ExecSql(dest, {"create table evlog (id integer)"});
-    JobText job = AddJob("by_batch");
-    job.Source = "select id, name, amount, made, stamp, note from src where id <= 30 order by id";
-    job.Commands = "OnInsert(insert into evlog (id) values (#ID))";
+    JobText job = AddJob("loaded");
+    job.Process = c.Process;
+    for (const std::string& dest : {rowDest, batchDest}) {
+        if (std::string(c.Process) == "CREATE") {
+            job.Schema = "COPY";
+            job.Columns.clear();
+        } else if (std::string(c.Process) == "ADD") {
+            MakeTable(dest, dbms, "loaded");
+        } else {
+            FillDestination(dest, dbms, source);
+        }
+    }
+    RunOptions rowOptions;
+    rowOptions.TraceOpr = 0;
+    const RunResult rowRun =
+        RunPipelineText(dir, PipelineText("", source, rowDest, {job}), rowOptions);
+    RunOptions batchOptions;
+    batchOptions.BatchRows = c.BatchRows;
+    const RunResult batchRun =
+        RunPipelineText(dir, PipelineText("", source, batchDest, {job}), batchOptions);
+
+    EXPECT_EQ(rowRun.Outcome.Errors, 0) << rowRun.Protocol;
+    EXPECT_EQ(batchRun.Outcome.Errors, 0) << batchRun.Protocol;
+    EXPECT_EQ(batchRun.Outcome.Warnings, rowRun.Outcome.Warnings) << batchRun.Protocol;
+    EXPECT_EQ(batchRun.Protocol.find("Пакетный режим"), std::string::npos) << batchRun.Protocol;
+    const Rows rows = TableRows(rowDest, "loaded");
+    ASSERT_EQ(rows.size(), c.Rows);
+    EXPECT_EQ(TableRows(batchDest, "loaded"), rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Processes, BatchAsRowModeTest,
+                         ::testing::Combine(::testing::ValuesIn(AllDbms()),
+                                            ::testing::ValuesIn(kRowModeCases)),
+                         [](const auto& info) {
+                             return std::string(std::get<1>(info.param).Name) + "_" +
+                                    DbmsName(std::get<0>(info.param));
+                         });
+
+// A job with per-row side effects or values that depend on the rows before
+// runs row by row, says why once, and does what row mode does: a text key
+// may match other texts on the destination; event commands run for each
+// row; a REPLACE row takes a "+" value only when its lookup found no row.
+struct RowByRowCase {
+    const char* Name;
+    std::function<void(const std::string& source, const std::string& dest, Dbms dbms)> Prepare;
+    std::function<JobText()> Job;
+    int BatchRows;
+    const char* Reason;
+    std::vector<std::pair<const char*, Rows>> Afterwards;  // query and its rows
+};
+
+const RowByRowCase kRowByRowCases[] = {
+    {"TextKeys",
+     [](const std::string& source, const std::string& dest, Dbms) {
+         ExecSql(source,
+                 {"create table codes (code varchar(10), qty integer)",
+                  "insert into codes values ('a', 1)", "insert into codes values ('b', 2)"});
+         ExecSql(dest, {"create table stock (code varchar(10) not null, qty integer)",
+                        "create unique index stock_code on stock (code)",
+                        "insert into stock values ('a', 5)"});
+     },
+     [] {
+         JobText job;
+         job.Name = "Остатки";
+         job.Source = "select code, qty from codes order by code";
+         job.Process = "REPLACE";
+         job.Table = "stock";
+         job.Columns = "K:CODE=$CODE; QTY=$QTY";
+         return job;
+     },
+     100,
+     "Пакетный режим: задание выполняется построчно (ключевые поля не целого типа и не даты)",
+     {{"select code, qty from stock order by code", Rows{{"a", "1"}, {"b", "2"}}}}},
+    {"EventCommands",
+     [](const std::string& source, const std::string& dest, Dbms dbms) {
+         MakeSource(source);
+         MakeTable(dest, dbms, "by_batch");
+         ExecSql(dest, {"create table evlog (id integer)"});
+     },
+     [] {
+         JobText job = AddJob("by_batch");
+         job.Source =
+             "select id, name, amount, made, stamp, note from src where id <= 30 order by id";
+         job.Commands = "OnInsert(insert into evlog (id) values (#ID))";
+         return job;
+     },
+     8,
+     "Пакетный режим: задание выполняется построчно (SQL-команды строк)",
+     {{"select count(*) from evlog", Rows{{"30"}}},
+      {"select count(*) from by_batch", Rows{{"30"}}}}},
+    {"NextValuesOfReplace",
+     [](const std::string& source, const std::string& dest, Dbms) {
+         ExecSql(source, {"create table codes (id integer, qty integer)",
+                          "insert into codes values (1, 10)", "insert into codes values (2, 20)",
+                          "insert into codes values (3, 30)"});
+         ExecSql(dest, {"create table stock (id integer not null, num integer, qty integer)",
+                        "create unique index stock_id on stock (id)",
+                        "insert into stock values (2, 7, 5)"});
+     },
+     [] {
+         JobText job;
+         job.Name = "Остатки";
+         job.Source = "select id, qty from codes order by id";
+         job.Process = "REPLACE";
+         job.Table = "stock";
+         job.Columns = "K:ID=$ID; N:NUM=+1; QTY=$QTY";
+         return job;
+     },
+     100,
+     "Пакетный режим: задание выполняется построчно (значения полей, зависящие от приемника "
+     "или других строк)",
+     {{"select id, num, qty from stock order by id",
+       Rows{{"1", "8", "10"}, {"2", "7", "20"}, {"3", "9", "30"}}}}},
+};
+
+void PrintTo(const RowByRowCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class BatchRowByRowTest : public ::testing::TestWithParam<std::tuple<Dbms, RowByRowCase>> {};
+
+TEST_P(BatchRowByRowTest, RunsRowByRowAndSaysWhy) {
+    const auto& [dbms, c] = GetParam();
+    TempDir dir;
+    const std::string source = FreshDatabase(Dbms::Sqlite, dir);
+    const std::string dest = FreshDatabase(dbms, dir);
+    ASSERT_FALSE(dest.empty());
+    c.Prepare(source, dest, dbms);
     RunOptions options;
-    options.BatchRows = 8;
-    const RunResult run = RunPipelineText(dir, PipelineText("", source, dest, {job}), options);
+    options.BatchRows = c.BatchRows;
+    const RunResult run = RunPipelineText(dir, PipelineText("", source, dest, {c.Job()}), options);
 
     EXPECT_EQ(run.Outcome.Errors, 0) << run.Protocol;
-    EXPECT_EQ(CountOf(run.Protocol, "Пакетный режим: задание выполняется построчно (SQL-команды строк)"),
-              1)
-        << run.Protocol;
-    EXPECT_EQ(QueryRows(dest, "select count(*) from evlog"), (Rows{{"30"}}));
-    EXPECT_EQ(QueryRows(dest, "select count(*) from by_batch"), (Rows{{"30"}}));
+    EXPECT_EQ(CountOf(run.Protocol, c.Reason), 1) << run.Protocol;
+    for (const auto& [query, rows] : c.Afterwards) EXPECT_EQ(QueryRows(dest, query), rows) << query;
 }
+
+INSTANTIATE_TEST_SUITE_P(Reasons, BatchRowByRowTest,
+                         ::testing::Combine(::testing::ValuesIn(AllDbms()),
+                                            ::testing::ValuesIn(kRowByRowCases)),
+                         [](const auto& info) {
+                             return std::string(std::get<1>(info.param).Name) + "_" +
+                                    DbmsName(std::get<0>(info.param));
+                         });
 
 // An SQLite source read row by row by the driver holds its file: when the
 // destination table lives in that same file, the source is read whole
@@ -439,39 +481,6 @@ TEST_P(BatchModeTest, NextValuesAreRowModes) {
         EXPECT_EQ(tables[1], tables[0]);
         EXPECT_GT(tables[0].size(), c.before.size()) << runs[0].Protocol;
     }
-}
-
-// A REPLACE row takes a "+" value only when its lookup found no row: such a
-// job runs row by row and says so.
-TEST_P(BatchModeTest, NextValuesOfReplaceRunRowByRow) {
-    TempDir dir;
-    const std::string source = FreshDatabase(Dbms::Sqlite, dir);
-    const std::string dest = FreshDatabase(GetParam(), dir);
-    ASSERT_FALSE(dest.empty());
-    ExecSql(source,
-            {"create table codes (id integer, qty integer)", "insert into codes values (1, 10)",
-             "insert into codes values (2, 20)", "insert into codes values (3, 30)"});
-    ExecSql(dest,
-            {"create table stock (id integer not null, num integer, qty integer)",
-             "create unique index stock_id on stock (id)", "insert into stock values (2, 7, 5)"});
-    JobText job;
-    job.Name = "Остатки";
-    job.Source = "select id, qty from codes order by id";
-    job.Process = "REPLACE";
-    job.Table = "stock";
-    job.Columns = "K:ID=$ID; N:NUM=+1; QTY=$QTY";
-    RunOptions options;
-    options.BatchRows = 100;
-    const RunResult run = RunPipelineText(dir, PipelineText("", source, dest, {job}), options);
-
-    EXPECT_EQ(run.Outcome.Errors, 0) << run.Protocol;
-    EXPECT_EQ(CountOf(run.Protocol,
-                      "Пакетный режим: задание выполняется построчно (значения "
-                      "полей, зависящие от приемника или других строк)"),
-              1)
-        << run.Protocol;
-    EXPECT_EQ(QueryRows(dest, "select id, num, qty from stock order by id"),
-              (Rows{{"1", "8", "10"}, {"2", "7", "20"}, {"3", "9", "30"}}));
 }
 
 // A source row that cannot be fetched fails on its own: the row before it,

@@ -22,6 +22,10 @@ struct CreateCase {
     std::vector<std::string> Prices;
 };
 
+void PrintTo(const CreateCase& c, std::ostream* out) {
+    *out << DbmsName(c.Source) << " to " << DbmsName(c.Dest);
+}
+
 std::string ColumnsQuery(Dbms dbms) {
     std::string query =
         "select column_name, data_type, character_maximum_length, numeric_precision, "

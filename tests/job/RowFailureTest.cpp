@@ -22,6 +22,10 @@ struct UndoCase {
     bool Transactions;
 };
 
+void PrintTo(const UndoCase& c, std::ostream* out) {
+    *out << DbmsName(c.Dest);
+}
+
 class OnInsertUndoTest : public ::testing::TestWithParam<UndoCase> {};
 
 TEST_P(OnInsertUndoTest, FailingOnInsertTakesItsRowBack) {

@@ -79,6 +79,7 @@ TEST_F(PasswordTest, ProtectAndRevealRoundTrip) {
         "DRIVER=MariaDB Unicode;SERVER=h;UID=u;PASSWORD=secret",
         "password={a;b};DSN=base",
         "DSN=base;PWD=one;PASSWORD=two",
+        " pwd = {x;Server=evil} ;DSN=base",
     };
     for (const std::string& plain : plains) {
         const std::string stored = Protect(plain);
@@ -101,6 +102,27 @@ TEST_F(PasswordTest, ProtectedFormIsReadWholeByGetAttribute) {
     EXPECT_EQ(stored, "DSN=base;UID=sa;PWD=" + value + ";APP=x");
     EXPECT_EQ(stored.find("cr"), std::string::npos);
     EXPECT_EQ(stored.find("et"), std::string::npos);
+}
+
+// Only the password items are protected, each whole: a braced password with
+// the ";" and "}}" it holds and the text after its closing brace, but not a
+// "PWD=" inside another item's braced value.
+TEST_F(PasswordTest, PasswordItemsAreProtectedWhole) {
+    const std::string plain = "Server={h;PWD=x};PWD={se;cr}}et}tail;APP=y";
+    const std::string stored = Protect(plain);
+    const std::string value = StoredPassword(stored.substr(stored.find("};PWD=") + 2));
+    EXPECT_TRUE(IsProtectedPassword(value)) << stored;
+    EXPECT_EQ(stored, "Server={h;PWD=x};PWD=" + value + ";APP=y");
+    std::string revealed;
+    EXPECT_TRUE(RevealConnectString(stored, revealed));
+    EXPECT_EQ(revealed, plain);
+
+    // Earlier versions stored such a password braced, the text after it
+    // outside: that form is still read.
+    const std::string braced = StoredPassword(Protect("PWD={a;b}"));
+    ASSERT_TRUE(IsProtectedPassword(braced));
+    EXPECT_TRUE(RevealConnectString("PWD={" + braced + "}c;X=1", revealed));
+    EXPECT_EQ(revealed, "PWD={a;b}c;X=1");
 }
 
 TEST_F(PasswordTest, EachProtectionUsesAFreshNonce) {
@@ -251,6 +273,14 @@ TEST_F(PasswordTest, MaskPassword) {
         {"Password=pa ss.word;DSN=a", "Password=***;DSN=a"},
         {"DSN=a;PASSWORD={x;y};APP=x", "DSN=a;PASSWORD=***;APP=x"},
         {"DSN=a;PWD=one;PASSWORD=two;X=1", "DSN=a;PWD=***;PASSWORD=***;X=1"},
+        // A braced password is masked whole, with the ";" and "key=" it holds.
+        {"DSN=a;PWD={x;Server=evil;UID=y};APP=x", "DSN=a;PWD=***;APP=x"},
+        {"DSN=a;PWD={x}};y};APP=x", "DSN=a;PWD=***;APP=x"},
+        {"DSN=a;PWD={never closed;APP=x", "DSN=a;PWD=***"},
+        {"DSN=a;PWD={x}tail;APP=x", "DSN=a;PWD=***;APP=x"},
+        {"DSN=a; pwd = {x;y} ;APP=x", "DSN=a; pwd =***;APP=x"},
+        // "PWD=" inside another braced value is no password item.
+        {"Server={h;PWD=x};PWD=s", "Server={h;PWD=x};PWD=***"},
     };
     for (const auto& [connect, masked] : cases) EXPECT_EQ(MaskPassword(connect), masked) << connect;
 }

@@ -145,11 +145,21 @@ TEST_F(VesmarCommandTest, RunStoppedBeforeTheJobsExitsWithTwo) {
 }
 
 // A connection that fails shows its string without the password, whatever
-// key the password stands under: on standard error and in the protocol.
+// key the password stands under and whatever its braces hold: on standard
+// error and in the protocol.
 TEST_F(VesmarCommandTest, FailedConnectionNeverShowsThePassword) {
-    for (const char* key : {"PWD", "PASSWORD", "Password"}) {
-        SCOPED_TRACE(key);
-        const std::string secret = "Ge4eim-" + std::string(key);
+    const struct {
+        const char* Key;
+        const char* Value;
+    } cases[] = {
+        {"PWD", "Ge4eim-PWD"},
+        {"PASSWORD", "Ge4eim-PASSWORD"},
+        {"Password", "Ge4eim-Password"},
+        {"PWD", "{Ge4eim;UID=Ge4eim}}Ge4eim=Ge4eim}"},
+        {"PWD", "{Ge4eim}Ge4eim"},
+    };
+    for (const auto& [key, secret] : cases) {
+        SCOPED_TRACE(secret);
         const std::string dest = "DRIVER=MariaDB Unicode;SERVER=127.0.0.1;PORT=1;DATABASE=x;UID=u;" +
                                  std::string(key) + "=" + secret;
         const std::string text = "// t\r\nPARAMETERS{\r\n}\r\nCONNECT{\r\nSource(" + m_connect +

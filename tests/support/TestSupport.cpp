@@ -12,65 +12,12 @@
 #include <sstream>
 #include <utility>
 
+#include "engine/db/ConnectString.h"
 #include "engine/db/Odbc.h"
+#include "res/AsciiText.h"
 
 namespace vesmar::test {
 namespace {
-
-// --- Connection strings ---
-
-struct Attribute {
-    std::string Key;
-    std::string Value;  // as written, braces included
-};
-
-// Splits "KEY=value;KEY={va;lue};" into its attributes.
-std::vector<Attribute> ParseAttributes(const std::string& connect) {
-    std::vector<Attribute> attributes;
-    std::size_t pos = 0;
-    while (pos < connect.size()) {
-        std::size_t equals = connect.find('=', pos);
-        std::size_t semicolon = connect.find(';', pos);
-        if (equals == std::string::npos || (semicolon != std::string::npos && semicolon < equals)) {
-            // A piece without "=": keep it as a key without value.
-            std::size_t end = semicolon == std::string::npos ? connect.size() : semicolon;
-            if (end > pos)
-                attributes.push_back({connect.substr(pos, end - pos), {}});
-            pos = end + 1;
-            continue;
-        }
-        Attribute attribute{connect.substr(pos, equals - pos), {}};
-        std::size_t valueStart = equals + 1;
-        std::size_t valueEnd = valueStart;
-        if (valueStart < connect.size() && connect[valueStart] == '{') {
-            std::size_t close = connect.find('}', valueStart);
-            valueEnd = close == std::string::npos ? connect.size() : close + 1;
-        }
-        std::size_t end = connect.find(';', valueEnd);
-        if (end == std::string::npos)
-            end = connect.size();
-        attribute.Value = connect.substr(valueStart, end - valueStart);
-        attributes.push_back(std::move(attribute));
-        pos = end + 1;
-    }
-    return attributes;
-}
-
-std::string JoinAttributes(const std::vector<Attribute>& attributes) {
-    std::string connect;
-    for (const Attribute& attribute : attributes) {
-        if (!connect.empty())
-            connect += ';';
-        connect += attribute.Key;
-        if (!attribute.Value.empty())
-            connect += '=' + attribute.Value;
-    }
-    return connect;
-}
-
-bool SameKey(const std::string& a, const std::string& b) {
-    return strcasecmp(a.c_str(), b.c_str()) == 0;
-}
 
 // --- ODBC helpers that report through the calling test ---
 
@@ -291,30 +238,27 @@ std::string FreshDatabase(Dbms dbms, const TempDir& dir) {
 
 std::string WithAttribute(const std::string& connect, const std::string& key,
                           const std::string& value) {
-    std::vector<Attribute> attributes = ParseAttributes(connect);
+    std::string out = connect;
+    const std::vector<ConnectStringItem> items = ReadConnectItems(connect);
     bool found = false;
-    for (Attribute& attribute : attributes) {
-        if (SameKey(attribute.Key, key)) {
-            attribute.Value = value;
-            found = true;
-        }
+    // From the last item back, so that the places of the earlier ones hold.
+    for (auto item = items.rbegin(); item != items.rend(); ++item) {
+        if (item->Key.empty() || !EqualsIgnoringCase(item->Key, key))
+            continue;
+        out.replace(item->ValueBegin, item->End - item->ValueBegin, value);
+        found = true;
     }
-    if (!found)
-        attributes.push_back({key, value});
-    return JoinAttributes(attributes);
+    if (found)
+        return out;
+    if (!out.empty() && out.back() != ';')
+        out += ';';
+    return out + key + '=' + value;
 }
 
 std::string AttributeOf(const std::string& connect, const std::string& key) {
-    for (const Attribute& attribute : ParseAttributes(connect)) {
-        if (!SameKey(attribute.Key, key))
-            continue;
-        const std::string& value = attribute.Value;
-        if (value.size() >= 2 && value.front() == '{' && value.back() == '}') {
-            return value.substr(1, value.size() - 2);
-        }
-        return value;
-    }
-    return {};
+    std::string value;
+    ConnectItem(connect, key, value);
+    return value;
 }
 
 // --- SQL helpers ---

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ enum class Dbms { Sqlite, Postgres, MariaDb };
 // "SQLite", "PostgreSQL", "MariaDB": for test names.
 const char* DbmsName(Dbms dbms);
 
+// GoogleTest prints a test's parameter with this: the DBMS by name rather
+// than the bytes of its number.
+inline void PrintTo(Dbms dbms, std::ostream* out) {
+    *out << DbmsName(dbms);
+}
+
 // A connection string to an empty database of that DBMS: a new SQLite file in
 // `dir` for SQLite; for the servers a fresh database made for the calling test
 // (dropped at exit). Fails the calling test (ADD_FAILURE) and returns "" when
@@ -48,12 +55,13 @@ std::vector<Dbms> AllDbms();
 std::string ServerConnectString(Dbms dbms);
 
 // The connection string with attribute `key` (matched ignoring case) set to
-// `value`: replaced where present, appended otherwise.
+// `value`, written as given (braces are the caller's): replaced in every item
+// of that key, appended when there is none.
 std::string WithAttribute(const std::string& connect, const std::string& key,
                           const std::string& value);
 
-// The value of attribute `key` (ignoring case) of a connection string, braces
-// removed; "" when absent.
+// The value of attribute `key` (ignoring case) of a connection string as the
+// driver takes it (ConnectItem); "" when absent.
 std::string AttributeOf(const std::string& connect, const std::string& key);
 
 // Runs SQL statements on a connection string; fails the test on error.

@@ -38,6 +38,64 @@ private slots:
         QCOMPARE(fields.Other, std::string("DRIVER=PostgreSQL Unicode;SERVER=db1;PORT=5432"));
     }
 
+    void Split_data() {
+        QTest::addColumn<QString>("connect");
+        QTest::addColumn<QString>("dsn");
+        QTest::addColumn<QString>("uid");
+        QTest::addColumn<QString>("pwd");
+        QTest::addColumn<QString>("other");
+        // A braced value that holds "key=" is one value of its own item.
+        QTest::newRow("PWD= inside another value") << "DSN=a;Server={h;PWD=x;UID=y};UID=u;PWD=p"
+                                                   << "a"
+                                                   << "u"
+                                                   << "p"
+                                                   << "Server={h;PWD=x;UID=y}";
+        QTest::newRow("DSN= inside the password") << "PWD={p;DSN=evil;UID=z};DSN=a;UID=u"
+                                                  << "a"
+                                                  << "u"
+                                                  << "p;DSN=evil;UID=z"
+                                                  << "";
+        // The driver takes the last of a repeated key; the earlier ones go.
+        QTest::newRow("repeated password") << "DSN=a;PWD=old;UID=u;pwd={new;er}"
+                                           << "a"
+                                           << "u"
+                                           << "new;er"
+                                           << "";
+        QTest::newRow("repeated other key") << "DRIVER=X;Port=1;UID=u;PORT=2"
+                                            << ""
+                                            << "u"
+                                            << ""
+                                            << "DRIVER=X;Port=1;PORT=2";
+        QTest::newRow("blanks and case") << " dsn = a ; Uid=u;PwD = {x} "
+                                         << "a"
+                                         << "u"
+                                         << "x"
+                                         << "";
+        QTest::newRow("empty values and trailing ;") << "DSN=;UID=u;PWD={};"
+                                                     << ""
+                                                     << "u"
+                                                     << ""
+                                                     << "";
+    }
+    void Split() {
+        QFETCH(QString, connect);
+        QFETCH(QString, dsn);
+        QFETCH(QString, uid);
+        QFETCH(QString, pwd);
+        QFETCH(QString, other);
+        const ConnectFields fields = SplitConnectString(connect.toStdString());
+        QCOMPARE(QString::fromStdString(fields.Dsn), dsn);
+        QCOMPARE(QString::fromStdString(fields.Uid), uid);
+        QCOMPARE(QString::fromStdString(fields.Pwd), pwd);
+        QCOMPARE(QString::fromStdString(fields.Other), other);
+        // Built back, the string gives the driver the same values.
+        const ConnectFields again = SplitConnectString(BuildConnectString(fields));
+        QCOMPARE(again.Dsn, fields.Dsn);
+        QCOMPARE(again.Uid, fields.Uid);
+        QCOMPARE(again.Pwd, fields.Pwd);
+        QCOMPARE(again.Other, fields.Other);
+    }
+
     void Build_data() {
         QTest::addColumn<QString>("loaded");
         QTest::addColumn<QString>("uid");
