@@ -55,8 +55,9 @@ install(FILES ${packaged}/copyright ${packaged}/changelog.Debian.gz DESTINATION 
 install(FILES ${packaging}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
         RENAME vesmar)
 
-# The systemd units name the program by its installed path, known only when
-# installing (cpack installs to /usr, `cmake --install --prefix` elsewhere).
+# The systemd units name the program and the README by their installed
+# paths, known only when installing (cpack installs to /usr,
+# `cmake --install --prefix` elsewhere).
 install(CODE "
     set(units \"${packaging}/systemd/vesmar@.service;${packaging}/systemd/vesmar@.timer\")
     set(staged \"${packaged}/systemd\")
@@ -65,6 +66,7 @@ install(CODE "
         get_filename_component(name \"\${unit}\" NAME)
         file(READ \"\${unit}\" text)
         string(REPLACE \"/usr/bin/vesmar\" \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/vesmar\" text \"\${text}\")
+        string(REPLACE \"file:/usr/share/doc/vesmar/\" \"file:\${CMAKE_INSTALL_PREFIX}/${vesmar_docdir}/\" text \"\${text}\")
         file(WRITE \"\${staged}/\${name}\" \"\${text}\")
     endforeach()
     file(INSTALL \"\${staged}/vesmar@.service\" \"\${staged}/vesmar@.timer\"
