@@ -14,6 +14,7 @@ xvfb xauth dbus at-spi2-core python3-pyatspi xdotool imagemagick fonts-dejavu-co
 nlohmann-json3-dev libpq-dev pgloader
 googletest libgtest-dev
 clang libclang-rt-14-dev
+dpkg-dev lintian desktop-file-utils shared-mime-info systemd
 "
 
 missing=""
