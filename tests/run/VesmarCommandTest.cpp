@@ -33,7 +33,8 @@ protected:
             << "[Software]\n"
             << "Vesmar\\3.3\\Config\\options\\DirLog=" << m_dir.Path().string() << "/\n"
             << "Vesmar\\3.3\\Config\\options\\FileLog=protocol.txt\n"
-            << "Vesmar\\3.3\\Config\\options\\WriteOpr=1\n";
+            << "Vesmar\\3.3\\Config\\options\\WriteOpr=1\n"
+            << "Vesmar\\3.3\\Config\\options\\LangID=RUS\n";
         m_connect = "DRIVER=SQLite3;Database=" + m_dir.File("data.db");
         test::ExecSql(m_connect, {"create table goods (id integer primary key, name varchar(20))",
                                   "insert into goods values (1, 'Гайка')",
