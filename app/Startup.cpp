@@ -103,21 +103,20 @@ int RunUnattended(const CommandLine& commandLine, const SettingsFileState& file,
     return ExitStatusOf(result, outcome);
 }
 
-// The file named on the command line of the desktop program (a file
-// manager's "vesmar FILE") opens in the text viewer once the main window is
-// up; a file that cannot be read is told with its name.
-CommandInstaller OpeningFile(const CommandInstaller& installCommands, const std::string& file) {
-    if (file.empty())
-        return installCommands;
+}  // namespace
+
+CommandInstaller DesktopCommands(const CommandInstaller& installCommands, const std::string& file) {
     return [installCommands, file](CMainFrame& frame) {
         if (installCommands)
             installCommands(frame);
-        const QString path = QString::fromStdString(std::filesystem::absolute(file).string());
+        if (file.empty())
+            return;
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+        const QString path = QString::fromStdString(error ? file : absolute.string());
         QTimer::singleShot(0, &frame, [&frame, path] { frame.OpenDocumentFile(path); });
     };
 }
-
-}  // namespace
 
 int RunApplication(int argc, char** argv, const CommandInstaller& installCommands) {
     SetAbortFlag(false);
@@ -168,7 +167,7 @@ int RunApplication(int argc, char** argv, const CommandInstaller& installCommand
         return 2;
     }
     return RunDesktop(argc, argv, languageFailed,
-                      OpeningFile(installCommands, commandLine.OpenFile));
+                      DesktopCommands(installCommands, commandLine.OpenFile));
 }
 
 }  // namespace vesmar

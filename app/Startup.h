@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace vesmar {
 
@@ -11,6 +12,12 @@ class CMainFrame;
 // Installs the commands of the layers above the shell (editors, dialogs,
 // run commands) into the main frame, once it exists.
 using CommandInstaller = std::function<void(CMainFrame&)>;
+
+// The commands of the desktop program: `installCommands`, and with `file`
+// (named on the command line, as a file manager's "vesmar FILE" names it)
+// opening that file in the text viewer once the main window is up; a file
+// that cannot be read is told with its name.
+CommandInstaller DesktopCommands(const CommandInstaller& installCommands, const std::string& file);
 
 // Runs the program and returns its exit status: for "-f" runs 0 when the run
 // ended without warnings or errors, 1 when it ended with any, 2 when it
