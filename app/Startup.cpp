@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "app/Desktop.h"
 #include "app/Display.h"
@@ -103,7 +104,28 @@ int RunUnattended(const CommandLine& commandLine, const SettingsFileState& file,
     return ExitStatusOf(result, outcome);
 }
 
+RegisteredPipelineOpener& PipelineOpener() {
+    static RegisteredPipelineOpener opener;
+    return opener;
+}
+
+// The position of the registered pipeline stored at `path`; -1 when none is.
+int RegisteredIndex(const std::filesystem::path& path) {
+    const Settings& settings = AppSettings();
+    for (std::size_t i = 0; i < settings.Pipelines.size(); ++i) {
+        const std::string& file = settings.Pipelines[i].File;
+        std::error_code error;
+        if (!file.empty() && std::filesystem::equivalent(settings.DirPpl + file, path, error))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 }  // namespace
+
+void SetRegisteredPipelineOpener(RegisteredPipelineOpener opener) {
+    PipelineOpener() = std::move(opener);
+}
 
 CommandInstaller DesktopCommands(const CommandInstaller& installCommands, const std::string& file) {
     return [installCommands, file](CMainFrame& frame) {
@@ -113,8 +135,14 @@ CommandInstaller DesktopCommands(const CommandInstaller& installCommands, const 
             return;
         std::error_code error;
         const std::filesystem::path absolute = std::filesystem::absolute(file, error);
-        const QString path = QString::fromStdString(error ? file : absolute.string());
-        QTimer::singleShot(0, &frame, [&frame, path] { frame.OpenDocumentFile(path); });
+        const std::filesystem::path path = error ? std::filesystem::path(file) : absolute;
+        QTimer::singleShot(0, &frame, [&frame, path] {
+            const int index = RegisteredIndex(path);
+            if (index >= 0 && PipelineOpener())
+                PipelineOpener()(frame, index);
+            else
+                frame.OpenDocumentFile(QString::fromStdString(path.string()));
+        });
     };
 }
 

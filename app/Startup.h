@@ -13,10 +13,16 @@ class CMainFrame;
 // run commands) into the main frame, once it exists.
 using CommandInstaller = std::function<void(CMainFrame&)>;
 
+// Opens the registered pipeline at `index` of AppSettings().Pipelines in its
+// card. The editors' layer installs it with its commands.
+using RegisteredPipelineOpener = std::function<void(CMainFrame&, int index)>;
+void SetRegisteredPipelineOpener(RegisteredPipelineOpener opener);
+
 // The commands of the desktop program: `installCommands`, and with `file`
 // (named on the command line, as a file manager's "vesmar FILE" names it)
-// opening that file in the text viewer once the main window is up; a file
-// that cannot be read is told with its name.
+// opening that file once the main window is up: a registered pipeline (its
+// path DirPpl followed by the entry's file name) in its card, any other
+// file in the text viewer, which tells a file it cannot read by its name.
 CommandInstaller DesktopCommands(const CommandInstaller& installCommands, const std::string& file);
 
 // Runs the program and returns its exit status: for "-f" runs 0 when the run
