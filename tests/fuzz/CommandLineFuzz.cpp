@@ -42,13 +42,11 @@ void CheckOverrides(FieldList parameters, const std::string& overrides) {
     }
 }
 
-// Whether `letter` stands as a short switch of the arguments up to the first
-// "--": alone ("-v") or among others ("-mv") before any value letter.
+// Whether `letter` stands in an argument of short switches: alone ("-v")
+// or among others ("-mv").
 bool HasShortSwitch(const std::vector<std::string>& arguments, char letter) {
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string& a = arguments[i];
-        if (a == "--")
-            return false;
         if (a.size() >= 2 && a[0] == '-' && a[1] != '-' && a.find(letter) != std::string::npos)
             return true;
     }
