@@ -53,12 +53,12 @@ std::string FileNamed(const SettingsFileState& file) {
 // that is not there yet gives the defaults.
 std::string SettingsFileError(const SettingsFileState& file) {
     switch (file.State) {
-    case SettingsFileState::kUnreadable:
-        return FormatString(kTextSettingsUnreadable, {FileNamed(file)});
-    case SettingsFileState::kDamaged:
-        return FormatString(kTextSettingsDamaged, {FileNamed(file)});
-    default:
-        return {};
+        case SettingsFileState::kUnreadable:
+            return FormatString(kTextSettingsUnreadable, {FileNamed(file)});
+        case SettingsFileState::kDamaged:
+            return FormatString(kTextSettingsDamaged, {FileNamed(file)});
+        default:
+            return {};
     }
 }
 

@@ -63,16 +63,26 @@ const Option kOptions[] = {
     // "-p" reads its own arguments (ReadOverrides); it is listed here so that
     // it counts as known.
     {nullptr, 'p', Value::kNone, nullptr},
-    {nullptr, 'm', Value::kNone, [](CommandLine& line, const std::string&) { return line.Minimize = true; }},
-    {nullptr, 't', Value::kNone, [](CommandLine& line, const std::string&) { return line.SysTray = true; }},
-    {nullptr, 'v', Value::kNone, [](CommandLine& line, const std::string&) { return line.Quiet = true; }},
-    {"help", 'h', Value::kNone, [](CommandLine& line, const std::string&) { return line.Help = true; }},
-    {"version", 'V', Value::kNone, [](CommandLine& line, const std::string&) { return line.Version = true; }},
-    {"dry-run", 0, Value::kNone, [](CommandLine& line, const std::string&) { return line.Run.DryRun = true; }},
+    {nullptr, 'm', Value::kNone,
+     [](CommandLine& line, const std::string&) { return line.Minimize = true; }},
+    {nullptr, 't', Value::kNone,
+     [](CommandLine& line, const std::string&) { return line.SysTray = true; }},
+    {nullptr, 'v', Value::kNone,
+     [](CommandLine& line, const std::string&) { return line.Quiet = true; }},
+    {"help", 'h', Value::kNone,
+     [](CommandLine& line, const std::string&) { return line.Help = true; }},
+    {"version", 'V', Value::kNone,
+     [](CommandLine& line, const std::string&) { return line.Version = true; }},
+    {"dry-run", 0, Value::kNone,
+     [](CommandLine& line, const std::string&) { return line.Run.DryRun = true; }},
     {"summary", 0, Value::kRequired,
-     [](CommandLine& line, const std::string& value) { return TakePath(line.Run.SummaryPath, value); }},
+     [](CommandLine& line, const std::string& value) {
+         return TakePath(line.Run.SummaryPath, value);
+     }},
     {"changes", 0, Value::kRequired,
-     [](CommandLine& line, const std::string& value) { return TakePath(line.Run.ChangesPath, value); }},
+     [](CommandLine& line, const std::string& value) {
+         return TakePath(line.Run.ChangesPath, value);
+     }},
     {"delete-limit", 0, Value::kRequired,
      [](CommandLine& line, const std::string& value) {
          return TakeNumber(line.Run.DeleteLimit, value, kMaxDeleteLimit);
