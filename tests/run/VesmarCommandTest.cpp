@@ -331,6 +331,42 @@ TEST_F(VesmarCommandTest, DeleteLimitInBothFormsAndMisspelt) {
     }
 }
 
+// The README's dry run of the demo: on a fresh destination its second job
+// works on a table only the first would create, so it cannot be prepared
+// (status 1); once the demo has run, the dry run is clean and writes nothing.
+TEST_F(VesmarCommandTest, DryRunOfTheDemo) {
+    const std::string out = m_dir.File("demo-out");
+    std::filesystem::create_directories(out);
+    ASSERT_EQ(std::system(("sqlite3 '" + out + "/shop.db' < '" VESMAR_SOURCE_DIR
+                           "/demo/shop.sql'")
+                              .c_str()),
+              0);
+    const std::string dryRun =
+        "-f '" VESMAR_SOURCE_DIR "/demo/demo.ppl' --dry-run --summary=- -v";
+    auto inDemo = [&](const std::string& arguments) {
+        return Run(arguments, "-C '" + out + "'");
+    };
+    const CommandResult fresh = inDemo(dryRun);
+    EXPECT_EQ(fresh.Status, 1) << fresh.Errors;
+    const nlohmann::json freshSummary = nlohmann::json::parse(fresh.Output);
+    EXPECT_EQ(freshSummary.at("failed_preparations"), 1);
+    EXPECT_EQ(freshSummary.at("jobs").at(1).at("prepared"), false);
+
+    ASSERT_EQ(inDemo("-f '" VESMAR_SOURCE_DIR "/demo/demo.ppl' -v").Status, 0);
+    const test::Rows before =
+        test::QueryRows("DRIVER=SQLite3;Database=" + out + "/warehouse.db",
+                        "select id, name, price from goods order by id");
+    const CommandResult after = inDemo(dryRun);
+    EXPECT_EQ(after.Status, 0) << after.Errors;
+    const nlohmann::json summary = nlohmann::json::parse(after.Output);
+    EXPECT_EQ(summary.at("dry_run"), true);
+    EXPECT_EQ(summary.at("pipeline").at("name"), "demo.ppl");
+    EXPECT_EQ(summary.at("jobs").at(1).at("prepared"), true);
+    EXPECT_EQ(test::QueryRows("DRIVER=SQLite3;Database=" + out + "/warehouse.db",
+                              "select id, name, price from goods order by id"),
+              before);
+}
+
 // --- The settings file --------------------------------------------------------
 
 // A fresh install: no settings file at the default place. The run uses the
