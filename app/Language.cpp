@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "res/StringTable.h"
@@ -31,6 +33,16 @@ std::string LanguageFilePath() {
     if (!std::filesystem::exists(beside, error) && std::filesystem::exists(installed, error))
         return installed.lexically_normal().string();
     return beside.string();
+}
+
+std::string LanguageFromLocale() {
+    // The order in which the C library looks for the messages' locale.
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return std::strncmp(value, "ru", 2) == 0 ? "RUS" : "ENU";
+    }
+    return "ENU";
 }
 
 bool IsEnglish(const std::string& langId) {

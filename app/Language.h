@@ -1,6 +1,7 @@
 // The interface language: the string table's English file when LangID is
 // "ENU" (letter case ignored), the built-in Russian texts otherwise, and the
-// matching translation of Qt's own standard buttons and dialogs.
+// matching translation of Qt's own standard buttons and dialogs. Without a
+// stored LangID the locale decides.
 #pragma once
 
 #include <string>
@@ -10,6 +11,11 @@ namespace vesmar {
 // The English language file: beside the running executable, or where it is
 // installed (../share/vesmar/ from the executable's folder).
 std::string LanguageFilePath();
+
+// The language of the user's locale for a LangID that is not stored: "RUS"
+// when the locale's messages are Russian (the first of LC_ALL, LC_MESSAGES
+// and LANG that is set starts with "ru"), "ENU" otherwise.
+std::string LanguageFromLocale();
 
 // True when `langId` asks for the English texts.
 bool IsEnglish(const std::string& langId);

@@ -19,7 +19,8 @@ inline constexpr int kExportType = 2;
 const _PPL* FindRegisteredPipeline(const std::string& file);
 
 // What every run of the desktop program is asked beyond its pipeline: the
-// run options its command line gave (`--batch=N`), set once at its start.
+// run options its command line gave (`--batch=N`, `--dry-run`...), set once
+// at its start.
 void SetDesktopRunOptions(const RunOptions& options);
 
 // Runs a registered pipeline interactively: DirPpl followed by its file

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -299,6 +300,72 @@ bool WriteGroup(const char* group, Write write) {
     return written;
 }
 
+// One line of an INI file: blank, a comment, a [section] or key=value with
+// a key.
+bool IsIniLine(QByteArray line) {
+    if (line.endsWith('\r')) {
+        line.chop(1);
+    }
+    line = line.trimmed();
+    if (line.isEmpty() || line.startsWith(';') || line.startsWith('#')) {
+        return true;
+    }
+    if (line.startsWith('[')) {
+        return line.endsWith(']') && line.count('[') == 1 && line.count(']') == 1;
+    }
+    const qsizetype equals = line.indexOf('=');
+    return equals > 0 && !line.left(equals).trimmed().isEmpty();
+}
+
+// Whether the settings file at `path` is there and can be taken, before
+// QSettings reads it (QSettings reads what it can of anything and says
+// nothing of a file it cannot open).
+SettingsFileState CheckSettingsFile(const QString& path) {
+    SettingsFileState state;
+    state.Path = path;
+    state.Named = !qEnvironmentVariable("VESMAR_CONFIG").isEmpty();
+    const std::string native = NativePath(path);
+    struct stat info {};
+    if (::stat(native.c_str(), &info) != 0) {
+        if (errno == ENOENT) {
+            state.State = SettingsFileState::kMissing;
+        } else {
+            state.State = SettingsFileState::kUnreadable;
+            state.Reason = QString::fromLocal8Bit(std::strerror(errno));
+        }
+        return state;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        state.State = SettingsFileState::kUnreadable;
+        state.Reason = QString::fromLocal8Bit(std::strerror(EISDIR));
+        return state;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        state.State = SettingsFileState::kUnreadable;
+        state.Reason = file.errorString();
+        return state;
+    }
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        bytes.remove(0, 3);
+    }
+    if (file.error() != QFileDevice::NoError) {
+        state.State = SettingsFileState::kUnreadable;
+        state.Reason = file.errorString();
+        return state;
+    }
+    const QList<QByteArray> lines = bytes.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].contains('\0') || !IsIniLine(lines[i])) {
+            state.State = SettingsFileState::kDamaged;
+            state.Reason = QString::number(i + 1);
+            return state;
+        }
+    }
+    return state;
+}
+
 // The stored text of a registered pipeline: "type,file,name".
 QString PipelineEntryText(const _PPL& entry) {
     return QStringLiteral("%1,%2,%3")
@@ -325,17 +392,24 @@ QString SettingsFilePath() {
     return base + QStringLiteral("/vesmar/vesmar.ini");
 }
 
-void LoadSettings() {
+SettingsFileState LoadSettings() {
     Settings& settings = AppSettings();
     const Settings defaults;
-    QSettings store(SettingsFilePath(), QSettings::IniFormat);
+    SettingsFileState state = CheckSettingsFile(SettingsFilePath());
+    QSettings store(state.Path, QSettings::IniFormat);
+    if (state.State == SettingsFileState::kRead && store.status() == QSettings::FormatError) {
+        state.State = SettingsFileState::kDamaged;
+    }
     store.beginGroup(QString::fromLatin1(kOptionsGroup));
     for (const Option& option : kOptions) {
         ReadOption(store, option, settings, defaults);
     }
+    std::string language;
+    state.LanguageStored = ReadText(store.value(QStringLiteral("LangID")), language);
     store.endGroup();
     settings.PasswordKey = ReadPasswordKey(store);
     ReadPipelines(store, settings.Pipelines);
+    return state;
 }
 
 void SaveSettings() {

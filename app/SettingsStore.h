@@ -29,11 +29,31 @@ inline constexpr int kMaxSettingText = 255;
 // $XDG_CONFIG_HOME/vesmar/vesmar.ini (~/.config/vesmar/vesmar.ini).
 QString SettingsFilePath();
 
+// What loading found of the settings file.
+struct SettingsFileState {
+    enum Kind {
+        kRead,        // the file was read
+        kMissing,     // there is no file (yet)
+        kUnreadable,  // it exists but cannot be read (no permission, a folder)
+        kDamaged      // it was read but is no settings file
+    };
+    Kind State = kRead;
+    QString Path;
+    // The path comes from VESMAR_CONFIG: the user named this file on purpose.
+    bool Named = false;
+    // Why the file cannot be taken: the system's reason, or the number of
+    // the first line that is no INI line. Empty when read.
+    QString Reason;
+    // The file holds a LangID that can be read.
+    bool LanguageStored = false;
+};
+
 // Fills AppSettings() from the store: every option (absent, too long or
 // unparsable values take their defaults), the code pages, the password key
-// when one is stored, and the registered pipelines. A missing or damaged file
-// gives the defaults. Reads only; never creates the file.
-void LoadSettings();
+// when one is stored, and the registered pipelines. A missing, unreadable or
+// damaged file gives the defaults; what was found is returned, for the
+// caller to report. Reads only; never creates the file.
+SettingsFileState LoadSettings();
 
 // Writes every option and the code pages from AppSettings(), in table order:
 // texts as strings, numbers as integers. Nothing is reported; a file that

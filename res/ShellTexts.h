@@ -130,6 +130,8 @@ enum ShellTextId : unsigned {
     kShellScrollLock = 62215,
     kShellMdiArea = 62216,
     kShellNeedsDisplay = 62217,
+    // The text of "vesmar --help".
+    kShellUsage = 62218,
 
     // Toolbar customise dialog.
     kShellCustomizeTitle = 62230,

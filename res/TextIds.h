@@ -118,6 +118,16 @@ enum TextId : unsigned {
     kTextSummaryFileFailed,          // "Ошибка записи итогов запуска %1"
     kTextBadOptionValue,             // "Неверное значение параметра командной строки: %1"
 
+    // The command line and the settings file.
+    kTextUnknownOption = 61850,      // "Неизвестный параметр командной строки: %1"
+    kTextOptionNeedsValue,           // "Параметру командной строки не указано значение: %1"
+    kTextExtraArgument,              // "Лишний аргумент командной строки: %1"
+    kTextOverridesNeedBrackets,      // "Значения параметров пишутся в квадратных скобках, -p [код=значение ...]: %1"
+    kTextSeeHelp,                    // "Справка: vesmar --help"
+    kTextSettingsUnreadable,         // "Файл настроек не читается: %1"
+    kTextSettingsDamaged,            // "Файл настроек поврежден: %1"
+    kTextSettingsMissing,            // "Файл настроек не найден, действуют настройки по умолчанию: %1"
+
     // Batch mode: why a job runs row by row ("%1" one of the reasons).
     kTextBatchRowByRow = 61900,      // "Пакетный режим: задание выполняется построчно (%1)"
     kTextBatchTextKeys,              // "ключевые поля не целого типа и не даты"

@@ -17,9 +17,10 @@ mkdir -p "$out"
 sqlite3 "$out/shop.db" < "$top/demo/shop.sql"
 
 # The demo's own settings: protocol in demo/out/ with every step and the
-# SQL trace of the change statements.
+# SQL trace of the change statements, in Russian whatever the locale.
 cat > "$out/vesmar.ini" <<INI
 [Software]
+Vesmar\\3.3\\Config\\options\\LangID=RUS
 Vesmar\\3.3\\Config\\options\\DirLog=$out/
 Vesmar\\3.3\\Config\\options\\FileLog=protocol.txt
 Vesmar\\3.3\\Config\\options\\WriteOpr=1

@@ -103,6 +103,16 @@ void CListPPLView::OpenListWindow(CMainFrame& main) {
     view->m_table->setFocus();
 }
 
+void CListPPLView::OpenRegistered(CMainFrame& main, int row) {
+    OpenListWindow(main);
+    QMdiSubWindow* list = main.FindChildWindow(UiText(kListTitle));
+    auto* view = list ? qobject_cast<CListPPLView*>(list->widget()) : nullptr;
+    if (!view || row < 0 || row >= view->m_table->rowCount())
+        return;
+    view->FocusRow(row);
+    view->EditPipeline();
+}
+
 void CListPPLView::Refresh() {
     const int remembered = FocusedRow();
     m_table->setRowCount(0);

@@ -32,6 +32,9 @@ public:
 
     // Command "Профили данных": activates the open list window or opens one.
     static void OpenListWindow(CMainFrame& main);
+    // Opens the list window with the registered pipeline at `row` focused,
+    // and that pipeline in the card (as "Изменить" does).
+    static void OpenRegistered(CMainFrame& main, int row);
 
     // Reads the stored list again and shows it, keeping the focused row number.
     void Refresh();

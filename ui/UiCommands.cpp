@@ -4,6 +4,7 @@
 #include "app/GuiFeedback.h"
 #include "app/MainFrame.h"
 #include "app/RunCommands.h"
+#include "app/Startup.h"
 #include "engine/runtime/Feedback.h"
 #include "ui/CardPPLView.h"
 #include "ui/PipelineList.h"
@@ -18,6 +19,8 @@ void InstallUiCommands(CMainFrame& main) {
     main.SetCommandHandler(kCmdImport, [frame] { RunTypedPipelineCommand(frame, kImportType); });
     main.SetCommandHandler(kCmdExport, [frame] { RunTypedPipelineCommand(frame, kExportType); });
     main.SetCommandHandler(kCmdProfiles, [frame] { CListPPLView::OpenListWindow(*frame); });
+    SetRegisteredPipelineOpener(
+        [](CMainFrame& main, int row) { CListPPLView::OpenRegistered(main, row); });
     InstallPipelineCard();
     if (auto* gui = dynamic_cast<GuiFeedback*>(&CurrentFeedback())) {
         gui->SetRunStartDialog([frame](const std::string& title, std::vector<_VSM_INFO>& jobs,

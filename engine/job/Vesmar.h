@@ -25,6 +25,7 @@
 #include "engine/job/JobLedger.h"
 #include "engine/job/KeptRows.h"
 #include "engine/job/KeysSelect.h"
+#include "engine/runtime/Settings.h"
 #include "pipeline/PipelineInfo.h"
 
 namespace vesmar {
@@ -49,8 +50,6 @@ struct JobOptions {
     // Hears of every destination row the job changes; null for nobody.
     ChangeListener* Changes = nullptr;
 };
-// The most rows a batch holds.
-constexpr int kMaxBatchRows = 100000;
 
 class BatchReader;
 

@@ -1,50 +1,31 @@
 #include "engine/run/CommandLine.h"
 
-#include "engine/job/Vesmar.h"
+#include <optional>
+
+#include "engine/runtime/Settings.h"
+#include "res/StringTable.h"
+#include "res/TextIds.h"
 
 namespace vesmar {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+enum class Value {
+    kNone,      // a switch
+    kRequired,  // the next argument, or after "=" for a long option
+    kOrNothing  // as kRequired, but the option may also end the line ("-f")
+};
 
-// The file name starts three characters after "-f" (the switch and a blank),
-// leading blanks skipped, and ends before the next blank; a name in double
-// quotes is taken whole, blanks included, without its quotes.
-std::string FileAfter(const std::string& line, std::size_t switchPos) {
-    std::size_t start = switchPos + 3;
-    while (start < line.size() && IsBlank(line[start])) ++start;
-    if (start < line.size() && line[start] == '"') {
-        const std::size_t close = line.find('"', start + 1);
-        if (close != std::string::npos)
-            return line.substr(start + 1, close - start - 1);
-    }
-    std::size_t end = start;
-    while (end < line.size() && !IsBlank(line[end])) ++end;
-    return start < line.size() ? line.substr(start, end - start) : std::string();
-}
+// Takes an option's value into the command line; false when the option
+// cannot take it.
+using TakeValue = bool (*)(CommandLine& line, const std::string& value);
 
-// The overrides are what stands between the first "[" found from three
-// characters after "-p" and the next "]". Without a "[" the text starts at
-// the beginning of the line; without a "]" it is empty.
-std::string OverridesAfter(const std::string& line, std::size_t switchPos) {
-    const std::size_t from = switchPos + 3;
-    const std::size_t open = from < line.size() ? line.find('[', from) : std::string::npos;
-    const std::size_t start = open == std::string::npos ? 0 : open + 1;
-    const std::size_t close = line.find(']', start);
-    return close == std::string::npos ? std::string() : line.substr(start, close - start);
-}
-
-// The value of an option written "--name=VALUE": from after the "=" up to
-// the next blank. False when the option is absent.
-bool OptionValue(const std::string& line, const std::string& option, std::string& value) {
-    const std::size_t pos = line.find(option);
-    if (pos == std::string::npos)
-        return false;
-    std::size_t end = pos + option.size();
-    while (end < line.size() && !IsBlank(line[end])) ++end;
-    value = line.substr(pos + option.size(), end - pos - option.size());
-    return true;
-}
+// One option of the command line. A new option is one entry of kOptions.
+struct Option {
+    const char* Long;  // "--name" without its dashes; null for a short switch only
+    char Short;        // the letter after "-"; 0 for a long option only
+    Value Takes;
+    TakeValue Take;
+};
 
 // A whole number from 0 to `most`, digits only, nothing around it.
 std::optional<int> WholeNumber(const std::string& text, int most) {
@@ -61,70 +42,220 @@ std::optional<int> WholeNumber(const std::string& text, int most) {
     return value;
 }
 
-void ParseRunOptions(const std::string& line, CommandLine& result) {
-    result.DryRun = line.find("--dry-run") != std::string::npos;
-    auto bad = [&](const std::string& option) {
-        if (result.BadOption.empty())
-            result.BadOption = option;
-    };
-    std::string value;
-    if (OptionValue(line, "--summary=", value)) {
-        result.SummaryPath = value;
-        if (value.empty())
-            bad("--summary=");
-    }
-    if (OptionValue(line, "--changes=", value)) {
-        result.ChangesPath = value;
-        if (value.empty())
-            bad("--changes=");
-    }
-    if (OptionValue(line, "--delete-limit=", value)) {
-        result.DeleteLimit = WholeNumber(value, 100);
-        if (!result.DeleteLimit)
-            bad("--delete-limit=" + value);
-    }
-    if (OptionValue(line, "--batch=", value)) {
-        result.BatchRows = WholeNumber(value, kMaxBatchRows);
-        if (!result.BatchRows)
-            bad("--batch=" + value);
-    }
+bool TakeNumber(std::optional<int>& into, const std::string& value, int most) {
+    into = WholeNumber(value, most);
+    return into.has_value();
 }
+
+// A file option's value: a file name, or "-" where the option takes it.
+bool TakePath(std::string& into, const std::string& value) {
+    into = value;
+    return !value.empty();
+}
+
+const Option kOptions[] = {
+    {nullptr, 'f', Value::kOrNothing,
+     [](CommandLine& line, const std::string& value) {
+         line.RunFile = true;
+         line.File = value;
+         return true;
+     }},
+    // "-p" reads its own arguments (ReadOverrides); it is listed here so that
+    // it counts as known.
+    {nullptr, 'p', Value::kNone, nullptr},
+    {nullptr, 'm', Value::kNone,
+     [](CommandLine& line, const std::string&) { return line.Minimize = true; }},
+    {nullptr, 't', Value::kNone,
+     [](CommandLine& line, const std::string&) { return line.SysTray = true; }},
+    {nullptr, 'v', Value::kNone,
+     [](CommandLine& line, const std::string&) { return line.Quiet = true; }},
+    {"help", 'h', Value::kNone,
+     [](CommandLine& line, const std::string&) { return line.Help = true; }},
+    {"version", 'V', Value::kNone,
+     [](CommandLine& line, const std::string&) { return line.Version = true; }},
+    {"dry-run", 0, Value::kNone,
+     [](CommandLine& line, const std::string&) { return line.Run.DryRun = true; }},
+    {"summary", 0, Value::kRequired,
+     [](CommandLine& line, const std::string& value) {
+         return TakePath(line.Run.SummaryPath, value);
+     }},
+    {"changes", 0, Value::kRequired,
+     [](CommandLine& line, const std::string& value) {
+         return TakePath(line.Run.ChangesPath, value);
+     }},
+    {"delete-limit", 0, Value::kRequired,
+     [](CommandLine& line, const std::string& value) {
+         return TakeNumber(line.Run.DeleteLimit, value, kMaxDeleteLimit);
+     }},
+    {"batch", 0, Value::kRequired,
+     [](CommandLine& line, const std::string& value) {
+         return TakeNumber(line.Run.BatchRows, value, kMaxBatchRows);
+     }},
+};
+
+const Option* FindLong(const std::string& name) {
+    for (const Option& option : kOptions) {
+        if (option.Long && name == option.Long)
+            return &option;
+    }
+    return nullptr;
+}
+
+const Option* FindShort(char letter) {
+    for (const Option& option : kOptions) {
+        if (option.Short && option.Short == letter)
+            return &option;
+    }
+    return nullptr;
+}
+
+class Reader {
+public:
+    explicit Reader(const std::vector<std::string>& arguments) : m_arguments(arguments) {}
+
+    CommandLine Read() {
+        bool optionsEnded = false;
+        while (m_next < m_arguments.size() && m_line.Error.empty()) {
+            const std::string& argument = m_arguments[m_next++];
+            if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+                Positional(argument);
+            } else if (argument == "--") {
+                optionsEnded = true;
+            } else if (argument[1] == '-') {
+                LongOption(argument);
+            } else {
+                ShortOptions(argument);
+            }
+        }
+        // "vesmar FILE -f OTHER": which one is meant is not for the program
+        // to guess.
+        if (m_line.RunFile && !m_line.OpenFile.empty())
+            Fail(kTextExtraArgument, m_line.OpenFile);
+        return m_line;
+    }
+
+private:
+    void Fail(unsigned textId, const std::string& what) {
+        if (m_line.Error.empty())
+            m_line.Error = FormatString(textId, {what});
+    }
+
+    // The desktop program opens one file; a "-f" run has its file already.
+    void Positional(const std::string& argument) {
+        if (m_line.OpenFile.empty() && !m_line.RunFile) {
+            m_line.OpenFile = argument;
+            return;
+        }
+        Fail(kTextExtraArgument, argument);
+    }
+
+    void Take(const Option& option, const std::string& shown, const std::string& value) {
+        if (!option.Take(m_line, value))
+            Fail(kTextBadOptionValue, shown + "=" + value);
+    }
+
+    // "--name", "--name=value" or "--name value".
+    void LongOption(const std::string& argument) {
+        const std::size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        const Option* option = FindLong(name.substr(2));
+        if (!option) {
+            Fail(kTextUnknownOption, name);
+            return;
+        }
+        if (option->Takes == Value::kNone) {
+            if (equals != std::string::npos)
+                Fail(kTextBadOptionValue, argument);
+            else
+                option->Take(m_line, {});
+            return;
+        }
+        if (equals != std::string::npos) {
+            Take(*option, name, argument.substr(equals + 1));
+        } else if (m_next < m_arguments.size()) {
+            Take(*option, name, m_arguments[m_next++]);
+        } else if (option->Takes == Value::kOrNothing) {
+            Take(*option, name, {});
+        } else {
+            Fail(kTextOptionNeedsValue, name);
+        }
+    }
+
+    // "-v", "-vm", "-f FILE", "-fFILE", "-vf FILE", "-p [a=1 b=2]".
+    void ShortOptions(const std::string& argument) {
+        for (std::size_t i = 1; i < argument.size(); ++i) {
+            const std::string shown = std::string("-") + argument[i];
+            const Option* option = FindShort(argument[i]);
+            if (!option) {
+                Fail(kTextUnknownOption, shown);
+                return;
+            }
+            const std::string rest = argument.substr(i + 1);
+            if (argument[i] == 'p') {
+                ReadOverrides(rest);
+                return;
+            }
+            if (option->Takes == Value::kNone) {
+                option->Take(m_line, {});
+                continue;
+            }
+            if (!rest.empty()) {
+                Take(*option, shown, rest);
+            } else if (m_next < m_arguments.size()) {
+                Take(*option, shown, m_arguments[m_next++]);
+            } else if (option->Takes == Value::kOrNothing) {
+                Take(*option, shown, {});
+            } else {
+                Fail(kTextOptionNeedsValue, shown);
+            }
+            return;
+        }
+    }
+
+    // The values after "-p" stand in square brackets; the shell splits them
+    // at blanks ("-p [id=5 date=01.02.2024]" comes as "[id=5" and
+    // "date=01.02.2024]"), so the arguments up to the one with "]" are
+    // joined by blanks again. `attached` is what followed "-p" in its own
+    // argument ("-p[id=5]").
+    void ReadOverrides(const std::string& attached) {
+        std::string text = attached;
+        if (text.empty()) {
+            if (m_next >= m_arguments.size()) {
+                Fail(kTextOverridesNeedBrackets, "-p");
+                return;
+            }
+            text = m_arguments[m_next++];
+        }
+        if (text.empty() || text.front() != '[') {
+            Fail(kTextOverridesNeedBrackets, "-p " + text);
+            return;
+        }
+        while (text.find(']') == std::string::npos && m_next < m_arguments.size())
+            text += " " + m_arguments[m_next++];
+        const std::size_t close = text.find(']');
+        if (close == std::string::npos || close + 1 != text.size()) {
+            Fail(kTextOverridesNeedBrackets, "-p " + text);
+            return;
+        }
+        m_line.HasOverrides = true;
+        m_line.Overrides = text.substr(1, close - 1);
+    }
+
+    const std::vector<std::string>& m_arguments;
+    std::size_t m_next = 0;
+    CommandLine m_line;
+};
 
 }  // namespace
 
-std::string JoinArguments(int argc, const char* const* argv) {
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) line += ' ';
-        // The shell took the quotes off an argument with blanks (a path);
-        // they go back so that the line reads it as one again.
-        const std::string argument = argv[i];
-        const bool quote = argument.find_first_of(" \t") != std::string::npos &&
-                           argument.front() != '-' && argument.find('"') == std::string::npos &&
-                           argument.find('[') == std::string::npos &&
-                           argument.find(']') == std::string::npos;
-        line += quote ? "\"" + argument + "\"" : argument;
-    }
-    return line;
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+    return Reader(arguments).Read();
 }
 
-CommandLine ParseCommandLine(const std::string& line) {
-    CommandLine result;
-    result.Minimize = line.find("-m") != std::string::npos;
-    result.SysTray = line.find("-t") != std::string::npos;
-    result.Quiet = line.find("-v") != std::string::npos;
-    ParseRunOptions(line, result);
-    const std::size_t f = line.find("-f");
-    if (f != std::string::npos) {
-        result.RunFile = true;
-        result.File = FileAfter(line, f);
-        const std::size_t p = line.find("-p");
-        if (p != std::string::npos) {
-            result.HasOverrides = true;
-            result.Overrides = OverridesAfter(line, p);
-        }
-    }
-    return result;
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+    return ParseCommandLine(arguments);
 }
 
 }  // namespace vesmar

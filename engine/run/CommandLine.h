@@ -1,41 +1,47 @@
-// The command line of vesmar. Switches are found by a plain, case-sensitive
-// substring search of the whole line (the arguments joined by blanks), so a
-// switch counts wherever it stands, even inside a file name.
+// The command line of vesmar, read argument by argument as GNU tools read
+// theirs: "-f FILE", "-p [code=value ...]", the switches "-v", "-m" and "-t",
+// and the long options of runs from schedulers. An option's value follows
+// as the next argument or, for long options, after "=" ("--summary=out.json"
+// and "--summary out.json"); short switches may go together ("-vm"); "--"
+// ends the options. A switch counts only where it stands as one, never
+// inside a file name or another option's value.
 #pragma once
 
-#include <optional>
 #include <string>
+#include <vector>
+
+#include "engine/run/RunPipeline.h"
 
 namespace vesmar {
 
 struct CommandLine {
     bool RunFile = false;      // "-f": run one pipeline file and end
-    std::string File;          // the file after "-f"
+    std::string File;          // the file after "-f" (empty when "-f" ends the line)
     bool HasOverrides = false; // "-p" present
     std::string Overrides;     // the text between "[" and "]" after "-p"
     bool Minimize = false;     // "-m"
     bool SysTray = false;      // "-t"
     bool Quiet = false;        // "-v": no message boxes
+    bool Help = false;         // "-h", "--help": print the usage and end
+    bool Version = false;      // "-V", "--version": print the version and end
 
-    // Options for runs from schedulers. Their names contain none of the
-    // switches above, so they leave them alone; each value ends at a blank.
-    bool DryRun = false;                // "--dry-run": decide every row, write nothing
-    std::string SummaryPath;            // "--summary=FILE" ("-": standard output)
-    std::string ChangesPath;            // "--changes=FILE"
-    std::optional<int> DeleteLimit;     // "--delete-limit=PCT", 0 to 100
-    // The first option given with a value it cannot take; empty when none.
-    std::string BadOption;
-    // "--batch=N": rows a job reads and writes at a time (0 row by row); the
-    // name holds none of the switches above, so it leaves them alone. Not
-    // set when absent or when N is not a whole number from 0 to 100000 (a
-    // bad option then).
-    std::optional<int> BatchRows;
+    // What the run is asked to do beyond its pipeline file ("--dry-run",
+    // "--summary", "--changes", "--delete-limit", "--batch"); the run reads
+    // this record as it is.
+    RunOptions Run;
+
+    // A file named without an option: the desktop program opens it (a file
+    // manager starts "vesmar FILE"). Empty when none.
+    std::string OpenFile;
+
+    // Why the command line cannot be taken, in the user's language, the
+    // offending argument named; empty when it can. Nothing else is to be
+    // trusted then.
+    std::string Error;
 };
 
-// The arguments after the program name joined by single blanks; an
-// argument with a blank (a path the shell unquoted) goes in double quotes.
-std::string JoinArguments(int argc, const char* const* argv);
-
-CommandLine ParseCommandLine(const std::string& line);
+// Reads the arguments after the program name.
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+CommandLine ParseCommandLine(int argc, const char* const* argv);
 
 }  // namespace vesmar

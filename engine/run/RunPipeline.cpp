@@ -145,21 +145,25 @@ private:
     ChangeLogFile m_changes;
 };
 
-// The name a registered pipeline of this file has; the title otherwise.
-std::string PipelineName(const Settings& settings, const std::string& path,
-                         const std::string& title) {
+// The name a registered pipeline of this file has; the file's own name
+// otherwise.
+std::string PipelineName(const Settings& settings, const std::string& path) {
     const std::string file = std::filesystem::path(path).filename().string();
     for (const _PPL& entry : settings.Pipelines) {
         if (settings.DirPpl + entry.File == path || strcasecmp(entry.File.c_str(), file.c_str()) == 0)
             return entry.Name;
     }
-    return title;
+    return file;
 }
 
 void PipelineRun::OpenProtocol() {
     if (ProtocolFile().IsOpen())
         return;
     const std::string path = m_settings.DirLog + m_settings.FileLog;
+    // No protocol is set up (neither folder nor file, as on a fresh
+    // install): the run keeps none and has nothing to say about it.
+    if (path.empty())
+        return;
     if (ProtocolFile().OpenAppend(path)) {
         m_openedProtocol = true;
     } else {
@@ -227,7 +231,7 @@ void PipelineRun::WriteSummary(int result, RunOutcome& outcome) {
         return;
     RunSummary summary;
     summary.PipelineFile = m_path;
-    summary.PipelineName = PipelineName(m_settings, m_path, m_title);
+    summary.PipelineName = PipelineName(m_settings, m_path);
     summary.DryRun = m_options.DryRun;
     summary.ExitStatus = ExitStatusOf(result, outcome);
     summary.Outcome = &outcome;
@@ -503,6 +507,12 @@ int PipelineRun::Run(RunOutcome* outcome) {
                              "\n");
     }
     WriteDryRunLine(kTextDryRunStart);
+    for (const std::string& warning : m_options.Warnings) {
+        ++m_warnings;
+        if (ProtocolFile().IsOpen())
+            ProtocolFile().Write(warning + "\n");
+        Warning(Text(kTextAppTitle), warning);
+    }
     OpenMessagesFile();
 
     m_minimized = m_ui.MainMinimized();

@@ -18,7 +18,7 @@ namespace vesmar {
 enum PipelineType { kTransfer = 0, kImport = 1, kExport = 2 };
 
 // What a run is asked to do beyond what its pipeline file says; the command
-// line fills it, and so can any other caller.
+// line reads it (CommandLine::Run), and so can any other caller.
 struct RunOptions {
     // Prepare and run every job, reading and deciding every row, but write
     // nothing to the destination.
@@ -35,6 +35,9 @@ struct RunOptions {
     // Rows a job reads and writes at a time in batch mode; none takes the
     // setting BatchRows; 0 is row by row.
     std::optional<int> BatchRows;
+    // Warnings found before the run (a settings file named but not there):
+    // the run shows each, writes it to its protocol and counts it.
+    std::vector<std::string> Warnings;
 };
 
 // What became of one job of the run.

@@ -18,6 +18,13 @@ struct _PPL {
     std::string Name;
 };
 
+// The bounds of the run-time settings that a run's options can override
+// (DeleteLimit, BatchRows): the command line refuses values beyond them.
+// The most percent of its destination rows a FULL job may delete.
+constexpr int kMaxDeleteLimit = 100;
+// The most rows a batch holds: a batch is held whole for its replay.
+constexpr int kMaxBatchRows = 100000;
+
 struct Settings {
     std::string DirPpl;
     std::string DirLog;

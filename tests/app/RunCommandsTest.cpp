@@ -67,9 +67,10 @@ private slots:
         settings.WriteOpr = 1;
         settings.BatchRows = setting;
         SetAbortFlag(false);
-        RunOptions options;
-        options.BatchRows = ParseCommandLine(commandLine.toStdString()).BatchRows;
-        SetDesktopRunOptions(options);
+        std::vector<std::string> arguments;
+        if (!commandLine.isEmpty())
+            arguments.push_back(commandLine.toStdString());
+        SetDesktopRunOptions(ParseCommandLine(arguments).Run);
         StartingFeedback feedback;
         SetCurrentFeedback(&feedback);
         _PPL entry;

@@ -171,6 +171,9 @@ private slots:
     void filePath_data();
     void filePath();
     void defaultsWhenFileMissing();
+    void unreadableFileGivesDefaults();
+    void storedLanguageIsTold_data();
+    void storedLanguageIsTold();
     void damagedFileGivesDefaults_data();
     void damagedFileGivesDefaults();
     void numberValues_data();
@@ -296,7 +299,11 @@ void SettingsStoreTest::defaultsWhenFileMissing() {
     AppSettings().Pipelines.push_back(_PPL{0, 1, "x.ppl", "x"});
     AppSettings().PasswordKey = std::string(64, 'a');
 
-    LoadSettings();
+    const SettingsFileState state = LoadSettings();
+    QCOMPARE(int(state.State), int(SettingsFileState::kMissing));
+    QCOMPARE(state.Path, m_path);
+    QVERIFY(state.Named);
+    QVERIFY(!state.LanguageStored);
 
     const Settings& settings = AppSettings();
     QCOMPARE(NonDefaults(settings), QStringList());
@@ -310,28 +317,76 @@ void SettingsStoreTest::defaultsWhenFileMissing() {
     QVERIFY(!QFileInfo::exists(QFileInfo(m_path).absolutePath()));
 }
 
+// A folder where the file should be: it cannot be read, even by the
+// superuser; the defaults apply and the caller hears why.
+void SettingsStoreTest::unreadableFileGivesDefaults() {
+    QVERIFY(QDir().mkpath(m_path));
+    AppSettings().ShowErr = 0;
+    const SettingsFileState state = LoadSettings();
+    QCOMPARE(int(state.State), int(SettingsFileState::kUnreadable));
+    QVERIFY(!state.Reason.isEmpty());
+    QCOMPARE(NonDefaults(AppSettings()), QStringList());
+}
+
+void SettingsStoreTest::storedLanguageIsTold_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("English") << Ini({"Config\\options\\LangID=ENU"}) << true;
+    QTest::newRow("empty") << Ini({"Config\\options\\LangID="}) << true;
+    QTest::newRow("none") << Ini({"Config\\options\\ShowErr=0"}) << false;
+    QTest::newRow("too long") << Ini({"Config\\options\\LangID=" + QByteArray(256, 'R')}) << false;
+}
+
+void SettingsStoreTest::storedLanguageIsTold() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, stored);
+    WriteStore(bytes);
+    const SettingsFileState state = LoadSettings();
+    QCOMPARE(int(state.State), int(SettingsFileState::kRead));
+    QCOMPARE(state.LanguageStored, stored);
+}
+
 void SettingsStoreTest::damagedFileGivesDefaults_data() {
     QTest::addColumn<QByteArray>("bytes");
+    // The first line that is no INI line; 0 for a file whose lines are all
+    // INI lines (its values are what cannot be read).
+    QTest::addColumn<int>("damagedLine");
     QRandomGenerator random(20240611);
     QByteArray noise(8192, '\0');
     for (char& byte : noise) {
         byte = static_cast<char>(random.bounded(256));
     }
-    QTest::newRow("random bytes") << noise;
-    QTest::newRow("zero bytes") << QByteArray(4096, '\0');
-    QTest::newRow("broken sections") << QByteArray("[[[\n]]]=\n[Software\n=0\n[=]\nShowErr\n");
-    QTest::newRow("only separators") << QByteArray(2000, '=');
+    // Damaged: it holds zero bytes, wherever the first one falls.
+    QTest::newRow("random bytes") << noise << -1;
+    QTest::newRow("zero bytes") << QByteArray(4096, '\0') << 1;
+    QTest::newRow("broken sections")
+        << QByteArray("[[[\n]]]=\n[Software\n=0\n[=]\nShowErr\n") << 1;
+    QTest::newRow("key without value after good lines")
+        << QByteArray("[Software]\n; note\nVesmar\\3.3\\Config\\options\\ShowErr=1\nShowErr\n")
+        << 4;
+    QTest::newRow("only separators") << QByteArray(2000, '=') << 1;
     QTest::newRow("broken variants") << Ini({"Config\\options\\LangID=@Variant(\\x1\\x2\\x3)",
                                              "Config\\options\\ShowErr=@Variant(\\0\\0\\0\\xff)",
-                                             "Config\\pipeline\\Count=@ByteArray(\\xff)"});
+                                             "Config\\pipeline\\Count=@ByteArray(\\xff)"})
+                                     << 0;
     QTest::newRow("invalid UTF-8") << Ini({"Config\\options\\LangID=" + QByteArray(300, '\xff'),
-                                           "Config\\options\\DefType=\xc3\x28"});
+                                           "Config\\options\\DefType=\xc3\x28"})
+                                   << 0;
 }
 
 void SettingsStoreTest::damagedFileGivesDefaults() {
     QFETCH(QByteArray, bytes);
+    QFETCH(int, damagedLine);
     WriteStore(bytes);
-    LoadSettings();
+    const SettingsFileState state = LoadSettings();
+    if (damagedLine == 0) {
+        QCOMPARE(int(state.State), int(SettingsFileState::kRead));
+    } else {
+        QCOMPARE(int(state.State), int(SettingsFileState::kDamaged));
+        if (damagedLine > 0)
+            QCOMPARE(state.Reason, QString::number(damagedLine));
+    }
+    QCOMPARE(state.Path, m_path);
     QCOMPARE(NonDefaults(AppSettings()), QStringList());
     QVERIFY(AppSettings().Pipelines.empty());
     QVERIFY(AppSettings().PasswordKey.empty());

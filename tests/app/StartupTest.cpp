@@ -5,12 +5,17 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "GuiTestSupport.h"
 #include "app/Desktop.h"
 #include "app/MainFrame.h"
 #include "app/SettingsStore.h"
+#include "app/Startup.h"
 #include "engine/runtime/Settings.h"
 
 using namespace vesmar;
@@ -57,17 +62,28 @@ private slots:
         QTest::addColumn<QString>("display");
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("no display")
-            << QString() << QString() << QStringLiteral("программе нужен дисплей");
-        QTest::newRow("display unreachable")
-            << QStringLiteral(":97") << QString() << QStringLiteral("программе нужен дисплей");
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("no display") << QString() << QStringLiteral("RUS")
+                                    << QStringLiteral("программе нужен дисплей") << QString();
+        QTest::newRow("display unreachable") << QStringLiteral(":97") << QStringLiteral("RUS")
+                                             << QStringLiteral("программе нужен дисплей")
+                                             << QString();
         QTest::newRow("English") << QString() << QStringLiteral("ENU")
-                                 << QStringLiteral("the desktop program needs a display");
+                                 << QStringLiteral("the desktop program needs a display")
+                                 << QStringLiteral("ru_RU.UTF-8");
+        // No LangID stored: the locale's language.
+        QTest::newRow("Russian locale") << QString() << QString()
+                                        << QStringLiteral("программе нужен дисплей")
+                                        << QStringLiteral("ru_RU.UTF-8");
+        QTest::newRow("other locale") << QString() << QString()
+                                      << QStringLiteral("the desktop program needs a display")
+                                      << QStringLiteral("C.UTF-8");
     }
     void WithoutADisplayOneLineAndStatusTwo() {
         QFETCH(QString, display);
         QFETCH(QString, language);
         QFETCH(QString, expected);
+        QFETCH(QString, locale);
         if (!language.isEmpty()) {
             QSettings store(m_file->Path(), QSettings::IniFormat);
             store.setValue("Software/Vesmar/3.3/Config/options/LangID", language);
@@ -75,7 +91,9 @@ private slots:
         QMap<QString, QString> set;
         if (!display.isEmpty())
             set.insert(QStringLiteral("DISPLAY"), display);
-        QStringList unset = {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+        if (!locale.isEmpty())
+            set.insert(QStringLiteral("LANG"), locale);
+        QStringList unset = {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LC_ALL", "LC_MESSAGES"};
         if (display.isEmpty())
             unset << QStringLiteral("DISPLAY");
         const Started started = RunVesmar({}, set, unset);
@@ -87,16 +105,56 @@ private slots:
         QVERIFY(started.Output.isEmpty());
     }
 
-    // A run option's bad value stops the desktop program as it stops an
-    // unattended run: the option named, status 2, no window.
-    void BadOptionValueIsRefusedBeforeTheDesktop() {
+    // A command line that cannot be taken stops the desktop program as it
+    // stops an unattended run: the argument named, status 2, no window.
+    void BadCommandLineIsRefusedBeforeTheDesktop_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("bad value") << QStringList{"--batch=12k"}
+                                   << QStringLiteral("Неверное значение параметра командной "
+                                                     "строки: --batch=12k");
+        QTest::newRow("unknown option")
+            << QStringList{"-m", "--delete-limt=10"}
+            << QStringLiteral("Неизвестный параметр командной строки: --delete-limt");
+        QTest::newRow("two files") << QStringList{"a.ppl", "b.ppl"}
+                                   << QStringLiteral("Лишний аргумент командной строки: b.ppl");
+    }
+    void BadCommandLineIsRefusedBeforeTheDesktop() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, expected);
+        QSettings(m_file->Path(), QSettings::IniFormat)
+            .setValue("Software/Vesmar/3.3/Config/options/LangID", "RUS");
         const Started started =
-            RunVesmar({"--batch=12k"}, {}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+            RunVesmar(arguments, {}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
         QCOMPARE(started.Status, 2);
-        QVERIFY2(started.Errors.contains(
-                     QStringLiteral("Неверное значение параметра командной строки: --batch=12k")),
-                 qPrintable(started.Errors));
+        QVERIFY2(started.Errors.contains(expected), qPrintable(started.Errors));
         QVERIFY(!started.Errors.contains(QStringLiteral("дисплей")));
+    }
+
+    // The desktop program opens the file named on its command line (as a
+    // file manager starts it) in the text viewer.
+    void AFileOnTheCommandLineIsOpened() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("stock-v.ppl"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("// pipeline\r\nPARAMETERS{\r\n}\r\n");
+        file.close();
+        std::unique_ptr<CMainFrame> frame;
+        const CommandInstaller opening = DesktopCommands({}, path.toStdString());
+        frame = std::make_unique<CMainFrame>();
+        opening(*frame);
+        frame->show();
+        QTRY_COMPARE(frame->MdiArea()->subWindowList().size(), 1);
+        QVERIFY2(frame->MdiArea()->subWindowList().front()->windowTitle().contains(
+                     QStringLiteral("stock-v.ppl")),
+                 qPrintable(frame->MdiArea()->subWindowList().front()->windowTitle()));
+        // No file: nothing opens.
+        CMainFrame plain;
+        DesktopCommands({}, {})(plain);
+        plain.show();
+        QTest::qWait(50);
+        QVERIFY(plain.MdiArea()->subWindowList().isEmpty());
     }
 
     void HeadlessRunNeedsNoDisplay() {

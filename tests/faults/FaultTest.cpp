@@ -409,7 +409,8 @@ public:
             out << "[Software]\n"
                 << "Vesmar\\3.3\\Config\\options\\DirLog=" << m_logDir << "\n"
                 << "Vesmar\\3.3\\Config\\options\\FileLog=protocol.txt\n"
-                << "Vesmar\\3.3\\Config\\options\\WriteOpr=1\n";
+                << "Vesmar\\3.3\\Config\\options\\WriteOpr=1\n"
+                << "Vesmar\\3.3\\Config\\options\\LangID=RUS\n";
         }
         const std::string program = std::string(VESMAR_BINARY_DIR) + "/bin/vesmar";
         m_pid = fork();

@@ -42,6 +42,17 @@ void CheckOverrides(FieldList parameters, const std::string& overrides) {
     }
 }
 
+// Whether `letter` stands in an argument of short switches: alone ("-v")
+// or among others ("-mv").
+bool HasShortSwitch(const std::vector<std::string>& arguments, char letter) {
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        if (a.size() >= 2 && a[0] == '-' && a[1] != '-' && a.find(letter) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -50,36 +61,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool haveList = !input.Empty();
     const std::string_view listText = input.Rest();
 
-    // The arguments as the program gets them, joined again.
+    // The arguments as the program gets them.
     std::vector<std::string> arguments{"vesmar"};
     fuzz::InputCursor argumentText(reinterpret_cast<const std::uint8_t*>(lineText.data()),
                                    lineText.size());
     while (!argumentText.Empty()) arguments.emplace_back(argumentText.Until('\n'));
     std::vector<const char*> argv;
     for (const std::string& a : arguments) argv.push_back(a.c_str());
-    const std::string line = JoinArguments(static_cast<int>(argv.size()), argv.data());
-    // An argument with blanks gets its quotes back.
-    VESMAR_FUZZ_CHECK(line.size() <= lineText.size() + 2 * arguments.size());
 
-    const CommandLine parsed = ParseCommandLine(line);
-    VESMAR_FUZZ_CHECK(parsed.Minimize == (line.find("-m") != std::string::npos));
-    VESMAR_FUZZ_CHECK(parsed.SysTray == (line.find("-t") != std::string::npos));
-    VESMAR_FUZZ_CHECK(parsed.Quiet == (line.find("-v") != std::string::npos));
-    VESMAR_FUZZ_CHECK(parsed.RunFile || (parsed.File.empty() && !parsed.HasOverrides));
+    const CommandLine parsed = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    const std::string line(lineText);
+    // A switch is set only by an argument that is one (or holds it among
+    // other switch letters), never by a piece of a path or a long option.
+    VESMAR_FUZZ_CHECK(!parsed.Quiet || HasShortSwitch(arguments, 'v'));
+    VESMAR_FUZZ_CHECK(!parsed.Minimize || HasShortSwitch(arguments, 'm'));
+    VESMAR_FUZZ_CHECK(!parsed.SysTray || HasShortSwitch(arguments, 't'));
+    VESMAR_FUZZ_CHECK(parsed.RunFile || parsed.File.empty());
     VESMAR_FUZZ_CHECK(line.find(parsed.File) != std::string::npos);
-    // Only a name in quotes holds blanks.
-    VESMAR_FUZZ_CHECK(parsed.File.find_first_of(" \t") == std::string::npos ||
-                      line.find("\"" + parsed.File + "\"") != std::string::npos);
-    VESMAR_FUZZ_CHECK(line.find(parsed.Overrides) != std::string::npos);
+    VESMAR_FUZZ_CHECK(line.find(parsed.OpenFile) != std::string::npos);
     VESMAR_FUZZ_CHECK(parsed.Overrides.find(']') == std::string::npos);
-    // The options for scheduled runs: values from the line, without blanks.
-    VESMAR_FUZZ_CHECK(parsed.DryRun == (line.find("--dry-run") != std::string::npos));
-    for (const std::string* value : {&parsed.SummaryPath, &parsed.ChangesPath}) {
+    VESMAR_FUZZ_CHECK(parsed.HasOverrides || parsed.Overrides.empty());
+    // The options of scheduled runs: values from the arguments, in range.
+    for (const std::string* value : {&parsed.Run.SummaryPath, &parsed.Run.ChangesPath})
         VESMAR_FUZZ_CHECK(line.find(*value) != std::string::npos);
-        VESMAR_FUZZ_CHECK(value->find_first_of(" \t") == std::string::npos);
-    }
-    VESMAR_FUZZ_CHECK(!parsed.DeleteLimit || (*parsed.DeleteLimit >= 0 && *parsed.DeleteLimit <= 100));
-    VESMAR_FUZZ_CHECK(parsed.BadOption.empty() || line.find(parsed.BadOption) != std::string::npos);
+    VESMAR_FUZZ_CHECK(!parsed.Run.DeleteLimit ||
+                      (*parsed.Run.DeleteLimit >= 0 && *parsed.Run.DeleteLimit <= 100));
+    VESMAR_FUZZ_CHECK(!parsed.Run.BatchRows ||
+                      (*parsed.Run.BatchRows >= 0 && *parsed.Run.BatchRows <= 100000));
+    // Reading is a function of the arguments alone.
+    const CommandLine again = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    VESMAR_FUZZ_CHECK(again.Error == parsed.Error && again.File == parsed.File &&
+                      again.Overrides == parsed.Overrides);
 
     CheckOverrides(FixedParameters(), parsed.Overrides);
     CheckOverrides(FixedParameters(), line);
@@ -87,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FieldList parameters;
         ParseParameters(listText, parameters);
         CheckOverrides(parameters, parsed.Overrides);
-        CheckOverrides(parameters, std::string(lineText));
+        CheckOverrides(parameters, line);
     }
     return 0;
 }

@@ -11,7 +11,7 @@ ui() { "$harness/ui.py" "$@"; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export VESMAR_CONFIG="$work/vesmar.ini"
-printf '[Software]\nVesmar\\3.3\\Config\\pipeline\\Count=1\nVesmar\\3.3\\Config\\pipeline\\PPL0="1,imp.ppl,Импорт склада"\n' > "$VESMAR_CONFIG"
+printf '[Software]\nVesmar\\3.3\\Config\\options\\LangID=RUS\nVesmar\\3.3\\Config\\pipeline\\Count=1\nVesmar\\3.3\\Config\\pipeline\\PPL0="1,imp.ppl,Импорт склада"\n' > "$VESMAR_CONFIG"
 printf 'первая строка\r\nвторая строка\r\n' | iconv -f UTF-8 -t WINDOWS-1251 > "$work/protocol.txt"
 
 pid=$(ui start -- "$program")

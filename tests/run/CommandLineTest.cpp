@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "engine/run/Overrides.h"
+#include "res/StringTable.h"
+#include "res/TextIds.h"
 
 namespace vesmar {
 namespace {
 
+// The arguments as the shell hands them over.
+using Arguments = std::vector<std::string>;
+
 struct CommandLineCase {
-    const char* line;
+    Arguments arguments;
     bool run;
     const char* file;
     bool hasOverrides;
@@ -16,28 +21,39 @@ struct CommandLineCase {
     bool quiet;
 };
 
-TEST(CommandLineTest, SwitchesAreFoundAnywhereInTheLine) {
+TEST(CommandLineTest, SwitchesAreReadArgumentByArgument) {
     const CommandLineCase cases[] = {
-        {"-f /srv/p/stock.ppl -p [id=5 date=01.02.2024]", true, "/srv/p/stock.ppl", true,
-         "id=5 date=01.02.2024", false},
-        {"-f  two-blanks.ppl", true, "two-blanks.ppl", false, "", false},
-        {"-f\t\tname.ppl -v", true, "name.ppl", false, "", true},
-        // A file name holding "-v" also switches messages off.
-        {"-f /tmp/a-v.ppl", true, "/tmp/a-v.ppl", false, "", true},
-        {"-f", true, "", false, "", false},
-        {"-f ", true, "", false, "", false},
-        // "-p" without "[": the text runs from the start of the line to "]".
-        {"-f x.ppl -p id=1]", true, "x.ppl", true, "-f x.ppl -p id=1", false},
-        {"-f x.ppl -p id=1", true, "x.ppl", true, "", false},
-        {"-f x.ppl -p [a=1,b=2", true, "x.ppl", true, "", false},
-        {"-v", false, "", false, "", true},
-        {"", false, "", false, "", false},
-        // Switches are case-sensitive.
-        {"-F x.ppl -V", false, "", false, "", false},
+        // The shell splits the bracketed values at the blank.
+        {{"-f", "/srv/p/stock.ppl", "-p", "[id=5", "date=01.02.2024]"}, true, "/srv/p/stock.ppl",
+         true, "id=5 date=01.02.2024", false},
+        {{"-f", "/srv/p/stock.ppl", "-p", "[id=5 date=01.02.2024]"}, true, "/srv/p/stock.ppl",
+         true, "id=5 date=01.02.2024", false},
+        {{"-p", "[id=5]", "-f", "x.ppl"}, true, "x.ppl", true, "id=5", false},
+        {{"-f", "x.ppl", "-p[id=5]"}, true, "x.ppl", true, "id=5", false},
+        {{"-f", "x.ppl", "-p", "[]"}, true, "x.ppl", true, "", false},
+        {{"-f", "name.ppl", "-v"}, true, "name.ppl", false, "", true},
+        {{"-v", "-f", "name.ppl"}, true, "name.ppl", false, "", true},
+        {{"-fname.ppl"}, true, "name.ppl", false, "", false},
+        {{"-vf", "name.ppl"}, true, "name.ppl", false, "", true},
+        // A path holding "-v", "-f" or "-p" is a path, nothing more.
+        {{"-f", "/tmp/a-v.ppl"}, true, "/tmp/a-v.ppl", false, "", false},
+        {{"-f", "/srv/nightly-v2/run-f-p.ppl"}, true, "/srv/nightly-v2/run-f-p.ppl", false, "",
+         false},
+        {{"-f", "/srv/my pipelines/stock.ppl"}, true, "/srv/my pipelines/stock.ppl", false, "",
+         false},
+        // The argument after "-f" is its file, whatever it looks like.
+        {{"-f", "-v"}, true, "-v", false, "", false},
+        // "-f" at the end names no file: the run says so.
+        {{"-f"}, true, "", false, "", false},
+        {{"-f", ""}, true, "", false, "", false},
+        {{"-v"}, false, "", false, "", true},
+        {{}, false, "", false, "", false},
+        {{"--", "-f"}, false, "", false, "", false},
     };
     for (const CommandLineCase& c : cases) {
-        SCOPED_TRACE(c.line);
-        const CommandLine parsed = ParseCommandLine(c.line);
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const CommandLine parsed = ParseCommandLine(c.arguments);
+        EXPECT_EQ(parsed.Error, "");
         EXPECT_EQ(parsed.RunFile, c.run);
         EXPECT_EQ(parsed.File, c.file);
         EXPECT_EQ(parsed.HasOverrides, c.hasOverrides);
@@ -46,141 +62,149 @@ TEST(CommandLineTest, SwitchesAreFoundAnywhereInTheLine) {
     }
 }
 
-TEST(CommandLineTest, MinimiseAndTraySwitches) {
-    const CommandLine parsed = ParseCommandLine("-m -t");
+TEST(CommandLineTest, MinimiseTrayHelpAndVersionSwitches) {
+    const CommandLine parsed = ParseCommandLine(Arguments{"-m", "-t"});
     EXPECT_TRUE(parsed.Minimize);
     EXPECT_TRUE(parsed.SysTray);
     EXPECT_FALSE(parsed.RunFile);
-}
+    EXPECT_FALSE(parsed.Quiet);
+    const CommandLine bundled = ParseCommandLine(Arguments{"-mtv"});
+    EXPECT_TRUE(bundled.Minimize && bundled.SysTray && bundled.Quiet);
 
-// The options for scheduled runs hold none of the switches: a line with
-// each of them and no switch switches nothing on, and beside the switches
-// they change none of what the switches give.
-TEST(CommandLineTest, RunOptionsLeaveTheSwitchesAlone) {
-    const char* options[] = {"--dry-run", "--summary=/srv/out/summary.json", "--summary=-",
-                             "--changes=/srv/out/changes.jsonl", "--delete-limit=50"};
-    const std::string base = "-f /srv/p/stock.ppl -p [id=5]";
-    const CommandLine plain = ParseCommandLine(base);
-    for (const char* option : options) {
-        SCOPED_TRACE(option);
-        const CommandLine alone = ParseCommandLine(option);
-        EXPECT_FALSE(alone.RunFile);
-        EXPECT_FALSE(alone.HasOverrides);
-        EXPECT_FALSE(alone.Minimize);
-        EXPECT_FALSE(alone.SysTray);
-        EXPECT_FALSE(alone.Quiet);
-        for (const std::string& line :
-             {std::string(option) + " " + base, base + " " + option}) {
-            const CommandLine both = ParseCommandLine(line);
-            EXPECT_EQ(both.RunFile, plain.RunFile);
-            EXPECT_EQ(both.File, plain.File);
-            EXPECT_EQ(both.HasOverrides, plain.HasOverrides);
-            EXPECT_EQ(both.Overrides, plain.Overrides);
-            EXPECT_EQ(both.Minimize, plain.Minimize);
-            EXPECT_EQ(both.SysTray, plain.SysTray);
-            EXPECT_EQ(both.Quiet, plain.Quiet);
-            EXPECT_EQ(both.BadOption, "");
-        }
-    }
-}
-
-TEST(CommandLineTest, RunOptionValues) {
-    const CommandLine parsed = ParseCommandLine(
-        "-f x.ppl --dry-run --summary=- --changes=/var/log/c.jsonl --delete-limit=25 -v");
-    EXPECT_TRUE(parsed.DryRun);
-    EXPECT_EQ(parsed.SummaryPath, "-");
-    EXPECT_EQ(parsed.ChangesPath, "/var/log/c.jsonl");
-    ASSERT_TRUE(parsed.DeleteLimit.has_value());
-    EXPECT_EQ(*parsed.DeleteLimit, 25);
-    EXPECT_TRUE(parsed.Quiet);
-    EXPECT_EQ(parsed.File, "x.ppl");
-
-    const CommandLine none = ParseCommandLine("-f x.ppl");
-    EXPECT_FALSE(none.DryRun);
-    EXPECT_EQ(none.SummaryPath, "");
-    EXPECT_EQ(none.ChangesPath, "");
-    EXPECT_FALSE(none.DeleteLimit.has_value());
-
-    struct Bad {
-        const char* line;
-        const char* option;
-    };
-    const Bad bad[] = {{"--delete-limit=101", "--delete-limit=101"},
-                       {"--delete-limit=5x", "--delete-limit=5x"},
-                       {"--delete-limit=", "--delete-limit="},
-                       {"--delete-limit=-1", "--delete-limit=-1"},
-                       {"--summary= -f x", "--summary="},
-                       {"--changes=", "--changes="},
-                       {"-f x.ppl --batch=12k", "--batch=12k"},
-                       {"--batch=-1 -f x.ppl", "--batch=-1"},
-                       {"--batch=100001", "--batch=100001"},
-                       {"--batch=99999999999999999999", "--batch=99999999999999999999"},
-                       {"--batch=+5", "--batch=+5"},
-                       {"--batch= -f x.ppl", "--batch="}};
-    for (const Bad& b : bad) {
-        SCOPED_TRACE(b.line);
-        EXPECT_EQ(ParseCommandLine(b.line).BadOption, b.option);
-    }
-    EXPECT_EQ(*ParseCommandLine("--delete-limit=0").DeleteLimit, 0);
-    EXPECT_EQ(*ParseCommandLine("--delete-limit=100").DeleteLimit, 100);
-}
-
-// "--batch=N" sets no other switch and is read up to the next blank.
-TEST(CommandLineTest, BatchOptionLeavesTheSwitchesAlone) {
     struct Case {
-        const char* line;
-        int batchRows;  // -1: not set
+        Arguments arguments;
+        bool help;
+        bool version;
+    };
+    const Case cases[] = {{{"--help"}, true, false},   {{"-h"}, true, false},
+                          {{"--version"}, false, true}, {{"-V"}, false, true},
+                          {{"-f", "x.ppl", "-V"}, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const CommandLine line = ParseCommandLine(c.arguments);
+        EXPECT_EQ(line.Error, "");
+        EXPECT_EQ(line.Help, c.help);
+        EXPECT_EQ(line.Version, c.version);
+        // "--version" holds a "-v" but is no "-v".
+        EXPECT_FALSE(line.Quiet);
+    }
+}
+
+// Every option with a value takes it after "=" and as the next argument,
+// and leaves the switches alone.
+TEST(CommandLineTest, OptionValuesTakeBothForms) {
+    for (const bool joined : {true, false}) {
+        SCOPED_TRACE(joined ? "--name=value" : "--name value");
+        Arguments arguments = {"-f", "x.ppl", "--dry-run"};
+        const std::pair<const char*, const char*> options[] = {{"--summary", "out-f.json"},
+                                                               {"--changes", "/var/log/c-v.jsonl"},
+                                                               {"--delete-limit", "25"},
+                                                               {"--batch", "1000"}};
+        for (const auto& [name, value] : options) {
+            if (joined) {
+                arguments.push_back(std::string(name) + "=" + value);
+            } else {
+                arguments.push_back(name);
+                arguments.push_back(value);
+            }
+        }
+        const CommandLine parsed = ParseCommandLine(arguments);
+        EXPECT_EQ(parsed.Error, "");
+        EXPECT_TRUE(parsed.Run.DryRun);
+        EXPECT_EQ(parsed.Run.SummaryPath, "out-f.json");
+        EXPECT_EQ(parsed.Run.ChangesPath, "/var/log/c-v.jsonl");
+        EXPECT_EQ(parsed.Run.DeleteLimit.value_or(-1), 25);
+        EXPECT_EQ(parsed.Run.BatchRows.value_or(-1), 1000);
+        EXPECT_EQ(parsed.File, "x.ppl");
+        EXPECT_FALSE(parsed.Quiet);
+        EXPECT_FALSE(parsed.HasOverrides);
+    }
+    // "-" is standard output, also as the next argument.
+    EXPECT_EQ(ParseCommandLine(Arguments{"--summary", "-"}).Run.SummaryPath, "-");
+
+    const CommandLine none = ParseCommandLine(Arguments{"-f", "x.ppl"});
+    EXPECT_FALSE(none.Run.DryRun);
+    EXPECT_EQ(none.Run.SummaryPath, "");
+    EXPECT_EQ(none.Run.ChangesPath, "");
+    EXPECT_FALSE(none.Run.DeleteLimit.has_value());
+    EXPECT_FALSE(none.Run.BatchRows.has_value());
+
+    const std::pair<const char*, int> bounds[] = {{"--delete-limit=0", 0},
+                                                  {"--delete-limit=100", 100},
+                                                  {"--batch=0", 0},
+                                                  {"--batch=100000", 100000}};
+    for (const auto& [option, value] : bounds) {
+        const CommandLine line = ParseCommandLine(Arguments{option});
+        EXPECT_EQ(line.Error, "") << option;
+        EXPECT_EQ(line.Run.DeleteLimit.value_or(line.Run.BatchRows.value_or(-1)), value) << option;
+    }
+}
+
+// A command line that cannot be taken says why, naming the argument; the
+// first fault is the one told.
+TEST(CommandLineTest, FaultsNameTheArgument) {
+    struct Case {
+        Arguments arguments;
+        unsigned textId;
+        const char* named;
     };
     const Case cases[] = {
-        {"--batch=1000 -f x.ppl", 1000},
-        {"-f x.ppl --batch=0", 0},
-        {"-f x.ppl --batch=100000", 100000},
-        {"-f x.ppl --batch=100001", -1},
-        {"-f x.ppl --batch=", -1},
-        {"-f x.ppl --batch=12k", -1},
-        {"-f x.ppl --batch=-5", -1},
-        {"-f x.ppl", -1},
+        {{"-f", "x.ppl", "--delete-limt=10"}, kTextUnknownOption, "--delete-limt"},
+        {{"--frobnicate"}, kTextUnknownOption, "--frobnicate"},
+        {{"-f", "x.ppl", "-x"}, kTextUnknownOption, "-x"},
+        {{"-vq"}, kTextUnknownOption, "-q"},
+        {{"-F", "x.ppl"}, kTextUnknownOption, "-F"},
+        {{"-f", "x.ppl", "--delete-limit=101"}, kTextBadOptionValue, "--delete-limit=101"},
+        {{"--delete-limit=5x"}, kTextBadOptionValue, "--delete-limit=5x"},
+        {{"--delete-limit="}, kTextBadOptionValue, "--delete-limit="},
+        {{"--delete-limit", "-1"}, kTextBadOptionValue, "--delete-limit=-1"},
+        {{"--summary="}, kTextBadOptionValue, "--summary="},
+        {{"--changes", ""}, kTextBadOptionValue, "--changes="},
+        {{"-f", "x.ppl", "--batch=12k"}, kTextBadOptionValue, "--batch=12k"},
+        {{"--batch", "100001"}, kTextBadOptionValue, "--batch=100001"},
+        {{"--batch=99999999999999999999"}, kTextBadOptionValue, "--batch=99999999999999999999"},
+        {{"--batch=+5"}, kTextBadOptionValue, "--batch=+5"},
+        {{"--dry-run=yes"}, kTextBadOptionValue, "--dry-run=yes"},
+        {{"-f", "x.ppl", "--summary"}, kTextOptionNeedsValue, "--summary"},
+        {{"-f", "x.ppl", "--batch"}, kTextOptionNeedsValue, "--batch"},
+        {{"-f", "a", "b.ppl"}, kTextExtraArgument, "b.ppl"},
+        {{"a.ppl", "-f", "b.ppl"}, kTextExtraArgument, "a.ppl"},
+        {{"a.ppl", "b.ppl"}, kTextExtraArgument, "b.ppl"},
+        {{"-f", "x.ppl", "-p", "id=1]"}, kTextOverridesNeedBrackets, "-p id=1]"},
+        {{"-f", "x.ppl", "-p", "[a=1,b=2"}, kTextOverridesNeedBrackets, "-p [a=1,b=2"},
+        {{"-f", "x.ppl", "-p", "[a=1", "b=2"}, kTextOverridesNeedBrackets, "-p [a=1 b=2"},
+        {{"-f", "x.ppl", "-p", "[a=1]x"}, kTextOverridesNeedBrackets, "-p [a=1]x"},
+        {{"-f", "x.ppl", "-p"}, kTextOverridesNeedBrackets, "-p"},
+        {{"--delete-limt=10", "--bogus"}, kTextUnknownOption, "--delete-limt"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
-        const CommandLine parsed = ParseCommandLine(c.line);
-        EXPECT_EQ(parsed.BatchRows.value_or(-1), c.batchRows);
-        // A value it cannot take is refused, like the other options' values.
-        EXPECT_EQ(parsed.BadOption.empty(),
-                  std::string(c.line).find("--batch=") == std::string::npos || c.batchRows >= 0);
-        EXPECT_TRUE(parsed.RunFile);
-        EXPECT_EQ(parsed.File, "x.ppl");
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        EXPECT_EQ(ParseCommandLine(c.arguments).Error, FormatString(c.textId, {c.named}));
     }
-    const CommandLine alone = ParseCommandLine("--batch=50");
-    EXPECT_FALSE(alone.RunFile);
-    EXPECT_FALSE(alone.HasOverrides);
-    EXPECT_FALSE(alone.Minimize);
-    EXPECT_FALSE(alone.SysTray);
-    EXPECT_FALSE(alone.Quiet);
-    EXPECT_EQ(alone.BatchRows.value_or(-1), 50);
 }
 
-TEST(CommandLineTest, ArgumentsAreJoinedByBlanksAPathWithBlanksQuoted) {
-    const char* argv[] = {"vesmar", "-f", "a b.ppl", "-v", "-p", "[x=1 y=2]"};
-    EXPECT_EQ(JoinArguments(6, argv), "-f \"a b.ppl\" -v -p [x=1 y=2]");
-    EXPECT_EQ(JoinArguments(1, argv), "");
+// A file named without an option is the desktop program's to open.
+TEST(CommandLineTest, AFileWithoutAnOptionIsOpened) {
+    const CommandLine line = ParseCommandLine(Arguments{"-m", "/home/u/stock-v.ppl"});
+    EXPECT_EQ(line.Error, "");
+    EXPECT_EQ(line.OpenFile, "/home/u/stock-v.ppl");
+    EXPECT_FALSE(line.RunFile);
+    EXPECT_FALSE(line.Quiet);
+    EXPECT_TRUE(line.Minimize);
+    EXPECT_EQ(ParseCommandLine(Arguments{"--", "-v.ppl"}).OpenFile, "-v.ppl");
+    EXPECT_EQ(ParseCommandLine(Arguments{"-"}).OpenFile, "-");
 }
 
-TEST(CommandLineTest, AFileNameInQuotesIsTakenWhole) {
-    const struct {
-        const char* line;
-        const char* file;
-    } cases[] = {
-        {"-f \"/srv/my pipelines/stock.ppl\" -v", "/srv/my pipelines/stock.ppl"},
-        {"-f  \"a b.ppl\"", "a b.ppl"},
-        {"-f a.ppl -v", "a.ppl"},
-        {"-f \"unclosed b.ppl", "\"unclosed"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ParseCommandLine(c.line).File, c.file) << c.line;
-    }
-    const char* argv[] = {"vesmar", "-f", "/srv/my pipelines/stock.ppl", "-v"};
-    EXPECT_EQ(ParseCommandLine(JoinArguments(4, argv)).File, "/srv/my pipelines/stock.ppl");
+TEST(CommandLineTest, ArgcArgvAreTheArgumentsAfterTheProgram) {
+    const char* argv[] = {"vesmar", "-f", "a b.ppl", "-v", "-p", "[x=1", "y=2]"};
+    const CommandLine line = ParseCommandLine(7, argv);
+    EXPECT_EQ(line.Error, "");
+    EXPECT_EQ(line.File, "a b.ppl");
+    EXPECT_TRUE(line.Quiet);
+    EXPECT_EQ(line.Overrides, "x=1 y=2");
+    const CommandLine none = ParseCommandLine(1, argv);
+    EXPECT_FALSE(none.RunFile);
+    EXPECT_EQ(none.Error, "");
 }
 
 FieldList Parameters(std::initializer_list<const char*> codes) {

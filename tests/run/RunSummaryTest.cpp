@@ -62,6 +62,55 @@ protected:
 };
 
 
+// The summary names a pipeline as it is registered (file name compared
+// without regard to case), and one that is not by its file's name, never
+// by the caller's title.
+TEST_P(RunSummaryRunTest, PipelineNameIsTheRegisteredOneOrTheFileName) {
+    struct Case {
+        const char* registeredFile;  // null: nothing registered
+        const char* expected;
+    };
+    const Case cases[] = {{nullptr, "test.ppl"},
+                          {"other.ppl", "test.ppl"},
+                          {"TEST.PPL", "Остатки склада"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        AppSettings().Pipelines.clear();
+        if (c.registeredFile) {
+            _PPL entry;
+            entry.File = c.registeredFile;
+            entry.Name = "Остатки склада";
+            AppSettings().Pipelines.push_back(entry);
+        }
+        RunResult run;
+        const Json summary = Run({Job("Добавление", "ADD")}, run);
+        EXPECT_EQ(summary.at("pipeline").at("name"), c.expected);
+    }
+    AppSettings().Pipelines.clear();
+}
+
+// Warnings found before the run (a settings file named but missing) are the
+// run's: shown, in the protocol and counted, so the exit status is 1.
+TEST_P(RunSummaryRunTest, WarningsBeforeTheRunAreCounted) {
+    RunOptions options;
+    options.Type = kTransfer;
+    options.Run.SummaryPath = m_dir.File("summary.json");
+    options.Run.Warnings = {"Файл настроек не найден: /etc/vesmar/x.ini"};
+    options.ShowErr = 1;
+    ScriptedFeedback feedback;
+    options.Feedback = &feedback;
+    const RunResult run = RunPipelineText(
+        m_dir, PipelineText("", m_source, m_dest, {Job("Добавление", "ADD")}), options);
+    const Json summary = Json::parse(ReadFileBytes(m_dir.File("summary.json")));
+    EXPECT_EQ(run.Outcome.Warnings, 1);
+    EXPECT_EQ(summary.at("warnings"), 1);
+    EXPECT_EQ(summary.at("exit_status"), 1);
+    EXPECT_EQ(summary.at("jobs").at(0).at("inserted"), 3);
+    EXPECT_NE(run.Protocol.find("Файл настроек не найден: /etc/vesmar/x.ini"), std::string::npos)
+        << run.Protocol;
+    EXPECT_EQ(feedback.Boxes, std::vector<std::string>{"Файл настроек не найден: /etc/vesmar/x.ini"});
+}
+
 // A pipeline of an ADD, a job that cannot be prepared, a REPLACE and a FULL
 // over the same table: the totals, and each job as far as it got.
 TEST_P(RunSummaryRunTest, CountsEveryJob) {
@@ -76,7 +125,8 @@ TEST_P(RunSummaryRunTest, CountsEveryJob) {
 
     EXPECT_NE(summary.at("pipeline").at("file").get<std::string>().find("test.ppl"),
               std::string::npos);
-    EXPECT_EQ(summary.at("pipeline").at("name"), "Test");
+    // Not registered: the file's own name.
+    EXPECT_EQ(summary.at("pipeline").at("name"), "test.ppl");
     EXPECT_EQ(summary.at("dry_run"), false);
     EXPECT_EQ(summary.at("exit_status"), 1);
     EXPECT_EQ(summary.at("errors"), run.Outcome.Errors);

@@ -2,6 +2,7 @@
 // display, its exit status, and what it prints on standard error.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -33,19 +34,21 @@ protected:
             << "[Software]\n"
             << "Vesmar\\3.3\\Config\\options\\DirLog=" << m_dir.Path().string() << "/\n"
             << "Vesmar\\3.3\\Config\\options\\FileLog=protocol.txt\n"
-            << "Vesmar\\3.3\\Config\\options\\WriteOpr=1\n";
+            << "Vesmar\\3.3\\Config\\options\\WriteOpr=1\n"
+            << "Vesmar\\3.3\\Config\\options\\LangID=RUS\n";
         m_connect = "DRIVER=SQLite3;Database=" + m_dir.File("data.db");
         test::ExecSql(m_connect, {"create table goods (id integer primary key, name varchar(20))",
                                   "insert into goods values (1, 'Гайка')",
                                   "create table copy (id integer primary key, name varchar(20))"});
     }
 
-    // Runs the built program with `arguments`, no display, the test's settings.
-    CommandResult Run(const std::string& arguments) const {
+    // Runs the built program with `arguments`, no display, the test's
+    // settings; `environment` ("NAME=value ...", "-u NAME") goes before them.
+    CommandResult Run(const std::string& arguments, const std::string& environment = "") const {
         const std::string errors = m_dir.File("stderr.txt");
         const std::string output = m_dir.File("stdout.txt");
         const std::string command =
-            Command(arguments) + " >'" + output + "' 2>'" + errors + "'";
+            Command(arguments, environment) + " >'" + output + "' 2>'" + errors + "'";
         CommandResult result;
         const int status = std::system(command.c_str());
         result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -55,9 +58,9 @@ protected:
     }
 
     // The shell command that runs the program with `arguments`.
-    std::string Command(const std::string& arguments) const {
+    std::string Command(const std::string& arguments, const std::string& environment = "") const {
         return "env -u DISPLAY -u WAYLAND_DISPLAY VESMAR_CONFIG='" + m_dir.File("vesmar.ini") +
-               "' '" VESMAR_BINARY_DIR "/bin/vesmar' " + arguments;
+               "' env " + environment + " '" VESMAR_BINARY_DIR "/bin/vesmar' " + arguments;
     }
 
     std::string WriteText(const std::string& name, const std::string& text) const {
@@ -216,8 +219,8 @@ TEST_F(VesmarCommandTest, QuietRunStillTellsWhyItStopped) {
     EXPECT_NE(protocol.find("Ошибка чтения файла"), std::string::npos);
 }
 
-// A failing row is told on standard error with "-v" too, and also when "-v"
-// is only part of the pipeline's path (switches are found anywhere).
+// A failing row is told on standard error with "-v" too, and the same when
+// "-v" is only part of the pipeline's path.
 TEST_F(VesmarCommandTest, QuietRunStillShowsAFailingRow) {
     test::ExecSql(m_connect, {"insert into copy values (1, 'x')"});
     std::filesystem::create_directories(m_dir.File("nightly-v2"));
@@ -231,6 +234,252 @@ TEST_F(VesmarCommandTest, QuietRunStillShowsAFailingRow) {
         const CommandResult result = Run(arguments);
         EXPECT_EQ(result.Status, 1);
         EXPECT_EQ(result.Errors, expected);
+    }
+}
+
+// --- The command line as the shell hands it over ----------------------------
+
+// "--help" and "--version" work without a display or a settings file:
+// standard output, status 0, nothing on standard error.
+TEST_F(VesmarCommandTest, HelpAndVersionNeedNoDisplay) {
+    struct Case {
+        const char* arguments;
+        const char* expected;  // the start of standard output
+    };
+    const Case cases[] = {{"--help", "Использование:\n  vesmar -f ФАЙЛ"},
+                          {"-h", "Использование:\n  vesmar -f ФАЙЛ"},
+                          {"--version", "vesmar 3.3\n"},
+                          {"-V", "vesmar 3.3\n"},
+                          {"-f x.ppl --version", "vesmar 3.3\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const CommandResult result = Run(c.arguments);
+        EXPECT_EQ(result.Status, 0) << result.Errors;
+        EXPECT_EQ(result.Errors, "");
+        EXPECT_EQ(result.Output.rfind(c.expected, 0), 0u) << result.Output;
+    }
+    EXPECT_EQ(Run("--version").Output, "vesmar 3.3\n");
+    const std::string usage = Run("--help").Output;
+    for (const char* option : {"-f ", "-p [", "-v ", "-m ", "-t ", "--dry-run", "--summary=",
+                               "--changes=", "--delete-limit=", "--batch=", "--help",
+                               "--version"}) {
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    }
+    // Not even a damaged settings file stands in the way.
+    std::ofstream(m_dir.File("vesmar.ini")) << "no settings\n";
+    EXPECT_EQ(Run("--version").Status, 0);
+}
+
+// Command lines as the shell splits them: the argument after "-f" is the
+// file, a path holding "-f" or "-v" is a path, values after "=" or a blank,
+// and a slip stops everything before a row is read, naming the argument.
+TEST_F(VesmarCommandTest, CommandLinesAsTheShellSplitsThem) {
+    std::filesystem::create_directories(m_dir.File("nightly-v2"));
+    const std::string path = WritePipeline("nightly-v2/run-f.ppl", "K:ID(I)=$ID;NAME(VA,20)=$NAME");
+    const std::string summary = m_dir.File("out-f.json");
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string error;  // on standard error; empty: nothing is told
+        bool copied;
+    };
+    const Case cases[] = {
+        {"--summary=" + summary + " -f " + path, 0, "", true},
+        {"--summary " + summary + " -f " + path + " -v", 0, "", true},
+        {"-f " + path + " -p [id=0 name=x] --batch 10", 0, "", true},
+        {"-vf " + path + " -p [id=1]", 0, "", false},
+        {"-f " + path + " --delete-limt=10", 2,
+         FormatString(kTextUnknownOption, {"--delete-limt"}), false},
+        {"-f " + path + " --summary", 2, FormatString(kTextOptionNeedsValue, {"--summary"}),
+         false},
+        {"-f " + path + " extra.ppl", 2, FormatString(kTextExtraArgument, {"extra.ppl"}), false},
+        {"-f " + path + " -p id=1", 2, FormatString(kTextOverridesNeedBrackets, {"-p id=1"}),
+         false},
+        {"-f " + path + " --batch 12k", 2, FormatString(kTextBadOptionValue, {"--batch=12k"}),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        test::ExecSql(m_connect, {"delete from copy"});
+        std::filesystem::remove(summary);
+        const CommandResult result = Run(c.arguments);
+        EXPECT_EQ(result.Status, c.status) << result.Errors;
+        if (c.error.empty()) {
+            EXPECT_EQ(result.Errors, "");
+        } else {
+            EXPECT_EQ(result.Errors, "vesmar: " + c.error + "\nСправка: vesmar --help\n");
+        }
+        EXPECT_EQ(test::QueryRows(m_connect, "select count(*) from copy")[0][0],
+                  c.copied ? "1" : "0");
+    }
+    // Both forms of "--summary" wrote the file the option names.
+    Run("--summary " + summary + " -f " + path);
+    EXPECT_EQ(nlohmann::json::parse(test::ReadFileBytes(summary)).at("pipeline").at("name"),
+              "run-f.ppl");
+}
+
+// The delete limit arrives in both forms; misspelt, it stops the run
+// instead of leaving the destination without its guard.
+TEST_F(VesmarCommandTest, DeleteLimitInBothFormsAndMisspelt) {
+    test::ExecSql(m_connect, {"create table empty_src (id integer primary key, name varchar(20))"});
+    test::JobText job;
+    job.Name = "Сверка";
+    job.Process = "FULL";
+    job.Source = "select id, name from empty_src";
+    job.Table = "copy";
+    job.Columns = "K:ID=$ID;NAME=$NAME";
+    const std::string path =
+        WriteText("full.ppl", test::PipelineText("", m_connect, m_connect, {job}));
+    for (const char* option : {"--delete-limit=50", "--delete-limit 50", "--delete-limt=50"}) {
+        SCOPED_TRACE(option);
+        test::ExecSql(m_connect, {"delete from copy", "insert into copy values (1, 'a')",
+                                  "insert into copy values (2, 'b')"});
+        const CommandResult result = Run("-f " + path + " -v " + option);
+        EXPECT_EQ(result.Status, std::string(option).find("limt") == std::string::npos ? 1 : 2)
+            << result.Errors;
+        EXPECT_EQ(test::QueryRows(m_connect, "select count(*) from copy"), (test::Rows{{"2"}}));
+    }
+}
+
+// The README's dry run of the demo: on a fresh destination its second job
+// works on a table only the first would create, so it cannot be prepared
+// (status 1); once the demo has run, the dry run is clean and writes nothing.
+TEST_F(VesmarCommandTest, DryRunOfTheDemo) {
+    const std::string out = m_dir.File("demo-out");
+    std::filesystem::create_directories(out);
+    ASSERT_EQ(std::system(("sqlite3 '" + out + "/shop.db' < '" VESMAR_SOURCE_DIR
+                           "/demo/shop.sql'")
+                              .c_str()),
+              0);
+    const std::string dryRun =
+        "-f '" VESMAR_SOURCE_DIR "/demo/demo.ppl' --dry-run --summary=- -v";
+    auto inDemo = [&](const std::string& arguments) {
+        return Run(arguments, "-C '" + out + "'");
+    };
+    const CommandResult fresh = inDemo(dryRun);
+    EXPECT_EQ(fresh.Status, 1) << fresh.Errors;
+    const nlohmann::json freshSummary = nlohmann::json::parse(fresh.Output);
+    EXPECT_EQ(freshSummary.at("failed_preparations"), 1);
+    EXPECT_EQ(freshSummary.at("jobs").at(1).at("prepared"), false);
+
+    ASSERT_EQ(inDemo("-f '" VESMAR_SOURCE_DIR "/demo/demo.ppl' -v").Status, 0);
+    const test::Rows before =
+        test::QueryRows("DRIVER=SQLite3;Database=" + out + "/warehouse.db",
+                        "select id, name, price from goods order by id");
+    const CommandResult after = inDemo(dryRun);
+    EXPECT_EQ(after.Status, 0) << after.Errors;
+    const nlohmann::json summary = nlohmann::json::parse(after.Output);
+    EXPECT_EQ(summary.at("dry_run"), true);
+    EXPECT_EQ(summary.at("pipeline").at("name"), "demo.ppl");
+    EXPECT_EQ(summary.at("jobs").at(1).at("prepared"), true);
+    EXPECT_EQ(test::QueryRows("DRIVER=SQLite3;Database=" + out + "/warehouse.db",
+                              "select id, name, price from goods order by id"),
+              before);
+}
+
+// --- The settings file --------------------------------------------------------
+
+// A fresh install: no settings file at the default place. The run uses the
+// defaults (no protocol) and says nothing about files.
+TEST_F(VesmarCommandTest, NoSettingsFileAtTheDefaultPlaceIsNoMessage) {
+    const std::string path = WritePipeline("ok.ppl", "K:ID(I)=$ID;NAME(VA,20)=$NAME");
+    const std::string home = m_dir.File("home");
+    std::filesystem::create_directories(home);
+    for (const char* quiet : {"", " -v"}) {
+        SCOPED_TRACE(quiet);
+        test::ExecSql(m_connect, {"delete from copy"});
+        const CommandResult result =
+            Run("-f " + path + quiet, "-u VESMAR_CONFIG -u XDG_CONFIG_HOME HOME='" + home + "'");
+        EXPECT_EQ(result.Status, 0) << result.Errors;
+        EXPECT_EQ(result.Errors, "");
+        EXPECT_EQ(test::QueryRows(m_connect, "select count(*) from copy")[0][0], "1");
+    }
+    // Nothing was created on the way.
+    EXPECT_FALSE(std::filesystem::exists(home + "/.config"));
+}
+
+// A settings file named by VESMAR_CONFIG: missing, the run goes on with the
+// defaults and one warning that names it (status 1); there but unreadable
+// or damaged, nothing runs and the message names it (status 2).
+TEST_F(VesmarCommandTest, ANamedSettingsFileThatCannotBeTaken) {
+    const std::string path = WritePipeline("ok.ppl", "K:ID(I)=$ID;NAME(VA,20)=$NAME");
+    const std::string folder = m_dir.File("a-folder.ini");
+    std::filesystem::create_directories(folder);
+    const std::string damaged = m_dir.File("damaged.ini");
+    std::ofstream(damaged) << "[Software]\nVesmar\\3.3\\Config\\options\\DeleteLimit=20\n"
+                           << "this line is no setting\n";
+    const std::string binary = m_dir.File("binary.ini");
+    std::ofstream(binary, std::ios::binary) << std::string("[Software]\n\0\x01\x02", 14);
+    const std::string missing = m_dir.File("missing.ini");
+    struct Case {
+        std::string file;
+        int status;
+        std::string message;
+        bool copied;
+    };
+    std::vector<Case> cases = {
+        {missing, 1, "Settings file not found, the defaults apply: " + missing, true},
+        {folder, 2, "vesmar: Cannot read the settings file: " + folder + " (", false},
+        {damaged, 2, "vesmar: The settings file is damaged: " + damaged + ":3\n", false},
+        {binary, 2, "vesmar: The settings file is damaged: " + binary + ":2\n", false},
+    };
+    // The superuser reads every file, whatever its mode.
+    if (geteuid() != 0) {
+        const std::string locked = m_dir.File("locked.ini");
+        std::ofstream(locked) << "[Software]\n";
+        std::filesystem::permissions(locked, std::filesystem::perms::none);
+        cases.push_back({locked, 2, "vesmar: Cannot read the settings file: " + locked, false});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        test::ExecSql(m_connect, {"delete from copy"});
+        // English from the locale: no settings file stores a language.
+        const CommandResult result =
+            Run("-f " + path + " -v", "VESMAR_CONFIG='" + c.file + "' LC_ALL=C.UTF-8");
+        EXPECT_EQ(result.Status, c.status) << result.Errors;
+        EXPECT_NE(result.Errors.find(c.message), std::string::npos) << result.Errors;
+        // Told once.
+        EXPECT_EQ(result.Errors.find(c.message, result.Errors.find(c.message) + 1),
+                  std::string::npos)
+            << result.Errors;
+        EXPECT_EQ(test::QueryRows(m_connect, "select count(*) from copy")[0][0],
+                  c.copied ? "1" : "0");
+        EXPECT_FALSE(std::filesystem::exists(missing));
+    }
+}
+
+// Without a stored LangID the locale decides (English unless Russian); a
+// stored one wins over the locale.
+TEST_F(VesmarCommandTest, LanguageFollowsTheLocaleUnlessLangIdIsStored) {
+    const std::string unset = m_dir.File("none.ini");
+    std::ofstream(unset) << "[Software]\n";
+    const std::string english = m_dir.File("english.ini");
+    std::ofstream(english) << "[Software]\nVesmar\\3.3\\Config\\options\\LangID=ENU\n";
+    struct Case {
+        std::string settings;
+        const char* locale;
+        bool russian;
+    };
+    const Case cases[] = {
+        {unset, "-u LC_ALL -u LC_MESSAGES LANG=ru_RU.UTF-8", true},
+        {unset, "-u LC_ALL -u LC_MESSAGES LANG=C.UTF-8", false},
+        {unset, "-u LC_ALL -u LC_MESSAGES LANG=de_DE.UTF-8", false},
+        {unset, "-u LC_ALL -u LC_MESSAGES -u LANG", false},
+        {unset, "-u LC_ALL LC_MESSAGES=ru_RU.UTF-8 LANG=en_GB.UTF-8", true},
+        {unset, "LC_ALL=en_US.UTF-8 LC_MESSAGES=ru_RU.UTF-8 LANG=ru_RU.UTF-8", false},
+        // The test's own settings store LangID=RUS.
+        {m_dir.File("vesmar.ini"), "LC_ALL=en_US.UTF-8", true},
+        {english, "LC_ALL=ru_RU.UTF-8", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings + " " + c.locale);
+        const CommandResult result =
+            Run("--bogus", std::string(c.locale) + " VESMAR_CONFIG='" + c.settings + "'");
+        EXPECT_EQ(result.Status, 2);
+        EXPECT_EQ(result.Errors, c.russian ? "vesmar: Неизвестный параметр командной строки: "
+                                             "--bogus\nСправка: vesmar --help\n"
+                                           : "vesmar: Unknown command-line option: --bogus\n"
+                                             "Help: vesmar --help\n");
     }
 }
 

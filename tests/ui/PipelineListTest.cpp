@@ -8,6 +8,8 @@
 #include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 #include <QToolBar>
 
@@ -15,6 +17,7 @@
 #include "app/Commands.h"
 #include "app/MainFrame.h"
 #include "app/SettingsStore.h"
+#include "app/Startup.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/PipelineList.h"
 #include "ui/UiCommands.h"
@@ -237,6 +240,39 @@ private slots:
         list->RunCommand(kCmdRowEdit);
         list->RunCommand(kCmdRowAdd);
         QCOMPARE(m_main->MdiArea()->subWindowList().size(), 1);
+    }
+
+    // A registered pipeline named on the desktop program's command line (a
+    // file manager's "vesmar FILE") opens in its card; another file opens in
+    // the text viewer.
+    void aFileOnTheCommandLineOpensItsCard() {
+        Store({"1,a.ppl,Первый", "2,b.ppl,Второй"});
+        AppSettings().DirPpl = m_dir->path().toStdString() + "/";
+        LoadPipelines();
+        for (const char* name : {"a.ppl", "b.ppl", "other.ppl"}) {
+            QFile file(m_dir->filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("// pipeline\r\n");
+        }
+        CListPPLView::SetCardFactory([this](CListPPLView*) {
+            ++m_cardsMade;
+            m_lastCard = new FakeCard;
+            return m_lastCard;
+        });
+        // The path as given, with a detour: the same file all the same.
+        QVERIFY(QDir().mkpath(m_dir->filePath("sub")));
+        DesktopCommands({}, m_dir->filePath("sub/../b.ppl").toStdString())(*m_main);
+        QTRY_COMPARE(m_cardsMade, 1);
+        QCOMPARE(int(m_lastCard->Loaded.size()), 1);
+        QCOMPARE(m_lastCard->Loaded[0].Index, 1);
+        QCOMPARE(m_lastCard->Loaded[0].File, std::string("b.ppl"));
+        QCOMPARE(m_lastCard->Loaded[0].Name, std::string("Второй"));
+
+        const int windows = int(m_main->MdiArea()->subWindowList().size());
+        DesktopCommands({}, m_dir->filePath("other.ppl").toStdString())(*m_main);
+        QTRY_COMPARE(int(m_main->MdiArea()->subWindowList().size()), windows + 1);
+        QCOMPARE(m_cardsMade, 1);
+        QVERIFY(m_main->MdiArea()->activeSubWindow()->windowTitle().contains("other.ppl"));
     }
 
     void editAndAddUseOneCard() {

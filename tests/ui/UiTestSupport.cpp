@@ -16,6 +16,9 @@ namespace vesmar::test {
 
 void UseOwnSettings(const TempDir& dir) {
     qputenv("VESMAR_CONFIG", QByteArray::fromStdString(dir.File("vesmar.ini")));
+    // The file is there, as once the desktop program has saved a setting:
+    // a "-f" run started by a test warns of a named file that is missing.
+    PrepareSettingsFile();
     AppSettings() = Settings();
     LoadSettings();
     InstallSettingsHooks();
