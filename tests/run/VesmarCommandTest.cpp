@@ -272,6 +272,35 @@ TEST_F(VesmarCommandTest, QuietRunStillShowsAFailingRow) {
     }
 }
 
+// "-v" changes nothing on the console: whatever a run tells, it tells on
+// standard error with and without it, as the manual page says.
+TEST_F(VesmarCommandTest, MessagesReachStandardErrorWithAndWithoutQuiet) {
+    test::ExecSql(m_connect, {"insert into copy values (1, 'x')"});
+    struct Case {
+        const char* label;
+        std::string path;
+        std::string arguments;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"a failing row", WritePipeline("dup.ppl", "K:ID(I)=$ID;NAME(VA,20)=$NAME"), "",
+         "Добавление строки в таблицу"},
+        {"a job that cannot be prepared",
+         WritePipeline("bad.ppl", "K:ID(I)=$ID;NAME(VA,20)=$MISSING"), "",
+         "MISSING"},
+        {"a run stopped before the jobs", WritePipeline("ok.ppl", "K:ID(I)=$ID;NAME(VA,20)=$NAME"),
+         " -p [ID=x]", "Ошибка конвертации значения параметра"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const CommandResult plain = Run("-f " + c.path + c.arguments);
+        const CommandResult quiet = Run("-f " + c.path + c.arguments + " -v");
+        EXPECT_NE(plain.Errors.find(c.told), std::string::npos) << plain.Errors;
+        EXPECT_EQ(quiet.Errors, plain.Errors);
+        EXPECT_EQ(quiet.Status, plain.Status);
+    }
+}
+
 // --- Pipeline files as people write them ------------------------------------
 
 // A job block copying goods into copy with the given process word and
