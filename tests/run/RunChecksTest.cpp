@@ -73,6 +73,11 @@ protected:
         job.Process = process;
         job.Table = table;
         job.Columns = "K:ID(I)=$ID; NAME(VA,20)=$NAME";
+        return RunJobText(job, parameters, overrides);
+    }
+
+    CommandResult RunJobText(const JobText& job, const std::string& parameters = "",
+                             const std::string& overrides = "") {
         const std::string path = m_dir.File("run.ppl");
         std::ofstream(path, std::ios::binary)
             << FromUtf8(PipelineText(parameters, m_source, m_dest, {job}), CodePage::Cp1251);
@@ -122,6 +127,55 @@ TEST_P(RunChecksTest, QuotedNamesTouchTheirOwnTable) {
             EXPECT_EQ(result.Status, 0) << result.Errors;
             EXPECT_EQ(TableRows("Order Lines"), kCopied);
             EXPECT_EQ(TableRows("Order"), kBeside);
+        }
+    }
+}
+
+// The same for the subtable of a COMPLEX job: its rows go into the table
+// the Detail element names, and a Detail name cut short stops the run.
+TEST_P(RunChecksTest, DetailNamesTouchTheirOwnTable) {
+    ExecSql(m_source,
+            {"create table src_lines (line_id integer primary key, order_id integer, "
+             "name varchar(20))",
+             "insert into src_lines values (11, 1, 'a')", "insert into src_lines values (12, 1, 'b')",
+             "insert into src_lines values (21, 2, 'c')"});
+    JobText job;
+    job.Name = "Заказы";
+    job.Schema = "COMPLEX";
+    job.Process = "FULL";
+    job.Source = "select id, name from src order by id";
+    job.Table = "[Order Head]";
+    job.SubSql = "select line_id, name from src_lines where order_id = $ID order by line_id";
+    job.SubProcess = "FULL";
+    job.SubCondition = "order_id = #ID";
+    job.SubColumns = "ORDER_ID=#ID";
+    for (const char* table :
+         {"\"Order Lines\"", "[Order Lines]", "`Order Lines`", "Order Lines"}) {
+        SCOPED_TRACE(table);
+        const bool readable = std::string(table) != "Order Lines";
+        MakeTable("Order", {"7, 'рядом'"});
+        MakeTable("Order Head", {"1, 'старая'", "9, 'ушла'"});
+        ExecSql(m_dest, {"drop table if exists " + Quoted("Order Lines"),
+                         "create table " + Quoted("Order Lines") +
+                             " (line_id integer not null primary key, order_id integer, "
+                             "name varchar(20))",
+                         "insert into " + Quoted("Order Lines") + " values (13, 1, 'ушла')"});
+        job.SubTable = table;
+        const CommandResult result = RunJobText(job);
+        const Rows lines = QueryRows(m_dest, "select line_id, order_id, name from " +
+                                                 Quoted("Order Lines") + " order by line_id");
+        EXPECT_EQ(TableRows("Order"), kBeside);
+        if (readable) {
+            EXPECT_EQ(result.Status, 0) << result.Errors;
+            EXPECT_EQ(TableRows("Order Head"), kCopied);
+            EXPECT_EQ(lines, (Rows{{"11", "1", "a"}, {"12", "1", "b"}, {"21", "2", "c"}}));
+        } else {
+            EXPECT_EQ(result.Status, 2) << result.Errors;
+            EXPECT_NE(result.Errors.find("Detail(process=FULL owner= table=Order Lines"),
+                      std::string::npos)
+                << result.Errors;
+            EXPECT_EQ(TableRows("Order Head"), (Rows{{"1", "старая"}, {"9", "ушла"}}));
+            EXPECT_EQ(lines, (Rows{{"13", "1", "ушла"}}));
         }
     }
 }
