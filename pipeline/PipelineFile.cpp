@@ -190,7 +190,8 @@ constexpr std::string_view kTargetAttributes[] = {"process", "owner", "table"};
 constexpr std::string_view kTargetElements[] = {"condition", "columns"};
 
 bool StartsWithWord(std::string_view text, std::string_view word) {
-    return text.size() >= word.size() && AsciiUpper(text.substr(0, word.size())) == AsciiUpper(word);
+    return text.size() >= word.size() &&
+           AsciiUpper(text.substr(0, word.size())) == AsciiUpper(word);
 }
 
 // True when a name that ends at `pos` of a Destination or Detail text ends
@@ -393,8 +394,8 @@ std::string FileProblemOf(const std::string& path, std::string_view bytes) {
     }
     const bool binary = bytes.find('\0') != std::string_view::npos;
     bool blocks = false;
-    for (std::string_view keyword : {std::string_view("PARAMETERS{"),
-                                     std::string_view("CONNECT{"), kJobKeyword}) {
+    for (std::string_view keyword :
+         {std::string_view("PARAMETERS{"), std::string_view("CONNECT{"), kJobKeyword}) {
         blocks = blocks || bytes.find(keyword) != std::string_view::npos;
     }
     if (binary || !blocks)
@@ -436,8 +437,8 @@ bool ParseJob(std::string_view content, _VSM_INFO& job, std::string& error) {
                 job.Columns, job.UnknownWord, job.UnreadableName);
     GetElement(content, "TabCommands", job.TabCommands);
     if (GetElement(content, "Detail", target)) {
-        ParseTarget("Detail", target, job.SubProcess, job.SubOwner, job.SubTable,
-                    job.SubCondition, job.SubColumns, job.UnknownWord, job.UnreadableName);
+        ParseTarget("Detail", target, job.SubProcess, job.SubOwner, job.SubTable, job.SubCondition,
+                    job.SubColumns, job.UnknownWord, job.UnreadableName);
     }
     GetElement(content, "SubCommands", job.SubCommands);
     return true;

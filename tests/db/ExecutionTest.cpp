@@ -735,9 +735,9 @@ TEST_P(OnChangeTest, WithoutFailureTheLastResultComesBack) {
 TEST_P(ExecutionDbTest, TableReadableTellsWhetherTheTableStands) {
     const char* quote = GetParam() == test::Dbms::MariaDb ? "`" : "\"";
     const std::string spaced = std::string(quote) + "Order Lines" + quote;
-    test::ExecSql(m_connect, {"create table stands (id integer)",
-                              "create table " + spaced + " (id integer)",
-                              "insert into " + spaced + " values (1)", "create table gone (id integer)"});
+    test::ExecSql(m_connect,
+                  {"create table stands (id integer)", "create table " + spaced + " (id integer)",
+                   "insert into " + spaced + " values (1)", "create table gone (id integer)"});
     EXPECT_TRUE(TableReadable(m_info, "stands"));
     EXPECT_TRUE(TableReadable(m_info, spaced));
     EXPECT_TRUE(TableReadable(m_info, "gone"));

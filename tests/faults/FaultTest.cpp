@@ -15,11 +15,11 @@
 
 #include <cerrno>
 #include <chrono>
-#include <random>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -681,8 +681,8 @@ TEST_P(SourceTableLossTest, SourceTableGoesAwayWhileFullJobLooksRowsUp) {
             }
         };
         const JobText job = CopyJob("Сверка", "src", "items", "FULL");
-        const FaultRun run = RunWithFaults(dir, PipelineText("", source, dest, {job}), feedback,
-                                           {}, kTransfer, 0, InBatches(batchRows));
+        const FaultRun run = RunWithFaults(dir, PipelineText("", source, dest, {job}), feedback, {},
+                                           kTransfer, 0, InBatches(batchRows));
 
         const std::string tail =
             run.Protocol.substr(run.Protocol.size() > 3000 ? run.Protocol.size() - 3000 : 0);
@@ -697,13 +697,13 @@ TEST_P(SourceTableLossTest, SourceTableGoesAwayWhileFullJobLooksRowsUp) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Destinations, SourceTableLossTest,
-    ::testing::Combine(::testing::ValuesIn(AllDbms()), ::testing::Values(0, 100)),
-    [](const ::testing::TestParamInfo<std::tuple<Dbms, int>>& info) {
-        return std::string(DbmsName(std::get<0>(info.param))) +
-               (std::get<1>(info.param) > 0 ? "_Batch" : "_Rows");
-    });
+INSTANTIATE_TEST_SUITE_P(Destinations, SourceTableLossTest,
+                         ::testing::Combine(::testing::ValuesIn(AllDbms()),
+                                            ::testing::Values(0, 100)),
+                         [](const ::testing::TestParamInfo<std::tuple<Dbms, int>>& info) {
+                             return std::string(DbmsName(std::get<0>(info.param))) +
+                                    (std::get<1>(info.param) > 0 ? "_Batch" : "_Rows");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(OwnServers, ServerLossTest,
                          ::testing::Values(Dbms::Postgres, Dbms::MariaDb),

@@ -413,9 +413,9 @@ TEST_F(PipelineFileTest, TargetNamesAreReadWholeOrMarked) {
     }
 
     // The subtable's element is read the same way and named as itself.
-    const _PPL_INFO pipeline =
-        ReadText("//\nVESMAR{\nName(J)\nSchema(COMPLEX)\nSource(s)\nSubSQL(q)\n"
-                 "Destination(table=\"Order\")\nDetail(process=ADD table=Order Lines)\n}\n");
+    const _PPL_INFO pipeline = ReadText(
+        "//\nVESMAR{\nName(J)\nSchema(COMPLEX)\nSource(s)\nSubSQL(q)\n"
+        "Destination(table=\"Order\")\nDetail(process=ADD table=Order Lines)\n}\n");
     ASSERT_EQ(pipeline.Jobs.size(), 1u);
     EXPECT_EQ(pipeline.Jobs[0].Table, "Order");
     EXPECT_EQ(pipeline.Jobs[0].UnreadableName, "Detail(process=ADD table=Order Lines)");
@@ -425,9 +425,8 @@ TEST_F(PipelineFileTest, TargetNamesAreReadWholeOrMarked) {
 // A name the reader could not take plain is written so that it comes back
 // whole, and a plain one as it always was.
 TEST_F(PipelineFileTest, NamesComeBackWholeAfterWriting) {
-    for (const std::string name :
-         {"goods", "Order Lines", "sales.goods", "a,b", "say \"hi\"", "[x]", "`y`", "Заказ клиента",
-          "x=1", "f(x)"}) {
+    for (const std::string name : {"goods", "Order Lines", "sales.goods", "a,b", "say \"hi\"",
+                                   "[x]", "`y`", "Заказ клиента", "x=1", "f(x)"}) {
         SCOPED_TRACE(name);
         _PPL_INFO pipeline = SmallPipeline();
         pipeline.Jobs[1].Owner = name;
@@ -469,7 +468,12 @@ TEST_F(PipelineFileTest, FilesThatAreNoPipelineSaySo) {
          ""},
         {"empty", "", notPipeline},
         {"only blanks and a header", "// nothing\r\n\r\n", notPipeline},
-        {"binary", std::string("\x7F" "ELF\x02\x01\x01\x00\x00", 9) + "CONNECT{", notPipeline},
+        {"binary",
+         std::string("\x7F"
+                     "ELF\x02\x01\x01\x00\x00",
+                     9) +
+             "CONNECT{",
+         notPipeline},
         {"text of another kind", "[Section]\r\nkey=value\r\n", notPipeline},
         {"marked UTF-8, Windows-1251 on line 3",
          "\xEF\xBB\xBF" + std::string("// p\r\nPARAMETERS{\r\nchar c(\xCA\xEE\xE4)=1\r\n}\r\n"),

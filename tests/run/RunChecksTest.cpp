@@ -35,9 +35,10 @@ protected:
             << "Vesmar\\3.3\\Config\\options\\FileLog=protocol.txt\n"
             << "Vesmar\\3.3\\Config\\options\\WriteOpr=1\n";
         m_source = "DRIVER=SQLite3;Database=" + m_dir.File("source.db");
-        ExecSql(m_source, {"create table src (id integer primary key, name varchar(20))",
-                           "insert into src values (1, 'один')", "insert into src values (2, 'два')",
-                           "insert into src values (3, 'три')"});
+        ExecSql(m_source,
+                {"create table src (id integer primary key, name varchar(20))",
+                 "insert into src values (1, 'один')", "insert into src values (2, 'два')",
+                 "insert into src values (3, 'три')"});
         m_dest = FreshDatabase(Target(), m_dir);
         ASSERT_FALSE(m_dest.empty());
     }
@@ -65,8 +66,8 @@ protected:
 
     // Runs one job from src into the table as the file writes it.
     CommandResult RunJob(const std::string& process, const std::string& table,
-                         const std::string& parameters = "",
-                         const std::string& where = "", const std::string& overrides = "") {
+                         const std::string& parameters = "", const std::string& where = "",
+                         const std::string& overrides = "") {
         JobText job;
         job.Name = "Строки";
         job.Source = "select id, name from src" + where + " order by id";
@@ -87,10 +88,9 @@ protected:
         if (!overrides.empty())
             arguments += " -p " + overrides;
         const std::string errors = m_dir.File("stderr.txt");
-        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY VESMAR_CONFIG='" +
-                                    m_dir.File("vesmar.ini") + "' '" VESMAR_BINARY_DIR
-                                    "/bin/vesmar' " +
-                                    arguments + " >/dev/null 2>'" + errors + "'";
+        const std::string command =
+            "env -u DISPLAY -u WAYLAND_DISPLAY VESMAR_CONFIG='" + m_dir.File("vesmar.ini") +
+            "' '" VESMAR_BINARY_DIR "/bin/vesmar' " + arguments + " >/dev/null 2>'" + errors + "'";
         CommandResult result;
         const int status = std::system(command.c_str());
         result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -134,11 +134,11 @@ TEST_P(RunChecksTest, QuotedNamesTouchTheirOwnTable) {
 // The same for the subtable of a COMPLEX job: its rows go into the table
 // the Detail element names, and a Detail name cut short stops the run.
 TEST_P(RunChecksTest, DetailNamesTouchTheirOwnTable) {
-    ExecSql(m_source,
-            {"create table src_lines (line_id integer primary key, order_id integer, "
-             "name varchar(20))",
-             "insert into src_lines values (11, 1, 'a')", "insert into src_lines values (12, 1, 'b')",
-             "insert into src_lines values (21, 2, 'c')"});
+    ExecSql(m_source, {"create table src_lines (line_id integer primary key, order_id integer, "
+                       "name varchar(20))",
+                       "insert into src_lines values (11, 1, 'a')",
+                       "insert into src_lines values (12, 1, 'b')",
+                       "insert into src_lines values (21, 2, 'c')"});
     JobText job;
     job.Name = "Заказы";
     job.Schema = "COMPLEX";
@@ -149,8 +149,7 @@ TEST_P(RunChecksTest, DetailNamesTouchTheirOwnTable) {
     job.SubProcess = "FULL";
     job.SubCondition = "order_id = #ID";
     job.SubColumns = "ORDER_ID=#ID";
-    for (const char* table :
-         {"\"Order Lines\"", "[Order Lines]", "`Order Lines`", "Order Lines"}) {
+    for (const char* table : {"\"Order Lines\"", "[Order Lines]", "`Order Lines`", "Order Lines"}) {
         SCOPED_TRACE(table);
         const bool readable = std::string(table) != "Order Lines";
         MakeTable("Order", {"7, 'рядом'"});
@@ -194,8 +193,7 @@ TEST_P(RunChecksTest, NameCutShortStopsTheRun) {
             EXPECT_NE(errors.find("Имя таблицы не читается целиком в задании Строки"),
                       std::string::npos)
                 << errors;
-            EXPECT_NE(errors.find(std::string("table=") + table + "\ncolumns("),
-                      std::string::npos)
+            EXPECT_NE(errors.find(std::string("table=") + table + "\ncolumns("), std::string::npos)
                 << errors;
             EXPECT_EQ(TableRows("Order"), kBeside);
             EXPECT_EQ(TableRows("Order Lines"), (Rows{{"9", "ушла"}}));

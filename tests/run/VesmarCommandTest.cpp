@@ -150,7 +150,8 @@ TEST_F(VesmarCommandTest, RunStoppedBeforeTheJobsExitsWithTwo) {
 TEST_F(VesmarCommandTest, FileThatIsNoPipelineIsNamed) {
     const std::string good = FromUtf8(
         "// t\r\nPARAMETERS{\r\n}\r\nCONNECT{\r\nSource(" + m_connect + ")\r\nDestination(" +
-            m_connect + ")\r\n}\r\nVESMAR{\r\nName(Копия)\r\nSource(select id, name from goods)\r\n"
+            m_connect +
+            ")\r\n}\r\nVESMAR{\r\nName(Копия)\r\nSource(select id, name from goods)\r\n"
             "Destination(process=ADD owner= table=copy\r\ncolumns(K:ID(I)=$ID;NAME(VA,20)=$NAME))"
             "\r\n}\r\n",
         CodePage::Cp1251);
@@ -161,7 +162,10 @@ TEST_F(VesmarCommandTest, FileThatIsNoPipelineIsNamed) {
     };
     const Case cases[] = {
         {"empty", "", "Not a pipeline file"},
-        {"binary", std::string("\x7F" "ELF\x02\x01\x01\x00\x00\x00\xFF\xFE", 12),
+        {"binary",
+         std::string("\x7F"
+                     "ELF\x02\x01\x01\x00\x00\x00\xFF\xFE",
+                     12),
          "Not a pipeline file"},
         {"a text of another kind", "[Section]\r\nkey=value\r\n", "Not a pipeline file"},
         // Windows-1251 "Копия" in the Name line (line 9) behind a UTF-8 mark.
@@ -286,8 +290,7 @@ TEST_F(VesmarCommandTest, MessagesReachStandardErrorWithAndWithoutQuiet) {
         {"a failing row", WritePipeline("dup.ppl", "K:ID(I)=$ID;NAME(VA,20)=$NAME"), "",
          "Добавление строки в таблицу"},
         {"a job that cannot be prepared",
-         WritePipeline("bad.ppl", "K:ID(I)=$ID;NAME(VA,20)=$MISSING"), "",
-         "MISSING"},
+         WritePipeline("bad.ppl", "K:ID(I)=$ID;NAME(VA,20)=$MISSING"), "", "MISSING"},
         {"a run stopped before the jobs", WritePipeline("ok.ppl", "K:ID(I)=$ID;NAME(VA,20)=$NAME"),
          " -p [ID=x]", "Ошибка конвертации значения параметра"},
     };
