@@ -1,5 +1,6 @@
 #include "pipeline/PipelineFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -140,12 +141,14 @@ std::string_view HeadBlock(std::string_view text, std::string_view keyword) {
     return BlockContent(text, pos, keyword.size(), close);
 }
 
-// The attribute `key` of an element's text: "key=value" where it stands so,
-// else "key = value" with blanks around "=" outside the inner elements'
-// parentheses. The value ends as GetAttribute's does.
-bool GetTargetAttribute(std::string_view text, std::string_view key, std::string& value) {
-    if (GetAttribute(text, key, value))
-        return true;
+// Where the value of attribute `key` of an element's text starts: after
+// "key=" where it stands so, else after "key = " with blanks around "="
+// outside the inner elements' parentheses. npos when absent.
+std::size_t TargetValueStart(std::string_view text, std::string_view key) {
+    std::size_t start = 0;
+    std::size_t length = 0;
+    if (FindAttribute(text, key, start, length))
+        return start;
     int depth = 0;
     for (std::size_t pos = 0; pos + key.size() <= text.size(); ++pos) {
         const char c = text[pos];
@@ -163,19 +166,123 @@ bool GetTargetAttribute(std::string_view text, std::string_view key, std::string
             continue;
         ++at;
         while (at < text.size() && IsBlank(text[at])) ++at;
-        std::string rest(key);
-        rest += '=';
-        rest += text.substr(at);
-        return GetAttribute(rest, key, value);
+        return at;
     }
+    return std::string_view::npos;
+}
+
+// Where a plain value that starts at `start` ends, as GetAttribute ends it.
+std::size_t PlainValueEnd(std::string_view text, std::size_t start) {
+    while (start < text.size() && !IsAttributeEnd(text[start])) ++start;
+    return start;
+}
+
+// The attribute `key` of an element's text: "key=value" or "key = value".
+bool GetTargetAttribute(std::string_view text, std::string_view key, std::string& value) {
+    const std::size_t start = TargetValueStart(text, key);
+    if (start == std::string_view::npos)
+        return false;
+    value = std::string(text.substr(start, PlainValueEnd(text, start) - start));
+    return true;
+}
+
+constexpr std::string_view kTargetAttributes[] = {"process", "owner", "table"};
+constexpr std::string_view kTargetElements[] = {"condition", "columns"};
+
+bool StartsWithWord(std::string_view text, std::string_view word) {
+    return text.size() >= word.size() &&
+           AsciiUpper(text.substr(0, word.size())) == AsciiUpper(word);
+}
+
+// True when a name that ends at `pos` of a Destination or Detail text ends
+// where the element lets a value end: at the end of the text, or before
+// blanks that lead to the end or to the element's next attribute or inner
+// element. Anything else ("table=Order Lines", "owner=dbo.clients") means
+// the name went on beyond what the reader takes.
+bool NameEndsThere(std::string_view text, std::size_t pos) {
+    if (pos >= text.size())
+        return true;
+    if (!IsBlank(text[pos]))
+        return false;
+    while (pos < text.size() && IsBlank(text[pos])) ++pos;
+    const std::string_view rest = text.substr(pos);
+    if (rest.empty())
+        return true;
+    for (std::string_view key : kTargetAttributes) {
+        if (!StartsWithWord(rest, key))
+            continue;
+        std::size_t at = key.size();
+        while (at < rest.size() && IsBlank(rest[at])) ++at;
+        if (at < rest.size() && rest[at] == '=')
+            return true;
+    }
+    for (std::string_view key : kTargetElements) {
+        if (StartsWithWord(rest, key) && rest.size() > key.size() && rest[key.size()] == '(')
+            return true;
+    }
+    return false;
+}
+
+// The quote character that closes a name opened by `open` in the way the
+// data sources quote names ("Order Lines", [Order Lines], `Order Lines`);
+// 0 when `open` opens none.
+char ClosingQuote(char open) {
+    switch (open) {
+        case '"':
+            return '"';
+        case '`':
+            return '`';
+        case '[':
+            return ']';
+        default:
+            return 0;
+    }
+}
+
+// Reads the owner or table name `key` of a Destination or Detail text into
+// `name`: a quoted name without its quotes (a doubled closing quote inside
+// stands for one), any other up to where GetAttribute ends it. False when
+// the name is not read whole (see NameEndsThere, or a quote that never
+// closes); `name` then holds what GetAttribute reads. An absent attribute
+// leaves `name` alone and counts as read.
+bool ReadTargetName(std::string_view text, std::string_view key, std::string& name) {
+    const std::size_t start = TargetValueStart(text, key);
+    if (start == std::string_view::npos)
+        return true;
+    const std::size_t plainEnd = PlainValueEnd(text, start);
+    const char close = start < text.size() ? ClosingQuote(text[start]) : 0;
+    if (close == 0) {
+        name = std::string(text.substr(start, plainEnd - start));
+        return NameEndsThere(text, plainEnd);
+    }
+    std::string unquoted;
+    for (std::size_t pos = start + 1; pos < text.size(); ++pos) {
+        if (text[pos] != close) {
+            unquoted += text[pos];
+            continue;
+        }
+        if (pos + 1 < text.size() && text[pos + 1] == close) {
+            unquoted += close;
+            ++pos;
+            continue;
+        }
+        if (!NameEndsThere(text, pos + 1))
+            break;
+        name = std::move(unquoted);
+        return true;
+    }
+    name = std::string(text.substr(start, plainEnd - start));
     return false;
 }
 
 // Reads process=, owner=, table=, condition( and columns( from a Destination
 // or Detail element. A process word that is not one of the four is kept in
-// `unknown` ("process=REPLAC") for the preparation to refuse.
-void ParseTarget(std::string_view target, int& process, std::string& owner, std::string& table,
-                 std::string& condition, std::string& columns, std::string& unknown) {
+// `unknown` ("process=REPLAC") for the preparation to refuse; the element,
+// as "Destination(...)" or "Detail(...)", goes into `unreadable` when its
+// owner or table name cannot be read whole.
+void ParseTarget(std::string_view element, std::string_view target, int& process,
+                 std::string& owner, std::string& table, std::string& condition,
+                 std::string& columns, std::string& unknown, std::string& unreadable) {
     std::string word;
     if (GetTargetAttribute(target, "process", word)) {
         const int code = CodeOf(AsciiUpper(word), kProcessWords, -1);
@@ -185,17 +292,37 @@ void ParseTarget(std::string_view target, int& process, std::string& owner, std:
             unknown = "process=" + word;
         }
     }
-    GetTargetAttribute(target, "owner", owner);
-    GetTargetAttribute(target, "table", table);
+    const bool ownerRead = ReadTargetName(target, "owner", owner);
+    const bool tableRead = ReadTargetName(target, "table", table);
+    if ((!ownerRead || !tableRead) && unreadable.empty())
+        unreadable = std::string(element) + "(" + std::string(target) + ")";
     GetElement(target, "condition", condition);
     GetElement(target, "columns", columns);
+}
+
+// An owner or table name as the file holds it so that ReadTargetName reads
+// it back whole: as it is where nothing in it ends an attribute's value and
+// it opens no quote, else in double quotes with inner ones doubled.
+std::string NameInFile(const std::string& name) {
+    bool plain = name.empty() || ClosingQuote(name.front()) == 0;
+    for (char c : name) plain = plain && !IsAttributeEnd(c);
+    if (plain)
+        return name;
+    std::string quoted = "\"";
+    for (char c : name) {
+        quoted += c;
+        if (c == '"')
+            quoted += '"';
+    }
+    quoted += '"';
+    return quoted;
 }
 
 void AppendTarget(std::string& out, int process, const std::string& owner, const std::string& table,
                   const std::string& condition, const std::string& columns) {
     out += "process=";
     out += WordOf(process, kProcessWords);
-    out += " owner=" + owner + " table=" + table;
+    out += " owner=" + NameInFile(owner) + " table=" + NameInFile(table);
     if (!condition.empty())
         out += "\r\ncondition(" + condition + ")";
     if (!columns.empty())
@@ -252,6 +379,30 @@ std::string JobLabel(std::string_view content) {
     return std::string(TrimBlanks(content.substr(0, end)));
 }
 
+// Why the file's bytes are no pipeline, naming the file at `path`: a file
+// marked UTF-8 whose text is not UTF-8 (with the line where it stops being
+// so), or one without any block of a pipeline (an empty or binary file).
+// Empty when they may be one.
+std::string FileProblemOf(const std::string& path, std::string_view bytes) {
+    if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
+        const std::string_view text = bytes.substr(kUtf8Bom.size());
+        const std::size_t bad = Utf8ErrorAt(text);
+        if (bad != std::string_view::npos) {
+            const auto lines = std::count(text.begin(), text.begin() + bad, '\n');
+            return FormatString(kTextInvalidUtf8, {path, std::to_string(lines + 1)});
+        }
+    }
+    const bool binary = bytes.find('\0') != std::string_view::npos;
+    bool blocks = false;
+    for (std::string_view keyword :
+         {std::string_view("PARAMETERS{"), std::string_view("CONNECT{"), kJobKeyword}) {
+        blocks = blocks || bytes.find(keyword) != std::string_view::npos;
+    }
+    if (binary || !blocks)
+        return FormatString(kTextNotPipelineFile, {path});
+    return {};
+}
+
 }  // namespace
 
 bool ParseJob(std::string_view content, _VSM_INFO& job, std::string& error) {
@@ -282,12 +433,12 @@ bool ParseJob(std::string_view content, _VSM_INFO& job, std::string& error) {
         error = GetErrorText(kErrorInDescription, "<Destination>");
         return false;
     }
-    ParseTarget(target, job.Process, job.Owner, job.Table, job.Condition, job.Columns,
-                job.UnknownWord);
+    ParseTarget("Destination", target, job.Process, job.Owner, job.Table, job.Condition,
+                job.Columns, job.UnknownWord, job.UnreadableName);
     GetElement(content, "TabCommands", job.TabCommands);
     if (GetElement(content, "Detail", target)) {
-        ParseTarget(target, job.SubProcess, job.SubOwner, job.SubTable, job.SubCondition,
-                    job.SubColumns, job.UnknownWord);
+        ParseTarget("Detail", target, job.SubProcess, job.SubOwner, job.SubTable, job.SubCondition,
+                    job.SubColumns, job.UnknownWord, job.UnreadableName);
     }
     GetElement(content, "SubCommands", job.SubCommands);
     return true;
@@ -301,6 +452,7 @@ bool ReadPipeline(const std::string& path, _PPL_INFO& pipeline) {
     const std::string_view view = text;
 
     _PPL_INFO result;
+    result.FileProblem = FileProblemOf(path, bytes);
     result.Parameters = std::string(TrimBlanks(HeadBlock(view, "PARAMETERS{")));
 
     const std::string_view connect = HeadBlock(view, "CONNECT{");

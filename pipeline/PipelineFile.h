@@ -12,7 +12,9 @@
 namespace vesmar {
 
 // Reads the file into `pipeline` (which it replaces). Job blocks that fail
-// ParseJob are dropped after a warning box; the others are kept. Returns
+// ParseJob are dropped after a warning box; the others are kept. A file
+// that holds no pipeline (FileProblem) and a job whose table name cannot be
+// read whole (UnreadableName) are noted for the caller to refuse. Returns
 // false, leaving `pipeline` untouched, only when the file cannot be read.
 bool ReadPipeline(const std::string& path, _PPL_INFO& pipeline);
 

@@ -41,6 +41,12 @@ struct _VSM_INFO {
     // rather than running the default. Empty when every word was known;
     // never written.
     std::string UnknownWord;
+
+    // The Destination or Detail element, as the file has it, whose owner or
+    // table name the reader could not take whole ("table=Order Lines"), kept
+    // so that no run touches the table the cut name would name. Empty when
+    // both names were read; never written.
+    std::string UnreadableName;
 };
 
 struct _PPL_INFO {
@@ -52,6 +58,10 @@ struct _PPL_INFO {
     // What the reader could not take, one text per job (a block that does
     // not end, a job without its elements), for the run to report.
     std::vector<std::string> ReadProblems;
+
+    // Why the file as a whole is no pipeline (no block of one, bytes that
+    // are not the text its mark says), naming the file; empty when it is.
+    std::string FileProblem;
 };
 
 }  // namespace vesmar

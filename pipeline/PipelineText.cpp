@@ -20,6 +20,8 @@ std::size_t FindKey(std::string_view text, std::string_view key, char tail) {
     return std::string_view::npos;
 }
 
+}  // namespace
+
 bool IsAttributeEnd(char c) {
     switch (c) {
         case ' ':
@@ -38,8 +40,6 @@ bool IsAttributeEnd(char c) {
             return false;
     }
 }
-
-}  // namespace
 
 bool GetElement(std::string_view text, std::string_view key, std::string& value) {
     const std::size_t keyPos = FindKey(text, key, '(');

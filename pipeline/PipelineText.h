@@ -26,6 +26,9 @@ bool GetElement(std::string_view text, std::string_view key, std::string& value)
 // its case and may be empty. False, `value` untouched, when not found.
 bool GetAttribute(std::string_view text, std::string_view key, std::string& value);
 
+// True for the characters that end an attribute's value.
+bool IsAttributeEnd(char c);
+
 // Where GetAttribute finds the value: its first character and its length.
 bool FindAttribute(std::string_view text, std::string_view key, std::size_t& start,
                    std::size_t& length);

@@ -200,7 +200,7 @@ bool CodePageByName(std::string_view name, CodePage& page) {
     return true;
 }
 
-bool IsUtf8(std::string_view bytes) {
+std::size_t Utf8ErrorAt(std::string_view bytes) {
     std::size_t pos = 0;
     while (pos < bytes.size()) {
         const unsigned char c = static_cast<unsigned char>(bytes[pos]);
@@ -224,21 +224,25 @@ bool IsUtf8(std::string_view bytes) {
             cp = c & 0x07;
             least = 0x10000;
         } else {
-            return false;
+            return pos;
         }
         if (pos + extra >= bytes.size())
-            return false;
+            return pos;
         for (std::size_t i = 1; i <= extra; ++i) {
             const unsigned char next = static_cast<unsigned char>(bytes[pos + i]);
             if ((next & 0xC0) != 0x80)
-                return false;
+                return pos;
             cp = (cp << 6) | (next & 0x3F);
         }
         if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
+            return pos;
         pos += extra + 1;
     }
-    return true;
+    return std::string_view::npos;
+}
+
+bool IsUtf8(std::string_view bytes) {
+    return Utf8ErrorAt(bytes) == std::string_view::npos;
 }
 
 bool FitsCodePage(std::string_view utf8, CodePage page) {

@@ -20,6 +20,10 @@ bool CodePageByName(std::string_view name, CodePage& page);
 // or code points above U+10FFFF).
 bool IsUtf8(std::string_view bytes);
 
+// Where the first byte sequence that is not well-formed UTF-8 starts; npos
+// when there is none.
+std::size_t Utf8ErrorAt(std::string_view bytes);
+
 // True when every character of the UTF-8 text has a byte in the code page.
 bool FitsCodePage(std::string_view utf8, CodePage page);
 

@@ -109,6 +109,9 @@ enum TextId : unsigned {
     kTextJobNotRead,                 // "Задание не прочитано: %1"
     kTextJobBlockOpen,               // "Описание задания не закрыто: %1"
     kTextNoJobLeft,                  // "В файле не осталось ни одного задания"
+    kTextNameNotRead,                // "Имя таблицы не читается целиком в задании %1:\n%2"
+    kTextNotPipelineFile,            // "Файл не является файлом профиля: %1"
+    kTextInvalidUtf8,                // "Файл %1: недопустимая последовательность UTF-8 в строке %2"
 
     // Runs from schedulers: dry run, run summary, change log, deletion guard.
     kTextDryRunStart = 61800,        // "Пробный запуск: в приемник ничего не записывается"

@@ -196,6 +196,16 @@ long CountRows(ExecutionContext& context, const ConnectionInfo& info, const std:
     return indicator == SQL_NULL_DATA ? 0 : static_cast<long>(count);
 }
 
+bool TableReadable(const ConnectionInfo& info, const std::string& table) {
+    StatementHandle statement;
+    if (!statement.Allocate(info.Handle))
+        return false;
+    std::string probe = "select * from " + table + " where 1 = 0";
+    const SQLRETURN rc = SQLExecDirect(statement.Get(), reinterpret_cast<SQLCHAR*>(probe.data()),
+                                       static_cast<SQLINTEGER>(probe.size()));
+    return Succeeded(rc) || rc == SQL_NO_DATA;
+}
+
 int ExecuteSelect(ExecutionContext& context, const ConnectionInfo& info, StatementHandle& slot,
                   FieldList& fields, FieldList& parameters, const std::string& select,
                   bool fetchFirst, std::string& error) {

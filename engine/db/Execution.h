@@ -29,6 +29,12 @@ enum ChangeKind { kChangeInsert = 1, kChangeUpdate = 2, kChangeDelete = 3 };
 long CountRows(ExecutionContext& context, const ConnectionInfo& info, const std::string& select,
                FieldList& parameters, std::string& error);
 
+// True when `table` (as statements name it) can still be read on the
+// connection: a SELECT of no row from it runs. Asked after a statement on
+// it failed, to tell a row's failure from a table that is gone (dropped,
+// its file emptied), which fails every row alike.
+bool TableReadable(const ConnectionInfo& info, const std::string& table);
+
 // Opens `select` on the slot (closing and unbinding what it held) with its
 // parameters filled from their references, and binds the result columns to
 // `fields`. With `fetchFirst` also fetches the first row and returns

@@ -11,6 +11,7 @@
 #include "engine/db/NextValues.h"
 #include "engine/db/NumberText.h"
 #include "engine/runtime/Settings.h"
+#include "res/AsciiText.h"
 #include "res/CodePage.h"
 #include "res/ErrorText.h"
 #include "res/StringTable.h"
@@ -287,6 +288,50 @@ void ConvertText(ExecutionContext& context, CDataValue& value, int conversion) {
 }
 
 }  // namespace
+
+bool CheckParameterValues(const FieldList& parameters, std::string& error) {
+    for (const _FLD_INFO& parameter : parameters) {
+        if (TrimBlanks(parameter.ValueText).empty())
+            continue;
+        // The type the value is read as: the integers as 64-bit ones and
+        // the other numbers as doubles, so that only a value that is no
+        // number of the kind fails here; the column a job gives it checks
+        // its range.
+        int checkedType = 0;
+        switch (parameter.SqlType) {
+            case SQL_TINYINT:
+            case SQL_SMALLINT:
+            case SQL_INTEGER:
+            case SQL_BIGINT:
+                checkedType = SQL_BIGINT;
+                break;
+            case SQL_NUMERIC:
+            case SQL_DECIMAL:
+            case SQL_FLOAT:
+            case SQL_REAL:
+            case SQL_DOUBLE:
+                checkedType = SQL_DOUBLE;
+                break;
+            case SQL_DATE:
+            case SQL_TYPE_DATE:
+            case SQL_TIME:
+            case SQL_TYPE_TIME:
+            case SQL_TIMESTAMP:
+            case SQL_TYPE_TIMESTAMP:
+                checkedType = parameter.SqlType;
+                break;
+            default:
+                continue;
+        }
+        _FLD_INFO checked;
+        checked.FieldName = parameter.Code;
+        checked.SqlType = checkedType;
+        PrepareFieldValue(checked);
+        if (!checked.Data.FromText(parameter.ValueText))
+            return FailConversion(error, checked, 100, parameter.Code, parameter.ValueText);
+    }
+    return true;
+}
 
 ReferenceLists ReferenceListsOf(const ExecutionContext& context) {
     ReferenceLists lists;

@@ -46,6 +46,13 @@ bool CompareRow(ExecutionContext& context, FieldList& fields, int mode, int& gra
 // mode 2; a NULL stays NULL.
 void ConvertTexts(ExecutionContext& context, FieldList& fields, int mode, int conversion);
 
+// Checks that the value of every parameter of a numeric, date or time type
+// reads as a value of that type (a number, a date in the program's form),
+// before any job uses it; an empty value stands for the default and passes.
+// Stops at the first that does not with code 100, naming the parameter and
+// what is wrong with its value.
+bool CheckParameterValues(const FieldList& parameters, std::string& error);
+
 // Default value of every field, last first.
 void ResetValues(FieldList& fields);
 

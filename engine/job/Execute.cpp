@@ -61,6 +61,11 @@ bool CVesmar::Execute(std::string& error, int& warnings, int& errors) {
 
     m_lostError.clear();
     bool started = RunJob(error, warnings, errors);
+    // A step that ended the job (a read broken off, a statement that could
+    // not run) may have met a connection gone: the job then says so, as a
+    // row that meets it does.
+    if (!started && m_lostError.empty() && !error.empty())
+        ConnectionGone(error);
     if (!m_lostError.empty()) {
         error = m_lostError;
         started = false;
@@ -798,6 +803,19 @@ bool CVesmar::ConnectionGone(const std::string& text) {
         return false;
     }
     m_lostError = LoadString(id) + ":\n" + text;
+    return true;
+}
+
+bool CVesmar::SourceTableGone(const std::string& text) {
+    if (!m_lostError.empty())
+        return true;
+    // A connection gone is told as such; a table gone has the row's own
+    // failure say what the data source made of it.
+    if (ConnectionGone(text))
+        return true;
+    if (m_mainTable.empty() || TableReadable(m_source, m_mainTable))
+        return false;
+    m_lostError = text;
     return true;
 }
 

@@ -60,6 +60,8 @@ bool CVesmar::LookUpSourceRow(long rowNumber, std::string& rowError, int& warnin
                                     m_sourceKeyParams, m_sourceKeySelect, true, rowError);
     CloseCursor(m_sourceStatement);
     if (found != SQL_NO_DATA && !IsRow(found)) {
+        if (SourceTableGone(GetErrorText(75, rowError)))
+            return false;
         if (RowError(GetErrorText(75, rowError), errors) == Flow::End)
             return false;
     } else {

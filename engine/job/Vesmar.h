@@ -313,6 +313,11 @@ private:
     // such failure, `text`, is kept as the job's end (m_lostError): the job
     // stops and reports it once, as a failure to start.
     bool ConnectionGone(const std::string& text);
+    // After a lookup in the source's main table failed with `text`: true
+    // when the table can no longer be read at all (or a connection is gone),
+    // which every further lookup would meet. `text` is then kept as the
+    // job's end, once, as a lost connection is.
+    bool SourceTableGone(const std::string& text);
     void Commit();
     void WriteMessage(unsigned textId);
     void FreeStatements();
@@ -323,7 +328,8 @@ private:
     _VSM_INFO& m_job;
     FieldList& m_parameters;
 
-    // Why the job stopped when a connection went away; empty while both stand.
+    // Why the job stopped when a connection or the source's table went away;
+    // empty while they stand.
     std::string m_lostError;
 
     // Switches.

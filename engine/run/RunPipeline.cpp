@@ -12,6 +12,7 @@
 
 #include "engine/db/ConnectionInfo.h"
 #include "engine/db/Odbc.h"
+#include "engine/db/Values.h"
 #include "engine/job/Vesmar.h"
 #include "engine/runtime/Feedback.h"
 #include "engine/runtime/LocalTime.h"
@@ -257,6 +258,23 @@ bool PipelineRun::ReadPipelineStep(std::string& error) {
         error = GetErrorText(21, m_path);
         return false;
     }
+    if (!m_pipeline.FileProblem.empty()) {
+        error = m_pipeline.FileProblem;
+        return false;
+    }
+    // A table name cut short would name another table: no job runs then.
+    std::string unreadable;
+    for (const _VSM_INFO& job : m_pipeline.Jobs) {
+        if (job.UnreadableName.empty())
+            continue;
+        if (!unreadable.empty())
+            unreadable += "\n";
+        unreadable += FormatString(kTextNameNotRead, {job.Name, job.UnreadableName});
+    }
+    if (!unreadable.empty()) {
+        error = unreadable;
+        return false;
+    }
     // Jobs the reader could not take are errors of the run (the reader has
     // shown them); a file left without any job stops it.
     for (const std::string& problem : m_pipeline.ReadProblems) {
@@ -276,7 +294,9 @@ bool PipelineRun::ReadPipelineStep(std::string& error) {
     }
     if (m_overrides && !m_overrides->empty())
         ApplyOverrides(m_parameters, *m_overrides);
-    return true;
+    // A value that its type cannot take would fail only in the job that
+    // uses it, after the jobs before it (or its own deletions) ran.
+    return CheckParameterValues(m_parameters, error);
 }
 
 bool PipelineRun::Connect(const std::string& connect, unsigned stepId, unsigned infoId,

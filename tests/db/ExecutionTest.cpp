@@ -730,6 +730,24 @@ TEST_P(OnChangeTest, WithoutFailureTheLastResultComesBack) {
     EXPECT_TRUE(Traced().empty());
 }
 
+// The probe that tells a failed statement from a table gone: a table that
+// stands is readable, empty or not; one dropped, or never there, is not.
+TEST_P(ExecutionDbTest, TableReadableTellsWhetherTheTableStands) {
+    const char* quote = GetParam() == test::Dbms::MariaDb ? "`" : "\"";
+    const std::string spaced = std::string(quote) + "Order Lines" + quote;
+    test::ExecSql(m_connect,
+                  {"create table stands (id integer)", "create table " + spaced + " (id integer)",
+                   "insert into " + spaced + " values (1)", "create table gone (id integer)"});
+    EXPECT_TRUE(TableReadable(m_info, "stands"));
+    EXPECT_TRUE(TableReadable(m_info, spaced));
+    EXPECT_TRUE(TableReadable(m_info, "gone"));
+    test::ExecSql(m_connect, {"drop table gone"});
+    EXPECT_FALSE(TableReadable(m_info, "gone"));
+    EXPECT_FALSE(TableReadable(m_info, "never_made"));
+    // The connection goes on working after the probe failed.
+    EXPECT_TRUE(TableReadable(m_info, "stands"));
+}
+
 INSTANTIATE_TEST_SUITE_P(AllDbms, ExecutionDbTest, ::testing::ValuesIn(test::AllDbms()),
                          [](const auto& info) { return test::DbmsName(info.param); });
 INSTANTIATE_TEST_SUITE_P(AllDbms, GoodsTest, ::testing::ValuesIn(test::AllDbms()),

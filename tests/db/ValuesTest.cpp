@@ -79,6 +79,62 @@ protected:
     ExecutionContext m_context;
 };
 
+// --- CheckParameterValues --------------------------------------------------
+
+// Each parameter's value against its own type, before any job: a value that
+// is no number, date or time of its kind fails naming the parameter and the
+// value; texts and empty values pass.
+TEST(CheckParameterValuesTest, ValuesAreCheckedAgainstTheirTypes) {
+    struct Case {
+        int sqlType;
+        const char* value;
+        bool good;
+    };
+    const Case cases[] = {
+        {SQL_INTEGER, "10", true},
+        {SQL_INTEGER, " -7 ", true},
+        {SQL_INTEGER, "abc", false},
+        {SQL_INTEGER, "1x", false},
+        {SQL_SMALLINT, "5", true},
+        {SQL_BIGINT, "9223372036854775807", true},
+        {SQL_BIGINT, "99999999999999999999", false},
+        {SQL_NUMERIC, "1.5", true},
+        {SQL_NUMERIC, "-2.25", true},
+        {SQL_NUMERIC, "x", false},
+        {SQL_DOUBLE, "1e3", true},
+        {SQL_REAL, "one", false},
+        {SQL_TYPE_DATE, "01.02.2024", true},
+        {SQL_TYPE_DATE, "32.13.2024", false},
+        {SQL_TYPE_DATE, "yesterday", false},
+        {SQL_DATE, "29.02.2024", true},
+        {SQL_TYPE_TIME, "23:59", true},
+        {SQL_TYPE_TIME, "25:61", false},
+        {SQL_TYPE_TIMESTAMP, "01.02.2024 10:30", true},
+        {SQL_TYPE_TIMESTAMP, "10:30", false},
+        {SQL_VARCHAR, "anything at all", true},
+        {SQL_CHAR, "", true},
+        {SQL_INTEGER, "", true},
+        {SQL_TYPE_DATE, "  ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sqlType) + " \"" + c.value + "\"");
+        _FLD_INFO text;
+        text.Code = "first";
+        text.SqlType = SQL_VARCHAR;
+        text.ValueText = "x";
+        _FLD_INFO checked;
+        checked.Code = "p";
+        checked.SqlType = c.sqlType;
+        checked.ValueText = c.value;
+        std::string error;
+        EXPECT_EQ(CheckParameterValues({text, checked}, error), c.good) << error;
+        if (!c.good) {
+            EXPECT_EQ(error.rfind(GetErrorText(100, "p\n"), 0), 0u) << error;
+            EXPECT_NE(error.find(c.value), std::string::npos) << error;
+        }
+    }
+}
+
 // --- ResolveValues --------------------------------------------------------
 
 TEST_F(ValuesTest, ResolveValuesResolvesEveryKind) {

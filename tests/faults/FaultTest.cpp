@@ -15,15 +15,17 @@
 
 #include <cerrno>
 #include <chrono>
-#include <random>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
+#include "engine/db/CursorRead.h"
 #include "engine/db/Odbc.h"
 #include "res/ErrorText.h"
 #include "res/StringTable.h"
@@ -241,7 +243,8 @@ struct ProtocolPlace {
 // Runs a pipeline unattended (no prompts, no boxes unless `showErr`) with
 // the feedback given.
 FaultRun RunWithFaults(const TempDir& dir, const std::string& pipelineText, FaultFeedback& feedback,
-                       ProtocolPlace place = {}, int type = kTransfer, int showErr = 0) {
+                       ProtocolPlace place = {}, int type = kTransfer, int showErr = 0,
+                       const vesmar::RunOptions& options = vesmar::RunOptions()) {
     static int runNumber = 0;
     const std::filesystem::path folder = dir.Path() / ("fault" + std::to_string(++runNumber));
     std::filesystem::create_directories(folder);
@@ -269,7 +272,7 @@ FaultRun RunWithFaults(const TempDir& dir, const std::string& pipelineText, Faul
 
     FaultRun run;
     const Clock::time_point start = Clock::now();
-    run.Result = RunPipeline(path, "Сбой", type, false, nullptr, &run.Outcome);
+    run.Result = RunPipeline(path, "Сбой", type, false, nullptr, &run.Outcome, options);
     run.Seconds = SecondsSince(start);
     SetCurrentFeedback(nullptr);
     settings = Settings();
@@ -543,79 +546,165 @@ TEST_P(ServerLossTest, ProgramExitsWithErrorsWhenTheDestinationGoesDown) {
 
 // --- The source server goes down -------------------------------------------
 
-// A source read through a cursor in pieces (the PostgreSQL driver's declare
-// and fetch): the fetch after the stop fails, the job ends with the failure
-// and the rows read before it are in the destination.
+// A batch run's source (RunOptions with BatchRows) or a row run's.
+vesmar::RunOptions InBatches(int rows) {
+    vesmar::RunOptions options;
+    if (rows > 0)
+        options.BatchRows = rows;
+    return options;
+}
+
+// A source read through a cursor in pieces, the PostgreSQL driver's declare
+// and fetch: asked for by the connection string in a row run, chosen by the
+// run itself in a batch run. The fetch after the stop fails, the job ends
+// with the lost connection named, and the rows read before it are in the
+// destination.
 TEST(SourceLossTest, SourceCursorBreaksInTheMiddleOfAJob) {
-    TempDir dir;
-    OwnServers servers(dir);
-    const std::string served = servers.Connect(Dbms::Postgres);
-    ASSERT_FALSE(served.empty());
-    constexpr int kRows = 3000;
     constexpr int kStopAt = 500;
-    constexpr int kPiece = 100;
-    ExecSql(served, RowTable(Dbms::Postgres, "src", kRows));
-    const std::string source = WithAttribute(WithAttribute(served, "UseDeclareFetch", "1"), "Fetch",
-                                             std::to_string(kPiece));
-    const std::string dest = FreshDatabase(Dbms::Sqlite, dir);
-    ExecSql(dest, RowTable(Dbms::Sqlite, "items", 0));
-
-    FaultFeedback feedback;
-    feedback.OnPoll = [&](int poll) {
-        if (poll == kStopAt)
-            servers.Kill(Dbms::Postgres);
+    struct Case {
+        const char* label;
+        int piece;  // rows per fetch of the connection string's cursor; 0 none
+        int batchRows;
+        int rows;
+        int readAhead;  // rows already in the program when the stop comes
     };
-    const JobText job = CopyJob("Потеря источника", "src", "items");
-    const JobText next = CopyJob("Следующая", "src", "other");
-    ExecSql(dest, RowTable(Dbms::Sqlite, "other", 0));
-    const FaultRun run =
-        RunWithFaults(dir, PipelineText("", source, dest, {job, next}), feedback);
+    const Case cases[] = {
+        {"row run, cursor of the connection string", 100, 0, 3000, 100},
+        {"batch run, cursor of the connection string", 100, 50, 3000, 100},
+        {"batch run, cursor of the run", 0, 50, 2 * kPostgresFetchRows + 100, kPostgresFetchRows},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        OwnServers servers(dir);
+        const std::string served = servers.Connect(Dbms::Postgres);
+        ASSERT_FALSE(served.empty());
+        ExecSql(served, RowTable(Dbms::Postgres, "src", c.rows));
+        const std::string source =
+            c.piece > 0 ? WithAttribute(WithAttribute(served, "UseDeclareFetch", "1"), "Fetch",
+                                        std::to_string(c.piece))
+                        : served;
+        const std::string dest = FreshDatabase(Dbms::Sqlite, dir);
+        ExecSql(dest, RowTable(Dbms::Sqlite, "items", 0));
 
-    EXPECT_EQ(servers.Kills(), 1);
-    ExpectEndedByLostConnection(run, job.Name, kTextSourceLost, 71, next.Name);
-    // Rows up to the last piece read before the stop arrived, whole.
-    const long copied = RowCount(dest, "items");
-    EXPECT_GE(copied, kStopAt - 1);
-    EXPECT_LE(copied, kStopAt - 1 + kPiece);
-    EXPECT_EQ(QueryRows(dest, WellNamedRows(Dbms::Sqlite, "items")),
-              (Rows{{std::to_string(copied)}}));
-    EXPECT_LT(run.Seconds, kBoundSeconds);
-    ExpectCompleteProtocol(run.Protocol);
+        FaultFeedback feedback;
+        feedback.OnPoll = [&](int poll) {
+            if (poll == kStopAt)
+                servers.Kill(Dbms::Postgres);
+        };
+        const JobText job = CopyJob("Потеря источника", "src", "items");
+        const JobText next = CopyJob("Следующая", "src", "other");
+        ExecSql(dest, RowTable(Dbms::Sqlite, "other", 0));
+        const FaultRun run = RunWithFaults(dir, PipelineText("", source, dest, {job, next}),
+                                           feedback, {}, kTransfer, 0, InBatches(c.batchRows));
+
+        EXPECT_EQ(servers.Kills(), 1);
+        ExpectEndedByLostConnection(run, job.Name, kTextSourceLost, 71, next.Name);
+        // Rows up to the last piece read before the stop arrived, whole.
+        const long copied = RowCount(dest, "items");
+        EXPECT_GE(copied, c.batchRows > 0 ? 1 : kStopAt - 1);
+        EXPECT_LE(copied, kStopAt + c.readAhead);
+        EXPECT_EQ(QueryRows(dest, WellNamedRows(Dbms::Sqlite, "items")),
+                  (Rows{{std::to_string(copied)}}));
+        EXPECT_LT(run.Seconds, kBoundSeconds);
+        ExpectCompleteProtocol(run.Protocol);
+    }
 }
 
 // A FULL job looks every destination row up in the source: when the source
 // goes down, the first lookup that fails ends it and no destination row is
-// deleted for a key
-// the source could not be asked about.
+// deleted for a key the source could not be asked about; row by row and
+// with the lookups made in batches.
 TEST_P(ServerLossTest, SourceGoesDownWhileFullJobLooksRowsUp) {
     const Dbms dbms = GetParam();
-    TempDir dir;
-    OwnServers servers(dir);
-    const std::string source = servers.Connect(dbms);
-    ASSERT_FALSE(source.empty());
     constexpr int kRows = 1000;
     constexpr int kStopAt = 100;
-    ExecSql(source, RowTable(dbms, "src", kRows));
-    const std::string dest = FreshDatabase(Dbms::Sqlite, dir);
-    ExecSql(dest, RowTable(Dbms::Sqlite, "items", kRows));
+    for (const int batchRows : {0, 50}) {
+        SCOPED_TRACE(batchRows > 0 ? "lookups in batches" : "row by row");
+        TempDir dir;
+        OwnServers servers(dir);
+        const std::string source = servers.Connect(dbms);
+        ASSERT_FALSE(source.empty());
+        ExecSql(source, RowTable(dbms, "src", kRows));
+        const std::string dest = FreshDatabase(Dbms::Sqlite, dir);
+        ExecSql(dest, RowTable(Dbms::Sqlite, "items", kRows));
 
-    FaultFeedback feedback;
-    feedback.OnPoll = [&](int poll) {
-        if (poll == kStopAt)
-            servers.Kill(dbms);
-    };
-    const JobText job = CopyJob("Сверка", "src", "items", "FULL");
-    const JobText next = CopyJob("Следующая", "src", "other");
-    ExecSql(dest, RowTable(Dbms::Sqlite, "other", 0));
-    const FaultRun run =
-        RunWithFaults(dir, PipelineText("", source, dest, {job, next}), feedback);
+        FaultFeedback feedback;
+        feedback.OnPoll = [&](int poll) {
+            if (poll == kStopAt)
+                servers.Kill(dbms);
+        };
+        const JobText job = CopyJob("Сверка", "src", "items", "FULL");
+        const JobText next = CopyJob("Следующая", "src", "other");
+        ExecSql(dest, RowTable(Dbms::Sqlite, "other", 0));
+        const FaultRun run = RunWithFaults(dir, PipelineText("", source, dest, {job, next}),
+                                           feedback, {}, kTransfer, 0, InBatches(batchRows));
 
-    EXPECT_EQ(servers.Kills(), 1);
-    // The first lookup that found the source gone ended the job.
-    EXPECT_EQ(feedback.Polls, kStopAt);
-    ExpectEndedByLostConnection(run, job.Name, kTextSourceLost, 75, next.Name);
-    EXPECT_EQ(RowCount(dest, "items"), kRows);
+        EXPECT_EQ(servers.Kills(), 1);
+        // The first lookup that found the source gone ended the job.
+        if (batchRows == 0) {
+            EXPECT_EQ(feedback.Polls, kStopAt);
+        }
+        ExpectEndedByLostConnection(run, job.Name, kTextSourceLost, 75, next.Name);
+        EXPECT_EQ(RowCount(dest, "items"), kRows);
+    }
 }
+
+// A FULL job's source whose table goes away while the job looks rows up in
+// it (dropped, or its SQLite file emptied) fails every lookup alike: the
+// first one ends the job with one error, as a lost connection does, and no
+// destination row is deleted.
+class SourceTableLossTest : public ::testing::TestWithParam<std::tuple<Dbms, int>> {};
+
+TEST_P(SourceTableLossTest, SourceTableGoesAwayWhileFullJobLooksRowsUp) {
+    const Dbms dbms = std::get<0>(GetParam());
+    const int batchRows = std::get<1>(GetParam());
+    constexpr int kRows = 1000;
+    constexpr int kStopAt = 300;
+    for (const bool emptyFile : {false, true}) {
+        SCOPED_TRACE(emptyFile ? "file emptied" : "table dropped");
+        TempDir dir;
+        const std::string source = FreshDatabase(Dbms::Sqlite, dir);
+        const std::string file = AttributeOf(source, "Database");
+        ExecSql(source, RowTable(Dbms::Sqlite, "src", kRows));
+        const std::string dest = FreshDatabase(dbms, dir);
+        ASSERT_FALSE(dest.empty());
+        ExecSql(dest, RowTable(dbms, "items", kRows));
+
+        FaultFeedback feedback;
+        feedback.OnPoll = [&](int poll) {
+            if (poll != kStopAt)
+                return;
+            if (emptyFile) {
+                std::filesystem::resize_file(file, 0);
+            } else {
+                ExecSql(source, {"drop table src"});
+            }
+        };
+        const JobText job = CopyJob("Сверка", "src", "items", "FULL");
+        const FaultRun run = RunWithFaults(dir, PipelineText("", source, dest, {job}), feedback, {},
+                                           kTransfer, 0, InBatches(batchRows));
+
+        const std::string tail =
+            run.Protocol.substr(run.Protocol.size() > 3000 ? run.Protocol.size() - 3000 : 0);
+        EXPECT_GE(feedback.Polls, kStopAt);
+        EXPECT_EQ(run.Result, 1);
+        EXPECT_EQ(run.Outcome.Errors, 1) << tail;
+        EXPECT_EQ(CountOf(run.Protocol, job.Name + ":\n" + GetErrorText(75, "")), 1) << tail;
+        EXPECT_EQ(CountOf(run.Protocol, GetErrorText(75, "")), 1) << tail;
+        EXPECT_LT(run.Protocol.size(), 8000u) << tail;
+        EXPECT_EQ(RowCount(dest, "items"), kRows);
+        ExpectCompleteProtocol(run.Protocol);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, SourceTableLossTest,
+                         ::testing::Combine(::testing::ValuesIn(AllDbms()),
+                                            ::testing::Values(0, 100)),
+                         [](const ::testing::TestParamInfo<std::tuple<Dbms, int>>& info) {
+                             return std::string(DbmsName(std::get<0>(info.param))) +
+                                    (std::get<1>(info.param) > 0 ? "_Batch" : "_Rows");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(OwnServers, ServerLossTest,
                          ::testing::Values(Dbms::Postgres, Dbms::MariaDb),

@@ -61,7 +61,10 @@ std::string Value(fuzz::InputCursor& input, std::string_view alphabet) {
 // Every file the writer writes reads back as the record it was written from.
 void CheckWrittenFileReadsBack(fuzz::InputCursor& input) {
     constexpr std::string_view kText = "ab {}'\n;= x";
-    constexpr std::string_view kName = "ab_{}x";  // owner= and table= end at blanks
+    constexpr std::string_view kName = "ab_{}x";
+    // Owner and table names, some of which the writer must quote to have
+    // them read back whole.
+    constexpr std::string_view kTargetName = "ab_{}x .,;=\"[]`";
     _PPL_INFO written;
     // Between the blocks' elements only balanced braces belong to a value.
     written.Parameters = Value(input, "ab '\n;= x");
@@ -78,16 +81,16 @@ void CheckWrittenFileReadsBack(fuzz::InputCursor& input) {
         job.Source = "s" + Value(input, kText);
         job.Message = Value(input, kText);
         job.Process = input.Byte() % 4;
-        job.Owner = Value(input, kName);
-        job.Table = Value(input, kName);
+        job.Owner = Value(input, kTargetName);
+        job.Table = Value(input, kTargetName);
         job.Condition = Value(input, kText);
         job.Columns = Value(input, kText);
         job.TabCommands = Value(input, kText);
         if (job.Schema == kComplex) {
             job.SubSQL = Value(input, kText);
             job.SubProcess = input.Byte() % 4;
-            job.SubOwner = Value(input, kName);
-            job.SubTable = Value(input, kName);
+            job.SubOwner = Value(input, kTargetName);
+            job.SubTable = Value(input, kTargetName);
             job.SubCondition = Value(input, kText);
             job.SubColumns = Value(input, kText);
             job.SubCommands = Value(input, kText);
@@ -100,6 +103,7 @@ void CheckWrittenFileReadsBack(fuzz::InputCursor& input) {
     _PPL_INFO read;
     VESMAR_FUZZ_CHECK(ReadPipeline(g_path, read));
     VESMAR_FUZZ_CHECK(read.ReadProblems.empty());
+    VESMAR_FUZZ_CHECK(read.FileProblem.empty());
     VESMAR_FUZZ_CHECK(read.Parameters == written.Parameters);
     VESMAR_FUZZ_CHECK(read.SourceConnect == written.SourceConnect);
     VESMAR_FUZZ_CHECK(read.DestConnect == written.DestConnect);
@@ -114,7 +118,8 @@ void CheckWrittenFileReadsBack(fuzz::InputCursor& input) {
             a.Columns == b.Columns && a.TabCommands == b.TabCommands && a.SubSQL == b.SubSQL &&
             a.SubProcess == b.SubProcess && a.SubOwner == b.SubOwner && a.SubTable == b.SubTable &&
             a.SubCondition == b.SubCondition && a.SubColumns == b.SubColumns &&
-            a.SubCommands == b.SubCommands && a.UnknownWord.empty());
+            a.SubCommands == b.SubCommands && a.UnknownWord.empty() &&
+            a.UnreadableName.empty());
     }
 }
 

@@ -362,6 +362,133 @@ TEST_F(PipelineFileTest, ElementValuesAndDefaults) {
     EXPECT_EQ(pipeline.Jobs[2].Source, "x");
 }
 
+// Owner and table names of the Destination and Detail elements: a quoted
+// name is read whole without its quotes, a plain one as far as an
+// attribute's value goes; a name that goes on beyond that cannot be read,
+// and the job carries its element for the run to refuse.
+TEST_F(PipelineFileTest, TargetNamesAreReadWholeOrMarked) {
+    struct Case {
+        const char* label;
+        const char* destination;  // the element's text inside "Destination(...)"
+        const char* owner;
+        const char* table;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"plain", "process=FULL owner= table=goods", "", "goods", true},
+        {"plain, more attributes after it", "table=goods process=ADD owner=o", "o", "goods", true},
+        {"plain before condition", "process=ADD owner= table=goods\ncondition(x > 1)", "", "goods",
+         true},
+        {"blanks around =", "process=ADD owner = o table = goods", "o", "goods", true},
+        {"double quotes", "process=FULL owner= table=\"Order Lines\"", "", "Order Lines", true},
+        {"square brackets", "process=FULL owner= table=[Order Lines]", "", "Order Lines", true},
+        {"backquotes", "process=FULL owner= table=`Order Lines`", "", "Order Lines", true},
+        {"doubled quote inside", "table=\"say \"\"hi\"\"\"", "", "say \"hi\"", true},
+        {"doubled bracket inside", "table=[a]]b]", "", "a]b", true},
+        {"quoted owner with a point", "owner=\"sales.2024\" table=t", "sales.2024", "t", true},
+        {"quoted Cyrillic", "table=\"Заказ клиента\"\ncolumns(K:id=$id)", "", "Заказ клиента",
+         true},
+        {"empty quoted name", "table=\"\" process=ADD", "", "", true},
+        {"blank in a plain name", "process=FULL owner= table=Order Lines", "", "Order", false},
+        {"blank, then columns", "table=Order Lines\ncolumns(K:id=$id)", "", "Order", false},
+        {"point in a plain owner", "owner=dbo.clients table=t", "dbo", "t", false},
+        {"comma in a plain table", "table=a,b", "", "a", false},
+        {"quote never closes", "table=\"Order Lines", "", "\"Order", false},
+        {"text after the closing quote", "table=\"Order\"Lines", "", "\"Order\"Lines", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const _PPL_INFO pipeline = ReadText(std::string("//\nVESMAR{\nName(J)\nSource(s)\n") +
+                                            "Destination(" + c.destination + ")\n}\n");
+        ASSERT_EQ(pipeline.Jobs.size(), 1u);
+        const _VSM_INFO& job = pipeline.Jobs[0];
+        EXPECT_EQ(job.Owner, c.owner);
+        EXPECT_EQ(job.Table, c.table);
+        if (c.readable) {
+            EXPECT_EQ(job.UnreadableName, "");
+        } else {
+            std::string element = std::string("Destination(") + c.destination + ")";
+            EXPECT_EQ(job.UnreadableName, element);
+        }
+    }
+
+    // The subtable's element is read the same way and named as itself.
+    const _PPL_INFO pipeline = ReadText(
+        "//\nVESMAR{\nName(J)\nSchema(COMPLEX)\nSource(s)\nSubSQL(q)\n"
+        "Destination(table=\"Order\")\nDetail(process=ADD table=Order Lines)\n}\n");
+    ASSERT_EQ(pipeline.Jobs.size(), 1u);
+    EXPECT_EQ(pipeline.Jobs[0].Table, "Order");
+    EXPECT_EQ(pipeline.Jobs[0].UnreadableName, "Detail(process=ADD table=Order Lines)");
+    EXPECT_TRUE(m_boxes.boxes.empty());
+}
+
+// A name the reader could not take plain is written so that it comes back
+// whole, and a plain one as it always was.
+TEST_F(PipelineFileTest, NamesComeBackWholeAfterWriting) {
+    for (const std::string name : {"goods", "Order Lines", "sales.goods", "a,b", "say \"hi\"",
+                                   "[x]", "`y`", "Заказ клиента", "x=1", "f(x)"}) {
+        SCOPED_TRACE(name);
+        _PPL_INFO pipeline = SmallPipeline();
+        pipeline.Jobs[1].Owner = name;
+        pipeline.Jobs[1].Table = name;
+        pipeline.Jobs[1].SubTable = name;
+        ASSERT_TRUE(WritePipeline(File("names.ppl"), "P", pipeline));
+        _PPL_INFO back;
+        ASSERT_TRUE(ReadPipeline(File("names.ppl"), back));
+        ExpectSamePipeline(back, pipeline);
+        EXPECT_EQ(back.Jobs[1].UnreadableName, "");
+    }
+    _PPL_INFO pipeline = SmallPipeline();
+    ASSERT_TRUE(WritePipeline(File("plain.ppl"), "P", pipeline));
+    EXPECT_NE(ReadBytes(m_dir / "plain.ppl").find(" owner=dbo table=orders\r\n"),
+              std::string::npos);
+}
+
+// A file that holds no pipeline, or is marked UTF-8 and is not, is read as
+// far as it goes and says what is wrong with it, naming the file.
+TEST_F(PipelineFileTest, FilesThatAreNoPipelineSaySo) {
+    const std::string good =
+        "// p\r\nPARAMETERS{\r\n}\r\nCONNECT{\r\nSource(DSN=a)\r\nDestination(DSN=b)\r\n}\r\n";
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::string problem;  // "" for none
+    };
+    const std::string path = File("case.ppl");
+    const std::string notPipeline = "Файл не является файлом профиля: " + path;
+    const auto badUtf8 = [&](int line) {
+        return "Файл " + path + ": недопустимая последовательность UTF-8 в строке " +
+               std::to_string(line);
+    };
+    const Case cases[] = {
+        {"a pipeline", good, ""},
+        {"a pipeline in UTF-8 with its mark", "\xEF\xBB\xBF" + good + "// Привет\r\n", ""},
+        {"a pipeline in Windows-1251", good + "// \xCF\xF0\xE8\xE2\xE5\xF2\r\n", ""},
+        {"only a job block", "VESMAR{\r\nName(J)\r\nSource(s)\r\nDestination(table=t)\r\n}\r\n",
+         ""},
+        {"empty", "", notPipeline},
+        {"only blanks and a header", "// nothing\r\n\r\n", notPipeline},
+        {"binary",
+         std::string("\x7F"
+                     "ELF\x02\x01\x01\x00\x00",
+                     9) +
+             "CONNECT{",
+         notPipeline},
+        {"text of another kind", "[Section]\r\nkey=value\r\n", notPipeline},
+        {"marked UTF-8, Windows-1251 on line 3",
+         "\xEF\xBB\xBF" + std::string("// p\r\nPARAMETERS{\r\nchar c(\xCA\xEE\xE4)=1\r\n}\r\n"),
+         badUtf8(3)},
+        {"marked UTF-8, cut in its last character", "\xEF\xBB\xBF" + good + "\xD0", badUtf8(8)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteBytes(path, c.bytes);
+        _PPL_INFO pipeline;
+        ASSERT_TRUE(ReadPipeline(path, pipeline));
+        EXPECT_EQ(pipeline.FileProblem, c.problem);
+    }
+}
+
 TEST_F(PipelineFileTest, UnreadableFileLeavesTheRecord) {
     _PPL_INFO pipeline;
     pipeline.Parameters = "kept";

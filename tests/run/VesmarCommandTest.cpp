@@ -147,6 +147,58 @@ TEST_F(VesmarCommandTest, RunStoppedBeforeTheJobsExitsWithTwo) {
     EXPECT_NE(empty.Errors.find("Не указан файл профиля"), std::string::npos) << empty.Errors;
 }
 
+// A file that holds no pipeline, or whose UTF-8 mark does not match its
+// bytes, stops the run naming the file and what is wrong with it, before
+// any connection is tried.
+TEST_F(VesmarCommandTest, FileThatIsNoPipelineIsNamed) {
+    const std::string good = FromUtf8(
+        "// t\r\nPARAMETERS{\r\n}\r\nCONNECT{\r\nSource(" + m_connect + ")\r\nDestination(" +
+            m_connect +
+            ")\r\n}\r\nVESMAR{\r\nName(Копия)\r\nSource(select id, name from goods)\r\n"
+            "Destination(process=ADD owner= table=copy\r\ncolumns(K:ID(I)=$ID;NAME(VA,20)=$NAME))"
+            "\r\n}\r\n",
+        CodePage::Cp1251);
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::string problem;  // after the file's path; "" for a file that runs
+    };
+    const Case cases[] = {
+        {"empty", "", "Not a pipeline file"},
+        {"binary",
+         std::string("\x7F"
+                     "ELF\x02\x01\x01\x00\x00\x00\xFF\xFE",
+                     12),
+         "Not a pipeline file"},
+        {"a text of another kind", "[Section]\r\nkey=value\r\n", "Not a pipeline file"},
+        // Windows-1251 "Копия" in the Name line (line 9) behind a UTF-8 mark.
+        {"Windows-1251 behind a UTF-8 mark", "\xEF\xBB\xBF" + good, "invalid UTF-8 at line 9"},
+        {"the same in Windows-1251 without a mark", good, ""},
+    };
+    // In the English texts, which say it as the Russian ones do.
+    std::ofstream(m_dir.File("vesmar.ini"), std::ios::app)
+        << "Vesmar\\3.3\\Config\\options\\LangID=ENU\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        test::ExecSql(m_connect, {"delete from copy"});
+        const std::string path = m_dir.File("file.ppl");
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        const CommandResult result = Run("-f " + path + " -v");
+        if (c.problem.empty()) {
+            EXPECT_EQ(result.Status, 0) << result.Errors;
+            EXPECT_EQ(test::QueryRows(m_connect, "select id from copy"),
+                      (std::vector<std::vector<std::string>>{{"1"}}));
+            continue;
+        }
+        EXPECT_EQ(result.Status, 2) << result.Errors;
+        EXPECT_NE(result.Errors.find(path), std::string::npos) << result.Errors;
+        EXPECT_NE(result.Errors.find(c.problem), std::string::npos) << result.Errors;
+        EXPECT_EQ(result.Errors.find("Data source name not found"), std::string::npos)
+            << result.Errors;
+        EXPECT_TRUE(test::QueryRows(m_connect, "select id from copy").empty());
+    }
+}
+
 // A connection that fails shows its string without the password, whatever
 // key the password stands under and whatever its braces hold: on standard
 // error and in the protocol.
@@ -480,6 +532,34 @@ TEST_F(VesmarCommandTest, LanguageFollowsTheLocaleUnlessLangIdIsStored) {
                                              "--bogus\nСправка: vesmar --help\n"
                                            : "vesmar: Unknown command-line option: --bogus\n"
                                              "Help: vesmar --help\n");
+    }
+}
+
+// "-v" changes nothing on the console: whatever a run tells, it tells on
+// standard error with and without it, as the manual page says.
+TEST_F(VesmarCommandTest, MessagesReachStandardErrorWithAndWithoutQuiet) {
+    test::ExecSql(m_connect, {"insert into copy values (1, 'x')"});
+    struct Case {
+        const char* label;
+        std::string path;
+        std::string arguments;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"a failing row", WritePipeline("dup.ppl", "K:ID(I)=$ID;NAME(VA,20)=$NAME"), "",
+         "Добавление строки в таблицу"},
+        {"a job that cannot be prepared",
+         WritePipeline("bad.ppl", "K:ID(I)=$ID;NAME(VA,20)=$MISSING"), "", "MISSING"},
+        {"a run stopped before the jobs", WritePipeline("ok.ppl", "K:ID(I)=$ID;NAME(VA,20)=$NAME"),
+         " -p [ID=x]", "Ошибка конвертации значения параметра"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const CommandResult plain = Run("-f " + c.path + c.arguments);
+        const CommandResult quiet = Run("-f " + c.path + c.arguments + " -v");
+        EXPECT_NE(plain.Errors.find(c.told), std::string::npos) << plain.Errors;
+        EXPECT_EQ(quiet.Errors, plain.Errors);
+        EXPECT_EQ(quiet.Status, plain.Status);
     }
 }
 
