@@ -49,6 +49,7 @@ int RunUnattended(const CommandLine& commandLine) {
     options.ChangesPath = commandLine.ChangesPath;
     options.DeleteLimit = commandLine.DeleteLimit;
     options.BatchRows = commandLine.BatchRows;
+    options.Part = commandLine.Part;
     RunOutcome outcome;
     const int result =
         RunPipeline(commandLine.File, "Vesmar", kTransfer, false,

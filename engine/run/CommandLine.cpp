@@ -1,6 +1,10 @@
 #include "engine/run/CommandLine.h"
 
+#include <cstdlib>
+
 #include "engine/job/Vesmar.h"
+#include "res/StringTable.h"
+#include "res/TextIds.h"
 
 namespace vesmar {
 namespace {
@@ -34,6 +38,14 @@ std::string OverridesAfter(const std::string& line, std::size_t switchPos) {
     return close == std::string::npos ? std::string() : line.substr(start, close - start);
 }
 
+// "-p", not counting the one that "--part=" holds.
+std::size_t FindOverridesSwitch(const std::string& line) {
+    std::size_t p = line.find("-p");
+    while (p != std::string::npos && p > 0 && line.compare(p - 1, 7, "--part=") == 0)
+        p = line.find("-p", p + 1);
+    return p;
+}
+
 // The value of an option written "--name=VALUE": from after the "=" up to
 // the next blank. False when the option is absent.
 bool OptionValue(const std::string& line, const std::string& option, std::string& value) {
@@ -61,6 +73,41 @@ std::optional<int> WholeNumber(const std::string& text, int most) {
     return value;
 }
 
+}  // namespace
+
+bool ParsePartOption(const std::string& value, RunPart& part, std::string& problem) {
+    problem.clear();
+    const std::size_t slash = value.rfind('/');
+    if (slash == std::string::npos)
+        return false;
+    const std::optional<int> count = WholeNumber(value.substr(slash + 1), kMostParts);
+    if (!count || *count == 0)
+        return false;
+    std::string index = value.substr(0, slash);
+    static const std::string kEnv = "env:";
+    const bool fromEnvironment = index.compare(0, kEnv.size(), kEnv) == 0;
+    if (fromEnvironment) {
+        const std::string name = index.substr(kEnv.size());
+        if (name.empty())
+            return false;
+        const char* text = std::getenv(name.c_str());
+        index = text ? text : "";
+        // A part that the environment does not give would be a run of no
+        // rows or of the wrong ones: it is refused, and says why.
+        if (!WholeNumber(index, *count - 1)) {
+            problem = FormatString(kTextPartEnvIndex, {name, std::to_string(*count - 1)});
+            return false;
+        }
+    }
+    const std::optional<int> number = WholeNumber(index, *count - 1);
+    if (!number)
+        return false;
+    part = {*number, *count};
+    return true;
+}
+
+namespace {
+
 void ParseRunOptions(const std::string& line, CommandLine& result) {
     result.DryRun = line.find("--dry-run") != std::string::npos;
     auto bad = [&](const std::string& option) {
@@ -87,6 +134,11 @@ void ParseRunOptions(const std::string& line, CommandLine& result) {
         result.BatchRows = WholeNumber(value, kMaxBatchRows);
         if (!result.BatchRows)
             bad("--batch=" + value);
+    }
+    if (OptionValue(line, "--part=", value)) {
+        std::string problem;
+        if (!ParsePartOption(value, result.Part, problem))
+            bad("--part=" + value + (problem.empty() ? "" : " (" + problem + ")"));
     }
 }
 
@@ -118,7 +170,7 @@ CommandLine ParseCommandLine(const std::string& line) {
     if (f != std::string::npos) {
         result.RunFile = true;
         result.File = FileAfter(line, f);
-        const std::size_t p = line.find("-p");
+        const std::size_t p = FindOverridesSwitch(line);
         if (p != std::string::npos) {
             result.HasOverrides = true;
             result.Overrides = OverridesAfter(line, p);

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/db/KeyParts.h"
+
 namespace vesmar {
 
 struct CommandLine {
@@ -30,7 +32,17 @@ struct CommandLine {
     // set when absent or when N is not a whole number from 0 to 100000 (a
     // bad option then).
     std::optional<int> BatchRows;
+    // "--part=I/N": the run takes part I of N of every job's rows (not set
+    // when absent, or when the value is none: a bad option then).
+    RunPart Part;
 };
+
+// The value of "--part=": "I/N" with 0 <= I < N <= kMostParts, or
+// "env:NAME/N", I then being the whole number the environment variable NAME
+// holds (a Kubernetes Indexed Job's JOB_COMPLETION_INDEX, say). False when
+// it is no part, with `problem` saying why where the value alone does not
+// show it (the variable unset, or no part number).
+bool ParsePartOption(const std::string& value, RunPart& part, std::string& problem);
 
 // The arguments after the program name joined by single blanks; an
 // argument with a blank (a path the shell unquoted) goes in double quotes.

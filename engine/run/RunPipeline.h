@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/db/KeyParts.h"
 #include "engine/job/JobLedger.h"
 
 namespace vesmar {
@@ -35,6 +36,9 @@ struct RunOptions {
     // Rows a job reads and writes at a time in batch mode; none takes the
     // setting BatchRows; 0 is row by row.
     std::optional<int> BatchRows;
+    // A run in parts: every job takes only the rows whose key falls into
+    // this part; not set, every row.
+    RunPart Part;
 };
 
 // What became of one job of the run.
