@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "engine/run/Overrides.h"
 
 namespace vesmar {
@@ -158,6 +160,69 @@ TEST(CommandLineTest, BatchOptionLeavesTheSwitchesAlone) {
     EXPECT_FALSE(alone.SysTray);
     EXPECT_FALSE(alone.Quiet);
     EXPECT_EQ(alone.BatchRows.value_or(-1), 50);
+}
+
+// "--part=I/N" takes part I of N; I may come from the environment. It
+// switches no "-p" on, and a value that is no part stops the run.
+TEST(CommandLineTest, PartOption) {
+    setenv("VESMAR_TEST_PART_INDEX", "3", 1);
+    setenv("VESMAR_TEST_PART_BAD", "3x", 1);
+    unsetenv("VESMAR_TEST_PART_UNSET");
+    struct Case {
+        const char* value;
+        int index;  // -1: refused
+        int count;
+    };
+    const Case cases[] = {
+        {"0/1", 0, 1},
+        {"0/4", 0, 4},
+        {"3/4", 3, 4},
+        {"9999/10000", 9999, 10000},
+        {"env:VESMAR_TEST_PART_INDEX/8", 3, 8},
+        {"4/4", -1, 0},
+        {"0/0", -1, 0},
+        {"1/10001", -1, 0},
+        {"-1/4", -1, 0},
+        {"1", -1, 0},
+        {"/4", -1, 0},
+        {"1/", -1, 0},
+        {"1/4x", -1, 0},
+        {"a/4", -1, 0},
+        {"1/2/4", -1, 0},
+        {"env:VESMAR_TEST_PART_INDEX/3", -1, 0},
+        {"env:VESMAR_TEST_PART_BAD/8", -1, 0},
+        {"env:VESMAR_TEST_PART_UNSET/8", -1, 0},
+        {"env:/8", -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const std::string option = std::string("--part=") + c.value;
+        const CommandLine parsed = ParseCommandLine("-f x.ppl " + option + " -v");
+        EXPECT_EQ(parsed.File, "x.ppl");
+        EXPECT_TRUE(parsed.Quiet);
+        EXPECT_FALSE(parsed.HasOverrides);
+        if (c.index < 0) {
+            EXPECT_FALSE(parsed.Part.IsSet());
+            EXPECT_EQ(parsed.BadOption.rfind(option, 0), 0u) << parsed.BadOption;
+        } else {
+            EXPECT_EQ(parsed.BadOption, "");
+            EXPECT_EQ(parsed.Part.Index, c.index);
+            EXPECT_EQ(parsed.Part.Count, c.count);
+        }
+    }
+    // The variable that gives no part is named in the refusal.
+    EXPECT_NE(ParseCommandLine("--part=env:VESMAR_TEST_PART_UNSET/8")
+                  .BadOption.find("VESMAR_TEST_PART_UNSET"),
+              std::string::npos);
+    // "-p" after or before "--part=" still gives its overrides.
+    for (const char* line : {"--part=1/2 -f x.ppl -p [id=5]", "-f x.ppl -p [id=5] --part=1/2"}) {
+        SCOPED_TRACE(line);
+        const CommandLine parsed = ParseCommandLine(line);
+        EXPECT_TRUE(parsed.HasOverrides);
+        EXPECT_EQ(parsed.Overrides, "id=5");
+        EXPECT_EQ(parsed.Part.Index, 1);
+    }
+    EXPECT_FALSE(ParseCommandLine("-f x.ppl").Part.IsSet());
 }
 
 TEST(CommandLineTest, ArgumentsAreJoinedByBlanksAPathWithBlanksQuoted) {
