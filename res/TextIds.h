@@ -100,6 +100,7 @@ enum TextId : unsigned {
     kTextPartTextDbms,               // "Задание не делится на части: текстовый ключ %1 не делится в БД %2"
     kTextPartCreate,                 // "Задание не делится на части: создание таблицы пересоздавало бы ее в каждой части"
     kTextPartEnvIndex,               // "переменная окружения %1 не задает номер части от 0 до %2"
+    kTextPartNextValue,              // "Задание не делится на части: значение "+" поля %1 зависит от строк других частей"
 
     // A value that its destination column cannot take as it is; %1 the
     // field, %2 the value (%3, %4 lengths).

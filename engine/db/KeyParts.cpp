@@ -58,10 +58,10 @@ std::string TextPart(const ConnectionInfo& info, const TextFunctions& functions,
                      const std::string& name, const std::string& count) {
     const std::string length = functions.Length + "(" + name + ")";
     auto code = [&](const std::string& position) {
-        return Modulo(info,
-                      functions.CodeStart + "substr(" + name + "," + position + ",1)" +
-                          functions.CodeEnd,
-                      count);
+        return Modulo(
+            info,
+            functions.CodeStart + "substr(" + name + "," + position + ",1)" + functions.CodeEnd,
+            count);
     };
     // Each character counts once: the last ones only where they are not
     // among the first (two weights of one character would add up to an

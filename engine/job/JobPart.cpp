@@ -13,6 +13,16 @@ bool CVesmar::PreparePart(std::string& error) {
     const RunPart& part = m_options.Part;
     if (!part.IsSet())
         return true;
+    // A "+" value counts on from the highest one in the table, which the
+    // other parts raise at the same time: two parts would take one number.
+    for (const FieldList* fields : {&m_destFields, &m_destSubFields}) {
+        for (const _FLD_INFO& field : *fields) {
+            if (field.ValueKind == kNextValue) {
+                error = FormatString(kTextPartNextValue, {field.FieldName});
+                return false;
+            }
+        }
+    }
     // The key of the destination table decides the part; each key field
     // takes its value from one source column, so the source side finds the
     // same part in that column. A subtable's rows follow their master row.

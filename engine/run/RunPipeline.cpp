@@ -531,8 +531,9 @@ int PipelineRun::Run(RunOutcome* outcome) {
     }
     WriteDryRunLine(kTextDryRunStart);
     if (m_options.Part.IsSet() && ProtocolFile().IsOpen()) {
-        ProtocolFile().WriteStep(FormatString(kTextPartStep, {std::to_string(m_options.Part.Index),
-                                                              std::to_string(m_options.Part.Count)}));
+        ProtocolFile().WriteStep(FormatString(
+            kTextPartStep,
+            {std::to_string(m_options.Part.Index), std::to_string(m_options.Part.Count)}));
     }
     OpenMessagesFile();
 

@@ -28,11 +28,11 @@ struct Keys {
 
 Keys TestKeys() {
     Keys keys;
-    for (const char* value : {"-9", "-4", "-1", "0", "1", "3", "4", "5", "2147483647",
-                              "-2147483648", "NULL"})
+    for (const char* value :
+         {"-9", "-4", "-1", "0", "1", "3", "4", "5", "2147483647", "-2147483648", "NULL"})
         keys.Whole.push_back(value);
-    for (const char* text : {"''", "'a'", "'b'", "'Гайка'", "'Été'", "'x''y'", "NULL",
-                             "'日本'", "'ab '"})
+    for (const char* text :
+         {"''", "'a'", "'b'", "'Гайка'", "'Été'", "'x''y'", "NULL", "'日本'", "'ab '"})
         keys.Texts.push_back(text);
     for (int i = 1; i <= 200; ++i) {
         keys.Whole.push_back(std::to_string(i * 7919));
@@ -155,9 +155,9 @@ TEST_F(KeyPartsTest, KeysOfOtherTypesOrDataSourcesAreRefused) {
         std::string expression;
         std::string column;
         bool textKey = false;
-        EXPECT_EQ(PartExpression(*c.info, {{"id", 4}, {"k", c.sqlType}}, 4, expression, column,
-                                 textKey),
-                  c.accepted)
+        EXPECT_EQ(
+            PartExpression(*c.info, {{"id", 4}, {"k", c.sqlType}}, 4, expression, column, textKey),
+            c.accepted)
             << c.sqlType;
         if (!c.accepted) {
             EXPECT_EQ(column, "k") << c.sqlType;

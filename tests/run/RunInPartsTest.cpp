@@ -8,12 +8,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/db/ConnectionInfo.h"
 #include "engine/db/KeyParts.h"
@@ -50,7 +49,9 @@ struct KeyTable {
 const KeyTable kTables[] = {
     {"items", "select id, name from items", "K:ID=$ID;NAME=$NAME", {{"id", SQL_INTEGER}}},
     {"codes", "select code, name from codes", "K:CODE=$CODE;NAME=$NAME", {{"code", SQL_VARCHAR}}},
-    {"pairs", "select a, b, name from pairs", "K:A=$A;K:B=$B;NAME=$NAME",
+    {"pairs",
+     "select a, b, name from pairs",
+     "K:A=$A;K:B=$B;NAME=$NAME",
      {{"a", SQL_INTEGER}, {"b", SQL_VARCHAR}}},
 };
 
@@ -66,8 +67,7 @@ Rows RowParts(const std::string& connect, const KeyTable& table) {
     std::string column;
     bool textKey = false;
     EXPECT_TRUE(PartExpression(info, table.Key, kParts, expression, column, textKey));
-    return test::QueryRows(connect,
-                           "select q.*, " + expression + " from (" + table.Select + ") q");
+    return test::QueryRows(connect, "select q.*, " + expression + " from (" + table.Select + ") q");
 }
 
 // The program's settings (protocol in the test folder) and its command.
@@ -183,13 +183,13 @@ protected:
         std::string script;
         for (int part = 0; part < kParts; ++part) {
             const std::string index = std::to_string(part);
-            const std::string option =
-                fromEnvironment ? "--part=env:INDEX/" + std::to_string(kParts)
-                                : "--part=" + index + "/" + std::to_string(kParts);
+            const std::string option = fromEnvironment
+                                           ? "--part=env:INDEX/" + std::to_string(kParts)
+                                           : "--part=" + index + "/" + std::to_string(kParts);
             script += (fromEnvironment ? "INDEX=" + index + " " : std::string()) +
                       Command("-f " + path + " -v " + option + " " + options +
-                              " --summary=" + SummaryFile(name, part) + " --changes=" +
-                              m_dir.File(name + "-" + index + ".jsonl")) +
+                              " --summary=" + SummaryFile(name, part) +
+                              " --changes=" + m_dir.File(name + "-" + index + ".jsonl")) +
                       " 2>>'" + m_dir.File("stderr.txt") + "'";
             script += parallel ? " & p" + index + "=$!; " : "; s" + index + "=$?; ";
         }
@@ -358,13 +358,92 @@ TEST_P(RunInPartsTest, FullPartsDeleteOnlyInsideTheirOwnPart) {
     const std::vector<nlohmann::json> again = Summaries("full2");
     for (std::size_t job = 0; job < std::size(kTables); ++job) {
         SCOPED_TRACE(kTables[job].Table);
-        EXPECT_EQ(Sum(again, job, "inserted") + Sum(again, job, "updated") +
-                      Sum(again, job, "deleted"),
-                  0);
+        EXPECT_EQ(
+            Sum(again, job, "inserted") + Sum(again, job, "updated") + Sum(again, job, "deleted"),
+            0);
         EXPECT_EQ(Sum(again, job, "unchanged"), SourceRows(kTables[job]));
     }
     EXPECT_EQ(SortedRows(m_dest, "select id, name from items"),
               SortedRows(m_source, "select id, name from items"));
+}
+
+// A COMPLEX job splits by its master rows; each master's detail rows go with
+// it, also those a FULL part deletes with their master.
+TEST_P(RunInPartsTest, DetailRowsGoWithTheirMaster) {
+    std::vector<std::string> source = {
+        "create table src_orders (order_no varchar(10) primary key, customer varchar(20))",
+        "create table src_lines (line_id integer primary key, order_no varchar(10), qty integer)"};
+    std::vector<std::string> dest = {
+        "create table orders (order_no varchar(10) not null, customer varchar(20))",
+        "create unique index orders_no on orders (order_no)",
+        "create table order_lines (line_id integer not null, order_no varchar(10), qty integer)",
+        "create unique index lines_id on order_lines (line_id)"};
+    for (int n = 1; n <= 60; ++n) {
+        const std::string order = "'Z-" + std::to_string(n) + "'";
+        // Orders the source lost, with their lines; lines that changed.
+        std::vector<std::string>& orders = n % 6 == 0 ? dest : source;
+        orders.push_back("insert into " + std::string(n % 6 == 0 ? "orders" : "src_orders") +
+                         " values (" + order + ", 'клиент')");
+        for (int line = 1; line <= n % 3 + 1; ++line) {
+            const std::string id = std::to_string(n * 10 + line);
+            if (n % 6 == 0) {
+                dest.push_back("insert into order_lines values (" + id + ", " + order + ", 1)");
+                continue;
+            }
+            source.push_back("insert into src_lines values (" + id + ", " + order + ", " +
+                             std::to_string(line) + ")");
+            if (n % 4 == 0) {
+                dest.push_back("insert into order_lines values (" + id + ", " + order + ", 99)");
+                if (line == 1)
+                    dest.push_back("insert into orders values (" + order + ", 'клиент')");
+            }
+        }
+    }
+    test::ExecSql(m_source, source);
+    test::ExecSql(m_dest, dest);
+    test::JobText job;
+    job.Name = "Заказы";
+    job.Schema = "COMPLEX";
+    job.Process = "FULL";
+    job.Source = "select order_no, customer from src_orders";
+    job.Table = "orders";
+    job.SubSql = "select line_id, order_no, qty from src_lines where order_no = $ORDER_NO";
+    job.SubProcess = "FULL";
+    job.SubTable = "order_lines";
+    job.SubCondition = "order_no = #ORDER_NO";
+    const std::string path = m_dir.File("complex.ppl");
+    std::ofstream(path, std::ios::binary)
+        << FromUtf8(test::PipelineText("", m_source, m_dest, {job}), CodePage::Cp1251);
+    const long goneLines = static_cast<long>(
+        test::QueryRows(m_dest, "select line_id from order_lines where qty = 1").size());
+
+    RunParts(path, "complex", "");
+    const char* orders = "select order_no, customer from orders";
+    const char* lines = "select line_id, order_no, qty from order_lines";
+    EXPECT_EQ(SortedRows(m_dest, orders),
+              SortedRows(m_source, "select order_no, customer from src_orders"));
+    EXPECT_EQ(SortedRows(m_dest, lines),
+              SortedRows(m_source, "select line_id, order_no, qty from src_lines"));
+    const std::vector<nlohmann::json> summaries = Summaries("complex");
+    long deletedLines = 0;
+    for (const nlohmann::json& summary : summaries) {
+        const nlohmann::json& counts = summary.at("jobs").at(0);
+        EXPECT_EQ(counts.at("failed"), 0) << counts.dump();
+        if (counts.contains("subtable"))
+            deletedLines += counts.at("subtable").at("deleted").get<long>();
+    }
+    EXPECT_EQ(Sum(summaries, 0, "deleted"), 10);
+    EXPECT_EQ(deletedLines, goneLines);
+    EXPECT_EQ(Sum(summaries, 0, "rows_read", 50), 50);
+
+    RunParts(path, "complex2", "");
+    const std::vector<nlohmann::json> again = Summaries("complex2");
+    EXPECT_EQ(Sum(again, 0, "inserted") + Sum(again, 0, "updated") + Sum(again, 0, "deleted"), 0);
+    for (const nlohmann::json& summary : again) {
+        const nlohmann::json& sub = summary.at("jobs").at(0).value("subtable", nlohmann::json{});
+        EXPECT_EQ(sub.value("inserted", 0) + sub.value("updated", 0) + sub.value("deleted", 0), 0)
+            << summary.dump();
+    }
 }
 
 // A job that cannot keep to its part would copy its rows in every part: the
@@ -400,6 +479,8 @@ TEST_F(RunInPartsRefusalTest, JobsThatCannotBeSplitStopTheRun) {
         {"FULL", "K:CODE=$CODE;NAME=$NAME", FormatString(kTextPartKeyMismatch, {"code"}),
          "select code, name from codes", "numbers"},
         {"CREATE", "K:ID=$ID;NAME=$NAME;PRICE=$PRICE;CODE=$CODE", LoadString(kTextPartCreate)},
+        {"ADD", "K:ID=$ID;NAME=$NAME;PRICE=$PRICE;CODE=+1",
+         FormatString(kTextPartNextValue, {"code"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.process) + " " + c.columns);
@@ -417,14 +498,13 @@ TEST_F(RunInPartsRefusalTest, JobsThatCannotBeSplitStopTheRun) {
         job.Columns = c.columns;
         test::ExecSql(db, {"delete from first"});
         const std::string path = m_dir.File("refused.ppl");
-        std::ofstream(path, std::ios::binary)
-            << FromUtf8(test::PipelineText("integer id(Код)=1", db, db, {first, job}),
-                        CodePage::Cp1251);
+        std::ofstream(path, std::ios::binary) << FromUtf8(
+            test::PipelineText("integer id(Код)=1", db, db, {first, job}), CodePage::Cp1251);
         const std::string errors = m_dir.File("stderr.txt");
-        const int status = std::system((Command("-f " + path + " -v --part=1/4 --summary=" +
-                                                m_dir.File("s.json")) +
-                                        " 2>'" + errors + "'")
-                                           .c_str());
+        const int status = std::system(
+            (Command("-f " + path + " -v --part=1/4 --summary=" + m_dir.File("s.json")) + " 2>'" +
+             errors + "'")
+                .c_str());
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 2);
         EXPECT_NE(test::ReadFileBytes(errors).find(c.refusal), std::string::npos)
