@@ -12,7 +12,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 rows=1000000
 parts=4
-batch=10000
+batch=10000  # --batch 0: row mode
 vesmar="$top/build/bin/vesmar"
 while [ $# -gt 0 ]; do
     case "$1" in
