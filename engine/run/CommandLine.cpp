@@ -85,23 +85,22 @@ bool ParsePartOption(const std::string& value, RunPart& part, std::string& probl
         return false;
     std::string index = value.substr(0, slash);
     static const std::string kEnv = "env:";
-    const bool fromEnvironment = index.compare(0, kEnv.size(), kEnv) == 0;
-    if (fromEnvironment) {
-        const std::string name = index.substr(kEnv.size());
-        if (name.empty())
+    std::string variable;
+    if (index.compare(0, kEnv.size(), kEnv) == 0) {
+        variable = index.substr(kEnv.size());
+        if (variable.empty())
             return false;
-        const char* text = std::getenv(name.c_str());
+        const char* text = std::getenv(variable.c_str());
         index = text ? text : "";
-        // A part that the environment does not give would be a run of no
-        // rows or of the wrong ones: it is refused, and says why.
-        if (!WholeNumber(index, *count - 1)) {
-            problem = FormatString(kTextPartEnvIndex, {name, std::to_string(*count - 1)});
-            return false;
-        }
     }
     const std::optional<int> number = WholeNumber(index, *count - 1);
-    if (!number)
+    if (!number) {
+        // A part that the environment does not give would be a run of no
+        // rows or of the wrong ones: it is refused, and says why.
+        if (!variable.empty())
+            problem = FormatString(kTextPartEnvIndex, {variable, std::to_string(*count - 1)});
         return false;
+    }
     part = {*number, *count};
     return true;
 }
