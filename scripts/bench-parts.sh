@@ -32,16 +32,18 @@ if [ -z "${VESMAR_TEST_PG:-}" ]; then
     eval "$("$top/scripts/test-servers.sh" env)"
 fi
 work=$(mktemp -d)
-cleanup() {
-    [ -n "${VESMAR_BENCH_KEEP:-}" ] || rm -rf "$work"
-    if [ $started -eq 1 ]; then "$top/scripts/test-servers.sh" stop >/dev/null; fi
-}
-trap cleanup EXIT
-
 # The server's address and user from the connection string.
 attr() { sed -n "s/.*;$1=\([^;]*\).*/\1/p" <<<";$VESMAR_TEST_PG"; }
 export PGHOST=$(attr SERVER) PGPORT=$(attr PORT) PGUSER=$(attr UID) PGPASSWORD=$(attr PWD)
 psql_in() { psql -q -v ON_ERROR_STOP=1 -d "$1" -c "$2"; }
+cleanup() {
+    [ -n "${VESMAR_BENCH_KEEP:-}" ] || rm -rf "$work"
+    for db in parts_src parts_one parts_many; do
+        psql_in "$(attr DATABASE)" "drop database if exists $db" 2>/dev/null || true
+    done
+    if [ $started -eq 1 ]; then "$top/scripts/test-servers.sh" stop >/dev/null; fi
+}
+trap cleanup EXIT
 for db in parts_src parts_one parts_many; do
     psql_in "$(attr DATABASE)" "drop database if exists $db"
     psql_in "$(attr DATABASE)" "create database $db"
