@@ -91,6 +91,17 @@ enum TextId : unsigned {
     kTextCryptoFailure,              // "Ошибка библиотеки шифрования"
     kTextPasswordUndecryptable,      // "Пароль соединения не может быть расшифрован на этой установке"
 
+    // Runs in parts ("--part=I/N"): why a job cannot be split by its key.
+    kTextPartStep = 61400,           // "Запуск по частям: часть %1 из %2"
+    kTextPartNoKey,                  // "Задание не делится на части: у него нет ключевых полей"
+    kTextPartKeyNotSource,           // "Задание не делится на части: ключевое поле %1 не берет значение поля источника"
+    kTextPartKeyType,                // "Задание не делится на части: ключевое поле %1 не целого и не текстового типа"
+    kTextPartKeyMismatch,            // "Задание не делится на части: ключевое поле %1 в источнике и приемнике разного типа"
+    kTextPartTextDbms,               // "Задание не делится на части: текстовый ключ %1 не делится в БД %2"
+    kTextPartCreate,                 // "Задание не делится на части: создание таблицы пересоздавало бы ее в каждой части"
+    kTextPartEnvIndex,               // "переменная окружения %1 не задает номер части от 0 до %2"
+    kTextPartNextValue,              // "Задание не делится на части: значение "+" поля %1 зависит от строк других частей"
+
     // A value that its destination column cannot take as it is; %1 the
     // field, %2 the value (%3, %4 lengths).
     kTextValueOutOfRange = 61500,    // "Поле %1: значение %2 не помещается в поле"

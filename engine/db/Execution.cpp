@@ -11,6 +11,7 @@
 #include "engine/db/Commands.h"
 #include "engine/db/ExpandParameters.h"
 #include "engine/db/Reporting.h"
+#include "engine/db/SelectBuilder.h"
 #include "engine/db/Trace.h"
 #include "engine/db/Values.h"
 #include "engine/runtime/WaitCursor.h"
@@ -120,9 +121,7 @@ TraceKind TraceKindOf(int kind) {
 // the select list) counts the rows it gives, with all its markers. A
 // statement end (";") would end the outer statement too and is left off.
 std::string CountingSelectOf(const std::string& select) {
-    std::size_t end = select.find_last_not_of(" \t\r\n;");
-    const std::string inner = end == std::string::npos ? std::string() : select.substr(0, end + 1);
-    return "select count(*) from (" + inner + ") q";
+    return "select count(*) from (" + WithoutStatementEnd(select) + ") q";
 }
 
 }  // namespace

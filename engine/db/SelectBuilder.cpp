@@ -77,6 +77,11 @@ std::string KeyCondition(const ConnectionInfo& info, const _FLD_INFO& field,
            name + ") is null))";
 }
 
+std::string WithoutStatementEnd(const std::string& select) {
+    const std::size_t end = select.find_last_not_of(" \t\r\n;");
+    return end == std::string::npos ? std::string() : select.substr(0, end + 1);
+}
+
 bool BuildSelect(const ConnectionInfo& info, const FieldList& fields, const std::string& table,
                  const std::string& condition, bool byKey, std::string& select,
                  std::string& error) {

@@ -31,6 +31,10 @@ std::string KeyCondition(const ConnectionInfo& info, const _FLD_INFO& field,
 // How many times KeyCondition writes the value (1 or 2).
 int KeyValueCount(const ConnectionInfo& info, const _FLD_INFO& field);
 
+// `select` without the statement end (";" and blanks) it may close with, to
+// stand inside another statement.
+std::string WithoutStatementEnd(const std::string& select);
+
 // "select f1,f2,... from table", then with `byKey` " where k1=<ref>(<type>)
 // and ..." over the fields with Flag 1 (each referring to where its value
 // comes from), otherwise " where condition" when the condition is not empty.

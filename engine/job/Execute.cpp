@@ -102,6 +102,9 @@ bool CVesmar::RunJob(std::string& error, int& warnings, int& errors) {
             error = GetErrorText(63, text);
             return false;
         }
+        // A run in parts reconciles, and so deletes, only the rows of its part.
+        if (!m_destPart.empty())
+            m_destAllSelect = SelectInPart(m_destAllSelect, m_destPart, m_options.Part.Index);
         if (!DescribeParameters(m_source, lists, m_sourceKeyParams, m_source.UserName,
                                 m_sourceKeySelect, text)) {
             error = GetErrorText(59, text);
@@ -137,6 +140,8 @@ bool CVesmar::RunJob(std::string& error, int& warnings, int& errors) {
         error = GetErrorText(57, text);
         return false;
     }
+    if (!m_sourcePart.empty())
+        m_sourceSelect = SelectInPart(m_sourceSelect, m_sourcePart, m_options.Part.Index);
     if (m_searchDest &&
         !DescribeParameters(m_dest, lists, m_destKeyParams, destOwner, m_destKeySelect, text)) {
         error = GetErrorText(65, text);

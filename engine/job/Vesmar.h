@@ -19,6 +19,7 @@
 #include "engine/db/ConnectionInfo.h"
 #include "engine/db/ExecutionContext.h"
 #include "engine/db/FieldInfo.h"
+#include "engine/db/KeyParts.h"
 #include "engine/db/NextValues.h"
 #include "engine/db/Odbc.h"
 #include "engine/db/RowInfo.h"
@@ -49,6 +50,9 @@ struct JobOptions {
     int DeleteLimit = 0;
     // Hears of every destination row the job changes; null for nobody.
     ChangeListener* Changes = nullptr;
+    // A run in parts: the job takes only the rows whose key falls into this
+    // part, from the source and (FULL) from the destination it reconciles.
+    RunPart Part;
 };
 
 class BatchReader;
@@ -74,6 +78,13 @@ public:
     // cancelled or stopped by the abort flag; false (with the nested error
     // text) when it could not start.
     bool Execute(std::string& error, int& warnings, int& errors);
+
+    // A run in parts, after a successful Prepare: works out how the job's
+    // source query (and for FULL its read of the destination) keeps to the
+    // part's rows, by the key fields of the field map, each of which must
+    // take a source field's value. False with the reason when the job
+    // cannot be split by its key; true at once when the run is not in parts.
+    bool PreparePart(std::string& error);
 
     // True once preparation succeeded.
     bool IsReady() const { return m_ready; }
@@ -327,6 +338,12 @@ private:
     ConnectionInfo& m_dest;
     _VSM_INFO& m_job;
     FieldList& m_parameters;
+
+    // A run in parts: the expressions that give a row's part from the key
+    // columns of the source query and of the destination table (FULL);
+    // empty when the run takes every row.
+    std::string m_sourcePart;
+    std::string m_destPart;
 
     // Why the job stopped when a connection or the source's table went away;
     // empty while they stand.

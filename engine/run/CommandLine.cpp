@@ -1,5 +1,6 @@
 #include "engine/run/CommandLine.h"
 
+#include <cstdlib>
 #include <optional>
 
 #include "engine/runtime/Settings.h"
@@ -90,6 +91,17 @@ const Option kOptions[] = {
     {"batch", 0, Value::kRequired,
      [](CommandLine& line, const std::string& value) {
          return TakeNumber(line.Run.BatchRows, value, kMaxBatchRows);
+     }},
+    {"part", 0, Value::kRequired,
+     [](CommandLine& line, const std::string& value) {
+         std::string problem;
+         if (ParsePartOption(value, line.Run.Part, problem))
+             return true;
+         // The variable that does not give a part is named beside the value.
+         if (!problem.empty())
+             line.Error = FormatString(kTextBadOptionValue, {"--part=" + value}) + " (" +
+                          problem + ")";
+         return false;
      }},
 };
 
@@ -247,6 +259,36 @@ private:
 };
 
 }  // namespace
+
+bool ParsePartOption(const std::string& value, RunPart& part, std::string& problem) {
+    problem.clear();
+    const std::size_t slash = value.rfind('/');
+    if (slash == std::string::npos)
+        return false;
+    const std::optional<int> count = WholeNumber(value.substr(slash + 1), kMostParts);
+    if (!count || *count == 0)
+        return false;
+    std::string index = value.substr(0, slash);
+    static const std::string kEnv = "env:";
+    std::string variable;
+    if (index.compare(0, kEnv.size(), kEnv) == 0) {
+        variable = index.substr(kEnv.size());
+        if (variable.empty())
+            return false;
+        const char* text = std::getenv(variable.c_str());
+        index = text ? text : "";
+    }
+    const std::optional<int> number = WholeNumber(index, *count - 1);
+    if (!number) {
+        // A part that the environment does not give would be a run of no
+        // rows or of the wrong ones: it is refused, and says why.
+        if (!variable.empty())
+            problem = FormatString(kTextPartEnvIndex, {variable, std::to_string(*count - 1)});
+        return false;
+    }
+    part = {*number, *count};
+    return true;
+}
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     return Reader(arguments).Read();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/db/KeyParts.h"
 #include "engine/run/RunPipeline.h"
 
 namespace vesmar {
@@ -43,5 +44,12 @@ struct CommandLine {
 // Reads the arguments after the program name.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 CommandLine ParseCommandLine(int argc, const char* const* argv);
+
+// The value of "--part": "I/N" with 0 <= I < N <= kMostParts, or
+// "env:NAME/N", I then being the whole number the environment variable NAME
+// holds (a Kubernetes Indexed Job's JOB_COMPLETION_INDEX, say). False when
+// it is no part, with `problem` saying why where the value alone does not
+// show it (the variable unset, or no part number).
+bool ParsePartOption(const std::string& value, RunPart& part, std::string& problem);
 
 }  // namespace vesmar

@@ -105,6 +105,10 @@ private:
         m_sourceSteps = connect != m_pipeline.SourceConnect;
         return connect;
     }
+    // A run in parts: the first job that cannot be split, before any job
+    // is prepared (a job that creates its table or subtable would create it
+    // anew in each part, dropping the rows of the others).
+    bool RefusesParts(std::string& error) const;
     void PrepareJobs();
     void ExecuteJobs();
     void CloseConnections();
@@ -131,6 +135,9 @@ private:
     int m_errors = 0;
     int m_failedPreparations = 0;
     std::string m_stopError;
+    // Why the run in parts stopped after the preparation; empty when no job
+    // refused to be split.
+    std::string m_partRefusal;
 
     _PPL_INFO m_pipeline;
     FieldList m_parameters;
@@ -234,6 +241,7 @@ void PipelineRun::WriteSummary(int result, RunOutcome& outcome) {
     summary.PipelineFile = m_path;
     summary.PipelineName = PipelineName(m_settings, m_path);
     summary.DryRun = m_options.DryRun;
+    summary.Part = m_options.Part;
     summary.ExitStatus = ExitStatusOf(result, outcome);
     summary.Outcome = &outcome;
     std::string reason;
@@ -344,12 +352,25 @@ bool PipelineRun::Connect(const std::string& connect, unsigned stepId, unsigned 
     return true;
 }
 
+bool PipelineRun::RefusesParts(std::string& error) const {
+    if (!m_options.Part.IsSet())
+        return false;
+    for (const _VSM_INFO& job : m_pipeline.Jobs) {
+        if (job.Process == kCreate || (job.Schema == kComplex && job.SubProcess == kCreate)) {
+            error = job.Name + ":\n" + Text(kTextPartCreate);
+            return true;
+        }
+    }
+    return false;
+}
+
 void PipelineRun::PrepareJobs() {
     Caption(Text(kTextInitJob));
     JobOptions jobOptions;
     jobOptions.DryRun = m_options.DryRun;
     jobOptions.DeleteLimit = std::max(0, m_options.DeleteLimit.value_or(m_settings.DeleteLimit));
     jobOptions.Changes = m_changes.IsOpen() ? &m_changes : nullptr;
+    jobOptions.Part = m_options.Part;
     for (_VSM_INFO& job : m_pipeline.Jobs) {
         if (WriteSteps())
             ProtocolFile().WriteStep(Text(kTextInitJob) + ": " + job.Name);
@@ -365,6 +386,12 @@ void PipelineRun::PrepareJobs() {
         JobOutcome& outcome = m_jobOutcomes.emplace_back();
         outcome.Name = job.Name;
         outcome.Prepared = job.Prepared != 0;
+        // A job that cannot keep to its part would take every row in every
+        // part: the run stops before any job runs.
+        if (job.Prepared && !m_jobs.back()->PreparePart(error)) {
+            m_partRefusal = job.Name + ":\n" + error;
+            return;
+        }
         if (job.Prepared)
             continue;
         outcome.Error = error;
@@ -533,6 +560,11 @@ int PipelineRun::Run(RunOutcome* outcome) {
             ProtocolFile().Write(warning + "\n");
         Warning(Text(kTextAppTitle), warning);
     }
+    if (m_options.Part.IsSet() && ProtocolFile().IsOpen()) {
+        ProtocolFile().WriteStep(FormatString(
+            kTextPartStep,
+            {std::to_string(m_options.Part.Index), std::to_string(m_options.Part.Count)}));
+    }
     OpenMessagesFile();
 
     m_minimized = m_ui.MainMinimized();
@@ -560,15 +592,21 @@ int PipelineRun::Run(RunOutcome* outcome) {
         result = FailureEnding(error);
     } else if (AbortFlag()) {
         result = FailureEnding(error);
+    } else if (RefusesParts(error)) {
+        result = FailureEnding(error);
     } else {
         PrepareJobs();
-        CloseMessageWindow();
-        const bool start =
-            !m_interactive ||
-            (!AbortFlag() && m_ui.RunStartDialog(m_title, m_pipeline.Jobs, m_parameters));
-        if (start)
-            ExecuteJobs();
-        result = NormalEnding();
+        if (!m_partRefusal.empty()) {
+            result = FailureEnding(m_partRefusal);
+        } else {
+            CloseMessageWindow();
+            const bool start =
+                !m_interactive ||
+                (!AbortFlag() && m_ui.RunStartDialog(m_title, m_pipeline.Jobs, m_parameters));
+            if (start)
+                ExecuteJobs();
+            result = NormalEnding();
+        }
     }
     RunOutcome ended;
     ended.Warnings = m_warnings;

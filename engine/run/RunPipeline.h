@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/db/KeyParts.h"
 #include "engine/job/JobLedger.h"
 
 namespace vesmar {
@@ -38,6 +39,9 @@ struct RunOptions {
     // Warnings found before the run (a settings file named but not there):
     // the run shows each, writes it to its protocol and counts it.
     std::vector<std::string> Warnings;
+    // A run in parts: every job takes only the rows whose key falls into
+    // this part; not set, every row.
+    RunPart Part;
 };
 
 // What became of one job of the run.

@@ -54,6 +54,9 @@ std::string RunSummaryText(const RunSummary& summary) {
               {"warnings", outcome.Warnings},
               {"errors", outcome.Errors},
               {"failed_preparations", outcome.FailedPreparations}};
+    // A run in parts says which part it took: its counts are that part's.
+    if (summary.Part.IsSet())
+        json["part"] = Json{{"index", summary.Part.Index}, {"count", summary.Part.Count}};
     if (!outcome.StopError.empty())
         json["stop_error"] = outcome.StopError;
     json["jobs"] = std::move(jobs);

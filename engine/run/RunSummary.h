@@ -13,6 +13,7 @@ struct RunSummary {
     std::string PipelineFile;
     std::string PipelineName;
     bool DryRun = false;
+    RunPart Part;  // not set: the run took every row
     int ExitStatus = 0;
     const RunOutcome* Outcome = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "engine/run/Overrides.h"
 #include "res/StringTable.h"
 #include "res/TextIds.h"
@@ -193,6 +195,74 @@ TEST(CommandLineTest, AFileWithoutAnOptionIsOpened) {
     EXPECT_TRUE(line.Minimize);
     EXPECT_EQ(ParseCommandLine(Arguments{"--", "-v.ppl"}).OpenFile, "-v.ppl");
     EXPECT_EQ(ParseCommandLine(Arguments{"-"}).OpenFile, "-");
+}
+
+// "--part=I/N" takes part I of N; I may come from the environment. It
+// switches no "-p" on, and a value that is no part stops the run.
+TEST(CommandLineTest, PartOption) {
+    setenv("VESMAR_TEST_PART_INDEX", "3", 1);
+    setenv("VESMAR_TEST_PART_BAD", "3x", 1);
+    unsetenv("VESMAR_TEST_PART_UNSET");
+    struct Case {
+        const char* value;
+        int index;  // -1: refused
+        int count;
+    };
+    const Case cases[] = {
+        {"0/1", 0, 1},
+        {"0/4", 0, 4},
+        {"3/4", 3, 4},
+        {"9999/10000", 9999, 10000},
+        {"env:VESMAR_TEST_PART_INDEX/8", 3, 8},
+        {"4/4", -1, 0},
+        {"0/0", -1, 0},
+        {"1/10001", -1, 0},
+        {"-1/4", -1, 0},
+        {"1", -1, 0},
+        {"/4", -1, 0},
+        {"1/", -1, 0},
+        {"1/4x", -1, 0},
+        {"a/4", -1, 0},
+        {"1/2/4", -1, 0},
+        {"env:VESMAR_TEST_PART_INDEX/3", -1, 0},
+        {"env:VESMAR_TEST_PART_BAD/8", -1, 0},
+        {"env:VESMAR_TEST_PART_UNSET/8", -1, 0},
+        {"env:/8", -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const std::string option = std::string("--part=") + c.value;
+        // Both forms of the value read alike.
+        for (const Arguments& arguments :
+             {Arguments{"-f", "x.ppl", option, "-v"}, Arguments{"-f", "x.ppl", "--part", c.value, "-v"}}) {
+            const CommandLine parsed = ParseCommandLine(arguments);
+            EXPECT_FALSE(parsed.HasOverrides);
+            if (c.index < 0) {
+                EXPECT_FALSE(parsed.Run.Part.IsSet());
+                EXPECT_NE(parsed.Error.find(option), std::string::npos) << parsed.Error;
+            } else {
+                EXPECT_EQ(parsed.Error, "");
+                EXPECT_EQ(parsed.File, "x.ppl");
+                EXPECT_TRUE(parsed.Quiet);
+                EXPECT_EQ(parsed.Run.Part.Index, c.index);
+                EXPECT_EQ(parsed.Run.Part.Count, c.count);
+            }
+        }
+    }
+    // The variable that gives no part is named in the refusal.
+    EXPECT_NE(ParseCommandLine(Arguments{"--part=env:VESMAR_TEST_PART_UNSET/8"})
+                  .Error.find("VESMAR_TEST_PART_UNSET"),
+              std::string::npos);
+    // "-p" after or before "--part=" still gives its overrides.
+    for (const Arguments& line : {Arguments{"--part=1/2", "-f", "x.ppl", "-p", "[id=5]"},
+                                  Arguments{"-f", "x.ppl", "-p", "[id=5]", "--part=1/2"}}) {
+        const CommandLine parsed = ParseCommandLine(line);
+        EXPECT_EQ(parsed.Error, "");
+        EXPECT_TRUE(parsed.HasOverrides);
+        EXPECT_EQ(parsed.Overrides, "id=5");
+        EXPECT_EQ(parsed.Run.Part.Index, 1);
+    }
+    EXPECT_FALSE(ParseCommandLine(Arguments{"-f", "x.ppl"}).Run.Part.IsSet());
 }
 
 TEST(CommandLineTest, ArgcArgvAreTheArgumentsAfterTheProgram) {
