@@ -10,6 +10,7 @@
 #include "engine/db/Odbc.h"
 #include "engine/db/SelectBuilder.h"
 #include "engine/db/SqlNames.h"
+#include "res/AsciiText.h"
 #include "res/ErrorText.h"
 
 namespace vesmar {
@@ -70,6 +71,16 @@ std::vector<std::string> KeyConditions(const ConnectionInfo& info, const FieldLi
     return keys;
 }
 
+// True when the destination's type list has the type by that name with a
+// size to give (CREATE_PARAMS): "bool", "bytea" or "text" take none.
+bool TakesSize(const ConnectionInfo& info, const std::string& typeName) {
+    for (const _TYPE_INFO& type : info.Types) {
+        if (EqualsIgnoringCase(type.TypeName, typeName))
+            return !type.CreateParams.empty();
+    }
+    return false;
+}
+
 // The size that follows a type name in CREATE TABLE.
 std::string SizeOf(const ConnectionInfo& info, const _FLD_INFO& field) {
     char size[48] = "";
@@ -78,12 +89,14 @@ std::string SizeOf(const ConnectionInfo& info, const _FLD_INFO& field) {
         case SQL_VARCHAR:
         case SQL_BINARY:
         case SQL_VARBINARY:
-            std::snprintf(size, sizeof size, "(%i)", field.Length);
+            if (TakesSize(info, field.TypeText))
+                std::snprintf(size, sizeof size, "(%i)", field.Length);
             break;
         case SQL_NUMERIC:
         case SQL_DECIMAL:
             // A money type has its scale built in and takes no size.
-            if (TypeInfoOf(info, field.SqlType).FixedPrecScale == 0) {
+            if (TakesSize(info, field.TypeText) &&
+                TypeInfoOf(info, field.SqlType).FixedPrecScale == 0) {
                 std::snprintf(size, sizeof size, "(%i,%i)", field.Length, field.Precision);
             }
             break;
@@ -218,8 +231,11 @@ std::vector<std::string> CreateTableStatements(const ConnectionInfo& info,
     std::vector<std::string> columns;
     std::vector<std::string> keys;
     for (const _FLD_INFO& field : destination) {
-        columns.push_back(SqlName(info, field.FieldName) + " " + field.TypeText +
-                          SizeOf(info, field));
+        // A declaration taken from the same kind of data source is whole.
+        const std::string type =
+            field.DeclaredType.empty() ? field.TypeText + SizeOf(info, field) : field.DeclaredType;
+        const char* notNull = field.Nullable == SQL_NO_NULLS ? " not null" : "";
+        columns.push_back(SqlName(info, field.FieldName) + " " + type + notNull);
         if (field.Flag == kFlagKey)
             keys.push_back(SqlName(info, field.FieldName));
     }
