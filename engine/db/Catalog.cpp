@@ -544,7 +544,11 @@ std::vector<Declaration> TableDeclarations(const ConnectionInfo& info, const std
         // A pragma takes no parameters: the name goes as a quoted literal.
         std::string literal = "'";
         for (char c : table) literal += c == '\'' ? std::string("''") : std::string(1, c);
-        query = "select name, type, \"notnull\" from pragma_table_info(" + literal + "')";
+        // An INTEGER PRIMARY KEY is the row's number: never NULL.
+        const std::string list = "pragma_table_info(" + literal + "')";
+        query = "select name, type, case when \"notnull\" = 1 or (pk = 1 and upper(type) = "
+                "'INTEGER' and (select count(*) from " + list + " where pk > 0) = 1) then 1 "
+                "else 0 end from " + list;
         arguments.clear();
     } else {
         return declarations;
@@ -611,6 +615,10 @@ std::string SourceTypeName(const _FLD_INFO& column) {
     if (!column.DeclaredType.empty())
         return column.DeclaredType;
     return column.ColumnType.empty() ? column.TypeText : column.ColumnType;
+}
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view start) {
+    return text.size() >= start.size() && EqualsIgnoringCase(text.substr(0, start.size()), start);
 }
 
 // Index of the type list entry named `name` (ignoring case), or -1.
@@ -686,6 +694,11 @@ int NewColumnCode(const ConnectionInfo& info, const _FLD_INFO& column,
         return SQL_LONGVARCHAR;
     if (sourceDbms == "PostgreSQL" && EqualsIgnoringCase(column.DeclaredType, "character varying"))
         return SQL_LONGVARCHAR;
+    // MariaDB describes an ENUM or SET as a CHAR, which would pad its values.
+    if (code == SQL_CHAR && (StartsWithIgnoringCase(column.DeclaredType, "enum(") ||
+                             StartsWithIgnoringCase(column.DeclaredType, "set("))) {
+        code = SQL_VARCHAR;
+    }
     if (code == SQL_BINARY)
         code = SQL_VARBINARY;
     if (sourceDbms == "SQLite" && code == SQL_VARBINARY && name.find('(') == std::string::npos)
@@ -726,6 +739,12 @@ bool TakeNewColumnType(const ConnectionInfo& info, const _FLD_INFO& column,
         // unsigned one's would lose its sign.
         chosen = TypeNamed(info.Types, column.ColumnType);
         byName = chosen >= 0;
+    }
+    // MariaDB's TIMESTAMP holds only 1970 to 2038, in the session's zone:
+    // a timestamp of another kind of data source becomes a DATETIME.
+    if (chosen < 0 && !sameDbms && IsTimestampSqlType(code) &&
+        (info.DbmsName == "MariaDB" || info.DbmsName == "MySQL")) {
+        chosen = TypeNamed(info.Types, "DATETIME");
     }
     if (chosen < 0) {
         code = NewColumnCode(info, column, sourceDbms);
@@ -1184,7 +1203,9 @@ bool DescribeNewTable(const ConnectionInfo& info, int scheme, FieldList& destina
             field.Nullable = SQL_NULLABLE;
         const bool sameDbms = fromSource && !sourceDbms.empty() && sourceDbms == info.DbmsName;
         if (!TakeNewColumnType(info, column, sourceDbms, sameDbms, field)) {
-            error = GetErrorText(99, column.FieldName + " (" + SourceTypeName(column) + ")");
+            const std::string typeName = SourceTypeName(column);
+            error = GetErrorText(99, typeName.empty() ? column.FieldName
+                                                      : column.FieldName + " (" + typeName + ")");
             return false;
         }
         LimitStoredFraction(info, field);

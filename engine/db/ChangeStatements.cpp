@@ -130,6 +130,33 @@ SQLRETURN ExecuteText(StatementHandle& statement, std::string text) {
     return SQLExecDirect(statement.Get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
 }
 
+// The column that the data source refuses to create, "name type\n", found
+// by creating the table with each column alone (and dropping it again);
+// empty when every column alone is taken.
+std::string RefusedColumn(const ConnectionInfo& info, StatementHandle& statement,
+                          const FieldList& destination, const std::string& owner,
+                          const std::string& table, bool manual) {
+    for (const _FLD_INFO& field : destination) {
+        FieldList alone = {field};
+        alone[0].Flag = kFlagNone;
+        const std::vector<std::string> texts = CreateTableStatements(info, alone, owner, table);
+        const bool taken = Succeeded(ExecuteText(statement, texts[1]));
+        SQLFreeStmt(statement.Get(), SQL_CLOSE);
+        if (taken) {
+            ExecuteText(statement, texts[0]);
+            SQLFreeStmt(statement.Get(), SQL_CLOSE);
+        }
+        if (manual)
+            SQLEndTran(SQL_HANDLE_DBC, info.Handle, taken ? SQL_COMMIT : SQL_ROLLBACK);
+        if (!taken) {
+            const std::string type =
+                field.DeclaredType.empty() ? field.TypeText + SizeOf(info, field) : field.DeclaredType;
+            return field.FieldName + " " + type + "\n";
+        }
+    }
+    return {};
+}
+
 bool AutocommitOff(SQLHDBC connection) {
     SQLULEN mode = SQL_AUTOCOMMIT_ON;
     if (!Succeeded(SQLGetConnectAttr(connection, SQL_ATTR_AUTOCOMMIT, &mode, 0, nullptr))) {
@@ -278,7 +305,12 @@ bool CreateTable(const ConnectionInfo& info, int scheme, FieldList& destination,
 
     bool ok = true;
     if (!Succeeded(ExecuteText(statement, texts[1]))) {
-        error = GetErrorText(40, statement.Diagnostic());
+        const std::string diagnostic = statement.Diagnostic();
+        SQLFreeStmt(statement.Get(), SQL_CLOSE);
+        if (manual)
+            SQLEndTran(SQL_HANDLE_DBC, info.Handle, SQL_ROLLBACK);
+        error = GetErrorText(40, RefusedColumn(info, statement, destination, owner, table, manual) +
+                                     diagnostic);
         ok = false;
     } else if (texts.size() > 2) {
         SQLFreeStmt(statement.Get(), SQL_CLOSE);
