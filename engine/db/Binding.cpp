@@ -356,6 +356,13 @@ bool BindColumns(const ConnectionInfo& info, SQLHSTMT statement, FieldList& fiel
 }
 
 SQLRETURN FetchRow(SQLHSTMT statement, FieldList& fields, std::string& error) {
+    // MariaDB's driver leaves the indicator of a BIT column as the previous
+    // row set it when the value is not NULL: a NULL would stick to the rows
+    // after it.
+    for (_FLD_INFO& field : fields) {
+        if (field.Data.CType == SQL_C_BIT)
+            field.Data.Indicator = 0;
+    }
     SQLRETURN rc = SQLFetch(statement);
     if (rc == SQL_ERROR) {
         error = Diagnostic(statement);

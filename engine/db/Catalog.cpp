@@ -621,6 +621,13 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view start) {
     return text.size() >= start.size() && EqualsIgnoringCase(text.substr(0, start.size()), start);
 }
 
+// True when the list has an unsigned type of the code.
+bool HasUnsigned(const TypeList& types, int code) {
+    return std::any_of(types.begin(), types.end(), [code](const _TYPE_INFO& type) {
+        return type.DataType == code && type.IsUnsigned != 0;
+    });
+}
+
 // Index of the type list entry named `name` (ignoring case), or -1.
 int TypeNamed(const TypeList& types, std::string_view name) {
     for (std::size_t i = 0; i < types.size(); ++i) {
@@ -740,6 +747,25 @@ bool TakeNewColumnType(const ConnectionInfo& info, const _FLD_INFO& column,
         chosen = TypeNamed(info.Types, column.ColumnType);
         byName = chosen >= 0;
     }
+    // An unsigned BIGINT holds up to 20 digits: where the destination has no
+    // unsigned BIGINT it becomes a NUMERIC(20,0), or else a text of 20.
+    if (!sameDbms && code == SQL_BIGINT && column.Unsigned != 0 && !HasUnsigned(info.Types, code)) {
+        for (const int wide : {SQL_NUMERIC, SQL_DECIMAL, SQL_VARCHAR}) {
+            for (std::size_t i = 0; i < info.Types.size() && chosen < 0; ++i) {
+                const _TYPE_INFO& type = info.Types[i];
+                if (type.DataType == wide && !type.CreateParams.empty() && type.FixedPrecScale == 0)
+                    chosen = static_cast<int>(i);
+            }
+            if (chosen >= 0) {
+                field.SqlType = wide;
+                field.TypeText = info.Types[static_cast<std::size_t>(chosen)].TypeName;
+                field.Length = 20;
+                field.Precision = 0;
+                field.Unsigned = 0;
+                return true;
+            }
+        }
+    }
     // MariaDB's TIMESTAMP holds only 1970 to 2038, in the session's zone:
     // a timestamp of another kind of data source becomes a DATETIME.
     if (chosen < 0 && !sameDbms && IsTimestampSqlType(code) &&
@@ -748,10 +774,20 @@ bool TakeNewColumnType(const ConnectionInfo& info, const _FLD_INFO& column,
     }
     if (chosen < 0) {
         code = NewColumnCode(info, column, sourceDbms);
+        // An unsigned integer takes the next wider signed type where the
+        // destination has no unsigned one of its size.
+        bool isUnsigned = column.Unsigned != 0;
+        if (!sameDbms && isUnsigned && IsIntegerSqlType(code) && !HasUnsigned(info.Types, code)) {
+            code = code == SQL_TINYINT    ? SQL_SMALLINT
+                   : code == SQL_SMALLINT ? SQL_INTEGER
+                                          : SQL_BIGINT;
+            isUnsigned = false;
+            field.Unsigned = 0;
+        }
         chosen = code == SQL_LONGVARCHAR || code == SQL_LONGVARBINARY
                      ? WidestType(info.Types, code)
                      : ChooseType(info.Types, code, SourceTypeName(column), column.Length,
-                                  column.Unsigned != 0);
+                                  isUnsigned);
     }
     if (chosen < 0)
         return false;

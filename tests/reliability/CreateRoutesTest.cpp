@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -37,6 +38,9 @@ struct TestColumn {
     Kind ValueKind = Kind::Text;
     bool Uuid = false;  // compared without regard to letter case
     bool Time = false;  // a time of day, compared as its text
+    // A floating number, compared at a real's 7 significant digits: drivers
+    // give a REAL's value in as many digits as they please.
+    bool Real = false;
 };
 
 // Reads every row of `table` ordered by id, each column by its kind.
@@ -75,6 +79,11 @@ std::vector<std::vector<Value>> ReadTable(const std::string& connect, const std:
             }
             if (value && columns[c].Time)
                 *value = PlainTime(*value);
+            if (value && columns[c].Real) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%.7g", std::strtod(value->c_str(), nullptr));
+                *value = text;
+            }
         }
     }
     return rows;
@@ -123,8 +132,10 @@ void ExpectNothingToChange(const TempDir& dir, const std::string& source, const 
                            const std::string& from, const std::string& to, int batchRows,
                            std::size_t rows, const std::string& context) {
     for (const char* process : {"REPLACE", "FULL"}) {
-        const RunResult run = RunCopy(dir, source, dest, process, from, to, batchRows);
-        const std::string where = context + ", " + process;
+        const RunResult run = RunCopy(dir, source, dest, process, from, to, batchRows, 1);
+        const auto updates = TraceEntries(run.Protocol, "SQL UPDATE:\n");
+        const std::string where = context + ", " + process +
+                                  (updates.empty() ? "" : "\nfirst update: " + updates[0]);
         ExpectClean(run, where);
         ASSERT_EQ(run.Outcome.Jobs.size(), 1u) << where;
         const TableCounts& counts = run.Outcome.Jobs[0].Counts.Table;
@@ -297,7 +308,8 @@ TEST_P(CreateRouteTest, RealSchemaTypesArriveExactlyAndStayUnchanged) {
               "order by name";
     EXPECT_EQ(QueryRows(dest, facts), (Rows{{"flag", "none", "NO"}, {"id", "none", "NO"}}));
     // A new row takes the key it is given.
-    EXPECT_TRUE(Executes(dest, "insert into dst (id, flag) values (5, '1')"));
+    EXPECT_TRUE(Executes(dest, std::string("insert into dst (id, flag) values (5, ") +
+                                   (destDbms == Dbms::Postgres ? "'1'" : "1") + ")"));
     ExecSql(dest, {"delete from dst where id = 5"});
 
     // A changed row is updated, found by its key with a plain "=".
@@ -445,12 +457,16 @@ std::vector<Generator> GeneratorsOf(const ConnectionInfo& info, Dbms dbms) {
                 break;
             case SQL_BIGINT:
                 integers(INT64_MIN, isUnsigned ? UINT64_MAX : INT64_MAX);
+                // Beyond the signed range: read as its digits.
+                if (isUnsigned)
+                    g.Column.ValueKind = Kind::Numeric;
                 break;
             case SQL_FLOAT:
             case SQL_REAL:
             case SQL_DOUBLE:
                 // Numbers a 4-byte float holds exactly.
                 g.Column.ValueKind = Kind::Double;
+                g.Column.Real = true;
                 g.Next = [](std::mt19937_64& random, int edge) -> Value {
                     if (edge == 0)
                         return "-8589934592";
