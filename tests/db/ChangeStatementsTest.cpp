@@ -503,6 +503,33 @@ TEST_P(CreateTableDbTest, AFailedCreateGivesCode40WithTheDiagnostic) {
     EXPECT_TRUE(Columns(m_connection.Get(), "goods").empty());
 }
 
+// A column the data source refuses is named with its type in front of the
+// data source's message.
+TEST_P(CreateTableDbTest, ARefusedColumnIsNamedWithItsType) {
+    FieldList source = ExampleSource();
+    source[1].DeclaredType = "no_such_type";
+    FieldList destination;
+    std::string error;
+    const bool created = CreateTable(m_info, 1, destination, FieldList{}, source, "", "goods",
+                                     error, m_info.DbmsName);
+    EXPECT_EQ(created, GetParam() != test::Dbms::MariaDb) << error;
+    const std::string prefix = GetErrorText(40, "NAME no_such_type\n");
+    if (GetParam() == test::Dbms::Sqlite) {
+        // SQLite takes any type name.
+        EXPECT_TRUE(error.empty()) << error;
+        return;
+    }
+    if (GetParam() == test::Dbms::Postgres) {
+        // PostgreSQL's own check finds no such type: the column becomes text.
+        EXPECT_TRUE(error.empty()) << error;
+        EXPECT_EQ(destination[1].TypeText, "text");
+        return;
+    }
+    ASSERT_GT(error.size(), prefix.size()) << error;
+    EXPECT_EQ(error.substr(0, prefix.size()), prefix) << error;
+    EXPECT_TRUE(Columns(m_connection.Get(), "goods").empty());
+}
+
 TEST_P(CreateTableDbTest, ATableWithoutKeysIsCreatedWithoutIndexAndNoNameFailsFirst) {
     FieldList source = ExampleSource();
     source[0].Flag = kFlagNone;
