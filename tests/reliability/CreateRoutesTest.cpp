@@ -59,8 +59,8 @@ std::vector<std::vector<Value>> ReadTable(const std::string& connect, const std:
     query += "from " + table + " order by id";
     StatementHandle statement;
     if (!statement.Allocate(connection.Get()) ||
-        !Succeeded(SQLExecDirect(statement.Get(), reinterpret_cast<SQLCHAR*>(query.data()),
-                                 SQL_NTS))) {
+        !Succeeded(
+            SQLExecDirect(statement.Get(), reinterpret_cast<SQLCHAR*>(query.data()), SQL_NTS))) {
         ADD_FAILURE() << query << ": " << statement.Diagnostic();
         return rows;
     }
@@ -134,8 +134,8 @@ void ExpectNothingToChange(const TempDir& dir, const std::string& source, const 
     for (const char* process : {"REPLACE", "FULL"}) {
         const RunResult run = RunCopy(dir, source, dest, process, from, to, batchRows, 1);
         const auto updates = TraceEntries(run.Protocol, "SQL UPDATE:\n");
-        const std::string where = context + ", " + process +
-                                  (updates.empty() ? "" : "\nfirst update: " + updates[0]);
+        const std::string where =
+            context + ", " + process + (updates.empty() ? "" : "\nfirst update: " + updates[0]);
         ExpectClean(run, where);
         ASSERT_EQ(run.Outcome.Jobs.size(), 1u) << where;
         const TableCounts& counts = run.Outcome.Jobs[0].Counts.Table;
@@ -234,27 +234,67 @@ std::string Repeat(const std::string& piece, std::size_t times) {
 const std::vector<TypeCase>& TypeCases() {
     static const std::vector<TypeCase> cases = {
         // A serial (identity, AUTO_INCREMENT) key.
-        {"id", Kind::Integer, "integer primary key", "serial primary key",
-         "int auto_increment primary key", {"1", "2", "3", "4"}},
-        {"flag", Kind::Integer, "boolean not null", "boolean not null", "boolean not null",
+        {"id",
+         Kind::Integer,
+         "integer primary key",
+         "serial primary key",
+         "int auto_increment primary key",
+         {"1", "2", "3", "4"}},
+        {"flag",
+         Kind::Integer,
+         "boolean not null",
+         "boolean not null",
+         "boolean not null",
          {"1", "0", "1", "0"}},
-        {"mood", Kind::Text, "varchar(10)", "mood", "enum('sad','ok','happy')",
+        {"mood",
+         Kind::Text,
+         "varchar(10)",
+         "mood",
+         "enum('sad','ok','happy')",
          {"happy", "sad", std::nullopt, "ok"}},
-        {"tags", Kind::Text, "text", "text[]", "longtext",
+        {"tags",
+         Kind::Text,
+         "text",
+         "text[]",
+         "longtext",
          {"{a,\"b c\",я}", "{}", std::nullopt, "{\"€\"}"}},
-        {"doc", Kind::Text, "text", "tsvector", "longtext",
+        {"doc",
+         Kind::Text,
+         "text",
+         "tsvector",
+         "longtext",
          {"'a' 'cat' 'fat'", std::nullopt, "'ёж'", "'x'"}},
-        {"guid", Kind::Text, "varchar(36)", "uuid", "char(36)",
+        {"guid",
+         Kind::Text,
+         "varchar(36)",
+         "uuid",
+         "char(36)",
          {"a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11", std::nullopt,
           "00000000-0000-0000-0000-000000000000", "ffffffff-ffff-ffff-ffff-ffffffffffff"}},
-        {"js", Kind::Text, "text", "json", "longtext",
+        {"js",
+         Kind::Text,
+         "text",
+         "json",
+         "longtext",
          {"{\"a\": [1, \"я\", null]}", "[]", std::nullopt, "{}"}},
-        {"note", Kind::Text, "text", "text", "longtext",
+        {"note",
+         Kind::Text,
+         "text",
+         "text",
+         "longtext",
          {Repeat("Ab€я中😀Жqё ", 10000), "", std::nullopt, "x"}},
-        {"stamp", Kind::Timestamp, "timestamp", "timestamp(6)", "datetime(6)",
+        {"stamp",
+         Kind::Timestamp,
+         "timestamp",
+         "timestamp(6)",
+         "datetime(6)",
          {"2022-01-24 05:51:00", "2022-01-24 05:51:00.1", "2022-01-24 05:51:00.123",
           "2022-01-24 05:51:00.123456"}},
-        {"stamp0", Kind::Timestamp, "timestamp", "timestamp(0)", "datetime",
+        {"stamp0",
+         Kind::Timestamp,
+         "timestamp",
+         "timestamp(0)",
+         "datetime",
          {"1000-01-01 00:00:00", std::nullopt, "9999-12-31 23:59:59", "2024-02-29 12:00:00"}},
         {"bytes", Kind::Bytes, "blob", "bytea", "blob", {"01", "00ff00", std::nullopt, ""}},
     };
@@ -353,7 +393,7 @@ struct Generator {
 
 // Characters the texts are made of: ASCII, Cyrillic, CJK, an emoji, a quote.
 const std::vector<std::string>& Alphabet() {
-    static const std::vector<std::string> letters = {"a", "Z", "0", " ", "'", "-", "я", "Ё",
+    static const std::vector<std::string> letters = {"a", "Z",  "0", " ", "'", "-", "я", "Ё",
                                                      "ж", "中", "€", "😀", "ő", ".", "q"};
     return letters;
 }
@@ -443,8 +483,9 @@ std::vector<Generator> GeneratorsOf(const ConnectionInfo& info, Dbms dbms) {
                 break;
             case SQL_TINYINT:
                 // PostgreSQL lists its int2 for TINYINT too.
-                integers(dbms == Dbms::Postgres ? -32768 : -128,
-                         dbms == Dbms::Postgres ? 32767 : isUnsigned ? 255 : 127);
+                integers(dbms == Dbms::Postgres ? -32768 : -128, dbms == Dbms::Postgres ? 32767
+                                                                 : isUnsigned           ? 255
+                                                                                        : 127);
                 break;
             case SQL_SMALLINT:
                 integers(-32768, isUnsigned ? 65535 : 32767);
@@ -525,7 +566,8 @@ std::vector<Generator> GeneratorsOf(const ConnectionInfo& info, Dbms dbms) {
                         return std::string();
                     if (edge == 1)
                         return Repeat("😀", most);
-                    return RandomText(random, random() % 4 == 0 ? most : std::min<std::size_t>(most, 40));
+                    return RandomText(random,
+                                      random() % 4 == 0 ? most : std::min<std::size_t>(most, 40));
                 };
                 break;
             }
@@ -573,7 +615,7 @@ std::vector<Generator> GeneratorsOf(const ConnectionInfo& info, Dbms dbms) {
                 // without a zone stand for them.
                 if (NameHas(name, "TIMESTAMP") && dbms == Dbms::MariaDb)
                     continue;
-                g.Column.Declaration = dbms == Dbms::MariaDb   ? name + "(6)"
+                g.Column.Declaration = dbms == Dbms::MariaDb    ? name + "(6)"
                                        : dbms == Dbms::Postgres ? "timestamp"
                                                                 : name;
                 g.Column.ValueKind = Kind::Timestamp;
@@ -628,9 +670,9 @@ TEST_P(GeneratedRoundTripTest, RandomTablesArriveExactlyAndStayUnchanged) {
                                 static_cast<std::uint64_t>(destDbms) + 10 * (batchRows > 0);
     for (std::uint64_t t = 0; t < tables; ++t) {
         std::mt19937_64 random(seed * 1000003 + route * 1009 + t);
-        const std::string context = "VESMAR_ROUNDTRIP_SEED=" + std::to_string(seed) +
-                                    ", table " + std::to_string(t) + ", " +
-                                    (batchRows > 0 ? "batch" : "row") + " mode";
+        const std::string context = "VESMAR_ROUNDTRIP_SEED=" + std::to_string(seed) + ", table " +
+                                    std::to_string(t) + ", " + (batchRows > 0 ? "batch" : "row") +
+                                    " mode";
         SCOPED_TRACE(context);
         std::vector<const Generator*> chosen;
         const std::size_t count = 6 + random() % 5;

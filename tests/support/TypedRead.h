@@ -161,7 +161,6 @@ inline bool ReadValue(SQLHSTMT statement, SQLUSMALLINT column, Kind kind, Value&
     return true;
 }
 
-
 // A short form of a value for failure messages: long ones by length and ends.
 inline std::string Shown(const Value& value) {
     if (!value)
