@@ -8,6 +8,14 @@
 #                                    run with a fresh seed to search further
 #   scripts/fuzz.sh build            only configure and build
 #   scripts/fuzz.sh replay           run every target once over its seeds
+#   scripts/fuzz.sh roundtrip [seconds]
+#                                    the generated CREATE round trip between
+#                                    the test servers and SQLite (default 600 s),
+#                                    each round with a fresh seed; needs a
+#                                    test build (VESMAR_ROUNDTRIP_BUILD, default
+#                                    build) and the servers' environment
+#                                    (scripts/test-servers.sh env); a finding
+#                                    prints VESMAR_ROUNDTRIP_SEED to repeat it
 #
 # Targets may be named after the mode to run only those:
 #   scripts/fuzz.sh long 120 field_map command_table
@@ -27,6 +35,34 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 
 mode=${1:-short}
 [ $# -gt 0 ] && shift
+
+# The round trip runs the reliability tests' generator, not libFuzzer.
+if [ "$mode" = roundtrip ]; then
+    seconds=${1:-600}
+    tests="${VESMAR_ROUNDTRIP_BUILD:-$top/build}/bin/vesmar_reliability_tests"
+    [ -x "$tests" ] || {
+        echo "no $tests: build with -DVESMAR_TESTS=ON first" >&2
+        exit 1
+    }
+    export VESMAR_ROUNDTRIP_TABLES=${VESMAR_ROUNDTRIP_TABLES:-4}
+    end=$((SECONDS + seconds))
+    rounds=0
+    while [ $SECONDS -lt $end ]; do
+        seed=$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')
+        if ! VESMAR_ROUNDTRIP_SEED=$seed "$tests" \
+            --gtest_filter='Routes/GeneratedRoundTripTest.*' >"/tmp/vesmar-roundtrip-$seed.log" 2>&1; then
+            echo "roundtrip: FINDING with VESMAR_ROUNDTRIP_SEED=$seed" \
+                "VESMAR_ROUNDTRIP_TABLES=$VESMAR_ROUNDTRIP_TABLES (log: /tmp/vesmar-roundtrip-$seed.log)"
+            grep -a -m 10 -E "got '|Поле|ERROR" "/tmp/vesmar-roundtrip-$seed.log" | sed 's/^/    /' || true
+            exit 1
+        fi
+        rm -f "/tmp/vesmar-roundtrip-$seed.log"
+        rounds=$((rounds + 1))
+    done
+    echo "roundtrip: no findings ($rounds rounds of $VESMAR_ROUNDTRIP_TABLES tables per route)"
+    exit 0
+fi
+
 case "$mode" in
 short)
     seconds=10
@@ -40,7 +76,7 @@ long)
     ;;
 build | replay) seconds=0 ;;
 *)
-    echo "usage: $0 short | long [seconds] | build | replay [target...]" >&2
+    echo "usage: $0 short | long [seconds] | build | replay [target...] | roundtrip [seconds]" >&2
     exit 2
     ;;
 esac

@@ -195,6 +195,12 @@ SQLRETURN ReadLongBytes(SQLHSTMT statement, SQLUSMALLINT column, CDataValue& val
 
 namespace {
 
+// SQLite keeps a timestamp as the text it is given; its driver reads and
+// writes only milliseconds through a timestamp record.
+bool KeepsTimestampsAsText(const ConnectionInfo& info) {
+    return info.DbmsName == "SQLite";
+}
+
 bool SendsAtExecution(const _FLD_INFO& parameter) {
     return IsLongSqlType(NarrowSqlType(parameter.SqlType)) || parameter.Data.LongData;
 }
@@ -275,6 +281,7 @@ bool BindParameters(const ConnectionInfo& info, SQLHSTMT statement, FieldList& p
         _FLD_INFO& parameter = parameters[i];
         CDataValue& value = parameter.Data;
         const int sqlType = NarrowSqlType(parameter.SqlType);
+        value.SetTimestampText(KeepsTimestampsAsText(info));
         SetIndicator(parameter);
 
         SQLSMALLINT odbcType = static_cast<SQLSMALLINT>(sqlType);
@@ -303,10 +310,15 @@ bool BindParameters(const ConnectionInfo& info, SQLHSTMT statement, FieldList& p
         }
         // A time goes as its text, which every driver takes into a time
         // column with its fraction (a time record has none, and MariaDB
-        // refuses a timestamp record or a text declared as a time).
+        // refuses a timestamp record or a text declared as a time); so
+        // does a timestamp that its data source keeps as text.
         if (value.CType == SQL_C_TIME) {
             odbcType = SQL_VARCHAR;
             columnSize = kTimeTextChars;
+            digits = 0;
+        } else if (value.IsTimestampText()) {
+            odbcType = SQL_VARCHAR;
+            columnSize = static_cast<SQLULEN>(value.BoundLength() - 1);
             digits = 0;
         }
         SQLRETURN rc =
@@ -331,6 +343,7 @@ bool BindColumns(const ConnectionInfo& info, SQLHSTMT statement, FieldList& fiel
             field.Length = TypeInfoOf(info, sqlType).ColumnSize;
             continue;
         }
+        value.SetTimestampText(KeepsTimestampsAsText(info));
         SQLRETURN rc = SQLBindCol(statement, static_cast<SQLUSMALLINT>(i + 1),
                                   static_cast<SQLSMALLINT>(value.BoundCType()), value.BoundBuffer(),
                                   value.BoundLength(), &value.Indicator);
@@ -343,6 +356,13 @@ bool BindColumns(const ConnectionInfo& info, SQLHSTMT statement, FieldList& fiel
 }
 
 SQLRETURN FetchRow(SQLHSTMT statement, FieldList& fields, std::string& error) {
+    // MariaDB's driver leaves the indicator of a BIT column as the previous
+    // row set it when the value is not NULL: a NULL would stick to the rows
+    // after it.
+    for (_FLD_INFO& field : fields) {
+        if (field.Data.CType == SQL_C_BIT)
+            field.Data.Indicator = 0;
+    }
     SQLRETURN rc = SQLFetch(statement);
     if (rc == SQL_ERROR) {
         error = Diagnostic(statement);

@@ -31,11 +31,14 @@ bool IsTimeSqlType(int sqlType) {
     return sqlType == SQL_TIME || sqlType == SQL_TYPE_TIME;
 }
 
-// sqliteodbc describes every TIME column with no digits of the second, but
-// SQLite keeps a time as the text it is given: any fraction.
+// sqliteodbc describes every TIME and TIMESTAMP column with no digits of
+// the second, but SQLite keeps them as the text they are given (and the
+// program reads and writes that text): any fraction.
 void TakeSqliteTimeDigits(const ConnectionInfo& info, _FLD_INFO& field) {
-    if (info.DbmsName == "SQLite" && IsTimeSqlType(field.SqlType))
+    if (info.DbmsName == "SQLite" &&
+        (IsTimeSqlType(field.SqlType) || IsTimestampSqlType(field.SqlType))) {
         field.Precision = -1;
+    }
 }
 
 // Every SQLite integer column holds 64-bit integers, whatever its declared
@@ -50,16 +53,14 @@ bool WidenSqliteInteger(const ConnectionInfo& info, _FLD_INFO& field) {
 }
 
 // A timestamp or time column gets no more digits of the second than its
-// data source keeps: sqliteodbc writes a timestamp as text with
-// milliseconds (a time goes as the text it is), MariaDB keeps microseconds
-// at most.
+// data source keeps: MariaDB and PostgreSQL keep microseconds at most (and
+// would cut or round more); SQLite keeps the text it is given, all of it.
 void LimitStoredFraction(const ConnectionInfo& info, _FLD_INFO& field) {
     TakeSqliteTimeDigits(info, field);
-    const bool mariaDb = info.DbmsName == "MariaDB" || info.DbmsName == "MySQL";
+    const bool micro = info.DbmsName == "MariaDB" || info.DbmsName == "MySQL" ||
+                       info.DbmsName == "PostgreSQL";
     int most = -1;
-    if (info.DbmsName == "SQLite" && IsTimestampSqlType(field.SqlType))
-        most = 3;
-    else if (mariaDb && (IsTimestampSqlType(field.SqlType) || IsTimeSqlType(field.SqlType)))
+    if (micro && (IsTimestampSqlType(field.SqlType) || IsTimeSqlType(field.SqlType)))
         most = 6;
     if (most >= 0 && (field.Precision < 0 || field.Precision > most))
         field.Precision = most;
@@ -454,7 +455,7 @@ bool IsDelimiter(char c, std::string_view set) {
     return set.find(c) != std::string_view::npos;
 }
 
-// Gives the key fields the nullability their table's columns have: a result
+// Gives the key fields the NOT NULL their table's columns have: a result
 // set's description often says "nullable" of every column (SQLite), and a
 // key that may be NULL costs a slower lookup. Where the catalog does not
 // answer, the fields keep what they had.
@@ -467,10 +468,352 @@ void TakeKeyNullability(const ConnectionInfo& info, FieldList& fields, const std
     for (_FLD_INFO& field : fields) {
         if (field.Flag != kFlagKey)
             continue;
+        // Only a NOT NULL is taken: MariaDB's catalog calls an
+        // AUTO_INCREMENT key nullable (a NULL inserted there numbers the row).
         const int index = FindField(columns, field.FieldName);
-        if (index >= 0)
-            field.Nullable = columns[static_cast<std::size_t>(index)].Nullable;
+        if (index >= 0 && columns[static_cast<std::size_t>(index)].Nullable == SQL_NO_NULLS)
+            field.Nullable = SQL_NO_NULLS;
     }
+}
+
+// Where a result column comes from: the table column it is taken from
+// straight, as the driver tells it (empty for an expression).
+struct ColumnOrigin {
+    std::string Schema;
+    std::string Table;
+    std::string Column;
+};
+
+std::string ColumnAttribute(SQLHSTMT h, SQLUSMALLINT column, SQLUSMALLINT attribute) {
+    std::vector<char> text(kTypeNameBufferSize * 3, '\0');
+    SQLSMALLINT length = 0;
+    if (!Succeeded(SQLColAttribute(h, column, attribute, text.data(),
+                                   static_cast<SQLSMALLINT>(text.size()), &length, nullptr))) {
+        return {};
+    }
+    return text.data();
+}
+
+ColumnOrigin ColumnOriginOf(SQLHSTMT h, SQLUSMALLINT column, _FLD_INFO& field) {
+    SQLLEN autoIncrement = SQL_FALSE;
+    if (Succeeded(SQLColAttribute(h, column, SQL_DESC_AUTO_UNIQUE_VALUE, nullptr, 0, nullptr,
+                                  &autoIncrement))) {
+        field.AutoIncrement = autoIncrement == SQL_TRUE ? 1 : 0;
+    }
+    ColumnOrigin origin;
+    origin.Schema = ColumnAttribute(h, column, SQL_DESC_SCHEMA_NAME);
+    if (origin.Schema.empty())
+        origin.Schema = ColumnAttribute(h, column, SQL_DESC_CATALOG_NAME);
+    origin.Table = ColumnAttribute(h, column, SQL_DESC_BASE_TABLE_NAME);
+    origin.Column = ColumnAttribute(h, column, SQL_DESC_BASE_COLUMN_NAME);
+    return origin;
+}
+
+// One column as its table declares it.
+struct Declaration {
+    std::string Column;
+    std::string Type;
+    bool NotNull = false;
+};
+
+// The declarations of a table's columns from the data source's own
+// catalog: PostgreSQL's format_type (sizes, arrays, user-defined types),
+// MariaDB's COLUMN_TYPE (enum lists, UNSIGNED), SQLite's declared type.
+// Empty where the data source or the catalog does not answer.
+std::vector<Declaration> TableDeclarations(const ConnectionInfo& info, const std::string& schema,
+                                           const std::string& table) {
+    std::vector<Declaration> declarations;
+    std::string query;
+    std::vector<std::string> arguments = {table};
+    if (info.DbmsName == "PostgreSQL") {
+        query = std::string(
+                    "select a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod), "
+                    "case when a.attnotnull then 1 else 0 end "
+                    "from pg_catalog.pg_attribute a "
+                    "join pg_catalog.pg_class c on c.oid = a.attrelid "
+                    "join pg_catalog.pg_namespace n on n.oid = c.relnamespace "
+                    "where c.relname = ? and ") +
+                (schema.empty() ? "pg_catalog.pg_table_is_visible(c.oid)" : "n.nspname = ?") +
+                " and a.attnum > 0 and not a.attisdropped";
+    } else if (info.DbmsName == "MariaDB" || info.DbmsName == "MySQL") {
+        query = std::string(
+                    "select column_name, column_type, case when is_nullable = 'NO' then 1 "
+                    "else 0 end from information_schema.columns where table_name = ? and ") +
+                (schema.empty() ? "table_schema = database()" : "table_schema = ?");
+    } else if (info.DbmsName == "SQLite") {
+        // A pragma takes no parameters: the name goes as a quoted literal.
+        std::string literal = "'";
+        for (char c : table) literal += c == '\'' ? std::string("''") : std::string(1, c);
+        // An INTEGER PRIMARY KEY is the row's number: never NULL.
+        const std::string list = "pragma_table_info(" + literal + "')";
+        query = "select name, type, case when \"notnull\" = 1 or (pk = 1 and upper(type) = "
+                "'INTEGER' and (select count(*) from " + list + " where pk > 0) = 1) then 1 "
+                "else 0 end from " + list;
+        arguments.clear();
+    } else {
+        return declarations;
+    }
+    if (!schema.empty() && !arguments.empty())
+        arguments.push_back(schema);
+    StatementHandle statement;
+    if (!statement.Allocate(info.Handle))
+        return declarations;
+    SQLHSTMT h = statement.Get();
+    std::vector<SQLLEN> lengths(arguments.size());
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        lengths[i] = static_cast<SQLLEN>(arguments[i].size());
+        SQLBindParameter(h, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
+                         SQL_VARCHAR, arguments[i].size() + 1, 0, Chars(arguments[i]),
+                         lengths[i], &lengths[i]);
+    }
+    if (!Succeeded(SQLExecDirect(h, Chars(query), SQL_NTS)))
+        return declarations;
+    std::vector<char> name(std::max(info.NameBufferSize(), 256), '\0');
+    std::vector<char> type(4096, '\0');
+    SQLINTEGER notNull = 0;
+    SQLLEN indicators[3] = {};
+    SQLBindCol(h, 1, SQL_C_CHAR, name.data(), static_cast<SQLLEN>(name.size()), &indicators[0]);
+    SQLBindCol(h, 2, SQL_C_CHAR, type.data(), static_cast<SQLLEN>(type.size()), &indicators[1]);
+    SQLBindCol(h, 3, SQL_C_SLONG, &notNull, 0, &indicators[2]);
+    while (Succeeded(SQLFetch(h))) {
+        declarations.push_back({ColumnText(name, indicators[0]), ColumnText(type, indicators[1]),
+                                indicators[2] != SQL_NULL_DATA && notNull != 0});
+    }
+    return declarations;
+}
+
+// Gives each field taken straight from a table its declared type and the
+// NOT NULL of its column; one catalog query per table.
+void TakeDeclarations(const ConnectionInfo& info, const std::vector<ColumnOrigin>& origins,
+                      FieldList& fields) {
+    std::vector<std::pair<std::string, std::vector<Declaration>>> tables;
+    for (std::size_t i = 0; i < origins.size() && i < fields.size(); ++i) {
+        const ColumnOrigin& origin = origins[i];
+        if (origin.Table.empty() || origin.Column.empty())
+            continue;
+        const std::string key = origin.Schema + '\x1f' + origin.Table;
+        auto found = std::find_if(tables.begin(), tables.end(),
+                                  [&](const auto& entry) { return entry.first == key; });
+        if (found == tables.end()) {
+            tables.emplace_back(key, TableDeclarations(info, origin.Schema, origin.Table));
+            found = tables.end() - 1;
+        }
+        for (const Declaration& declaration : found->second) {
+            if (declaration.Column != origin.Column)
+                continue;
+            fields[i].DeclaredType = declaration.Type;
+            if (declaration.NotNull)
+                fields[i].Nullable = SQL_NO_NULLS;
+            break;
+        }
+    }
+}
+
+// The source's own name of a column's type, for messages and for finding
+// the same type on the same kind of data source.
+std::string SourceTypeName(const _FLD_INFO& column) {
+    if (!column.DeclaredType.empty())
+        return column.DeclaredType;
+    return column.ColumnType.empty() ? column.TypeText : column.ColumnType;
+}
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view start) {
+    return text.size() >= start.size() && EqualsIgnoringCase(text.substr(0, start.size()), start);
+}
+
+// True when the list has an unsigned type of the code.
+bool HasUnsigned(const TypeList& types, int code) {
+    return std::any_of(types.begin(), types.end(), [code](const _TYPE_INFO& type) {
+        return type.DataType == code && type.IsUnsigned != 0;
+    });
+}
+
+// Index of the type list entry named `name` (ignoring case), or -1.
+int TypeNamed(const TypeList& types, std::string_view name) {
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        if (!name.empty() && EqualsIgnoringCase(types[i].TypeName, name))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// The widest type of a long code (-1 text, -4 bytes): the largest size,
+// one without a size counting as the largest; the first listed of equals.
+int WidestType(const TypeList& types, int code) {
+    int best = -1;
+    long long bestSize = -1;
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        if (!TypeMatches(types[i].DataType, code))
+            continue;
+        const long long size = types[i].ColumnSize <= 0 ? (1LL << 62) : types[i].ColumnSize;
+        if (size > bestSize) {
+            best = static_cast<int>(i);
+            bestSize = size;
+        }
+    }
+    return best;
+}
+
+// The largest size the data source gives a type of the code (0: none said).
+int LargestSize(const TypeList& types, int code) {
+    int largest = 0;
+    for (const _TYPE_INFO& type : types) {
+        if (TypeMatches(type.DataType, code))
+            largest = std::max(largest, type.ColumnSize);
+    }
+    return largest;
+}
+
+// True when the destination knows a type declared on a data source of its
+// own kind: PostgreSQL's user-defined types (an enum, a domain) live in one
+// database only.
+bool KnowsDeclaredType(const ConnectionInfo& info, const std::string& declared) {
+    if (info.DbmsName != "PostgreSQL")
+        return true;
+    StatementHandle statement;
+    if (!statement.Allocate(info.Handle))
+        return false;
+    SQLHSTMT h = statement.Get();
+    SQLLEN length = static_cast<SQLLEN>(declared.size());
+    SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, declared.size() + 1, 0,
+                     Chars(declared), length, &length);
+    static const std::string kQuery = "select pg_catalog.to_regtype(?) is not null";
+    if (!Succeeded(SQLExecDirect(h, Chars(kQuery), SQL_NTS)) || !Succeeded(SQLFetch(h)))
+        return false;
+    char answer[16] = "";
+    SQLLEN indicator = 0;
+    if (!Succeeded(SQLGetData(h, 1, SQL_C_CHAR, answer, sizeof answer, &indicator)))
+        return false;
+    return indicator != SQL_NULL_DATA && (answer[0] == '1' || answer[0] == 't');
+}
+
+// The type code a new column on another kind of data source is chosen by.
+// Byte strings become variable-length (a fixed BINARY pads short values
+// with zero bytes), SQLite's BLOB and unbounded texts long; a PostgreSQL
+// type its driver does not know (an enum, an array, tsvector, json) is
+// kept as its text; a text or byte string longer than the destination's
+// sized types takes the long type.
+int NewColumnCode(const ConnectionInfo& info, const _FLD_INFO& column,
+                  const std::string& sourceDbms) {
+    int code = NarrowSqlType(column.SqlType);
+    const std::string name = SourceTypeName(column);
+    if (sourceDbms == "PostgreSQL" && EqualsIgnoringCase(column.ColumnType, "unknown"))
+        return SQL_LONGVARCHAR;
+    if (sourceDbms == "PostgreSQL" && EqualsIgnoringCase(column.DeclaredType, "character varying"))
+        return SQL_LONGVARCHAR;
+    // MariaDB describes an ENUM or SET as a CHAR, which would pad its values.
+    if (code == SQL_CHAR && (StartsWithIgnoringCase(column.DeclaredType, "enum(") ||
+                             StartsWithIgnoringCase(column.DeclaredType, "set("))) {
+        code = SQL_VARCHAR;
+    }
+    if (code == SQL_BINARY)
+        code = SQL_VARBINARY;
+    if (sourceDbms == "SQLite" && code == SQL_VARBINARY && name.find('(') == std::string::npos)
+        return SQL_LONGVARBINARY;
+    if (code == SQL_VARBINARY || code == SQL_VARCHAR) {
+        const int largest = LargestSize(info.Types, code);
+        if (largest > 0 && column.Length > largest)
+            return code == SQL_VARBINARY ? SQL_LONGVARBINARY : SQL_LONGVARCHAR;
+    }
+    return code;
+}
+
+// Gives a new column its type on the destination: on the same kind of data
+// source the source's own declaration (or type name, sized where the type
+// takes a size); otherwise the closest type the destination offers, the
+// widest of a long text or byte string. A user-defined type the destination
+// lacks becomes its widest text. False when the destination has none.
+bool TakeNewColumnType(const ConnectionInfo& info, const _FLD_INFO& column,
+                       const std::string& sourceDbms, bool sameDbms, _FLD_INFO& field) {
+    field.Unsigned = column.Unsigned;
+    int chosen = -1;
+    bool byName = false;
+    int code = NarrowSqlType(column.SqlType);
+    if (sameDbms && !column.DeclaredType.empty()) {
+        if (KnowsDeclaredType(info, column.DeclaredType)) {
+            const int named = TypeNamed(info.Types, column.ColumnType);
+            field.SqlType = code;
+            field.TypeText = named >= 0 ? info.Types[static_cast<std::size_t>(named)].TypeName
+                                        : column.ColumnType;
+            field.DeclaredType = column.DeclaredType;
+            return true;
+        }
+        code = SQL_LONGVARCHAR;
+        chosen = WidestType(info.Types, code);
+        field.Unsigned = 0;
+    } else if (sameDbms && column.AutoIncrement == 0 && column.Unsigned == 0) {
+        // A serial's name would make a new sequence that starts at 1, an
+        // unsigned one's would lose its sign.
+        chosen = TypeNamed(info.Types, column.ColumnType);
+        byName = chosen >= 0;
+    }
+    // An unsigned BIGINT holds up to 20 digits: where the destination has no
+    // unsigned BIGINT it becomes a NUMERIC(20,0), or else a text of 20.
+    if (!sameDbms && code == SQL_BIGINT && column.Unsigned != 0 && !HasUnsigned(info.Types, code)) {
+        for (const int wide : {SQL_NUMERIC, SQL_DECIMAL, SQL_VARCHAR}) {
+            for (std::size_t i = 0; i < info.Types.size() && chosen < 0; ++i) {
+                const _TYPE_INFO& type = info.Types[i];
+                if (type.DataType == wide && !type.CreateParams.empty() && type.FixedPrecScale == 0)
+                    chosen = static_cast<int>(i);
+            }
+            if (chosen >= 0) {
+                field.SqlType = wide;
+                field.TypeText = info.Types[static_cast<std::size_t>(chosen)].TypeName;
+                field.Length = 20;
+                field.Precision = 0;
+                field.Unsigned = 0;
+                return true;
+            }
+        }
+    }
+    // MariaDB's TIMESTAMP holds only 1970 to 2038, in the session's zone:
+    // a timestamp of another kind of data source becomes a DATETIME.
+    if (chosen < 0 && !sameDbms && IsTimestampSqlType(code) &&
+        (info.DbmsName == "MariaDB" || info.DbmsName == "MySQL")) {
+        chosen = TypeNamed(info.Types, "DATETIME");
+    }
+    if (chosen < 0) {
+        code = NewColumnCode(info, column, sourceDbms);
+        // An unsigned integer takes the next wider signed type where the
+        // destination has no unsigned one of its size.
+        bool isUnsigned = column.Unsigned != 0;
+        if (!sameDbms && isUnsigned && IsIntegerSqlType(code) && !HasUnsigned(info.Types, code)) {
+            code = code == SQL_TINYINT    ? SQL_SMALLINT
+                   : code == SQL_SMALLINT ? SQL_INTEGER
+                                          : SQL_BIGINT;
+            isUnsigned = false;
+            field.Unsigned = 0;
+        }
+        chosen = code == SQL_LONGVARCHAR || code == SQL_LONGVARBINARY
+                     ? WidestType(info.Types, code)
+                     : ChooseType(info.Types, code, SourceTypeName(column), column.Length,
+                                  isUnsigned);
+    }
+    if (chosen < 0)
+        return false;
+    const _TYPE_INFO& type = info.Types[static_cast<std::size_t>(chosen)];
+    // A type taken by its name keeps the source's description (PostgreSQL's
+    // driver describes a bool as a text); one chosen by code takes its own.
+    field.SqlType = byName ? code : NarrowSqlType(type.DataType);
+    field.TypeText = type.TypeName;
+    // The same kind of data source names the type as the source does
+    // ("timestamp without time zone" where the list says timestamptz).
+    if (sameDbms && !byName && column.AutoIncrement == 0 && column.Unsigned == 0 &&
+        !column.ColumnType.empty() && !EqualsIgnoringCase(column.ColumnType, "unknown") &&
+        TypeMatches(type.DataType, column.SqlType)) {
+        field.TypeText = column.ColumnType;
+    }
+    // PostgreSQL lists only timestamptz, which turns a local time that a
+    // change of clocks skips into another: a timestamp without a zone
+    // arrives as it left.
+    if (!sameDbms && info.DbmsName == "PostgreSQL" && IsTimestampSqlType(field.SqlType) &&
+        EqualsIgnoringCase(field.TypeText, "timestamptz")) {
+        field.TypeText = "timestamp";
+    }
+    // A GUID kept as text takes its 36 characters.
+    if (column.SqlType == SQL_GUID && field.SqlType != SQL_GUID)
+        field.Length = 36;
+    return true;
 }
 
 }  // namespace
@@ -527,7 +870,7 @@ bool DescribeQuery(const ConnectionInfo& info, FieldList& fields, const std::str
 }
 
 bool DescribeQuery(const ConnectionInfo& info, const ReferenceLists& lists, FieldList& fields,
-                   const std::string& query, std::string& error) {
+                   const std::string& query, std::string& error, bool declarations) {
     fields.clear();
     std::string statementText = query;
     std::string out;
@@ -556,6 +899,7 @@ bool DescribeQuery(const ConnectionInfo& info, const ReferenceLists& lists, Fiel
     }
     const int nameSize = info.NameBufferSize();
     std::vector<char> name(nameSize, '\0');
+    std::vector<ColumnOrigin> origins;
     for (SQLUSMALLINT column = 1; column <= columns; ++column) {
         SQLSMALLINT nameLength = 0;
         SQLSMALLINT dataType = 0;
@@ -591,11 +935,15 @@ bool DescribeQuery(const ConnectionInfo& info, const ReferenceLists& lists, Fiel
                 field.Unsigned = isUnsigned == SQL_TRUE ? 1 : 0;
             }
         }
+        if (declarations)
+            origins.push_back(ColumnOriginOf(h, column, field));
         WidenSqliteInteger(info, field);
         TakeSqliteTimeDigits(info, field);
         PrepareFieldValue(field);
         fields.push_back(std::move(field));
     }
+    if (declarations)
+        TakeDeclarations(info, origins, fields);
     return true;
 }
 
@@ -887,28 +1235,15 @@ bool DescribeNewTable(const ConnectionInfo& info, int scheme, FieldList& destina
             field.ValueKind = column.ValueKind;
             field.ValueText = column.ValueText;
         }
-        // Among the types the data source offers, the one closest to the
-        // source column's; the same data source takes its own type name.
-        const std::string sourceName =
-            column.ColumnType.empty() ? column.TypeText : column.ColumnType;
-        const int chosen =
-            ChooseType(info.Types, column.SqlType, sourceName, column.Length, column.Unsigned != 0);
-        if (chosen < 0) {
-            error = GetErrorText(99, column.FieldName);
+        if (!fromSource && field.Flag != kFlagKey)
+            field.Nullable = SQL_NULLABLE;
+        const bool sameDbms = fromSource && !sourceDbms.empty() && sourceDbms == info.DbmsName;
+        if (!TakeNewColumnType(info, column, sourceDbms, sameDbms, field)) {
+            const std::string typeName = SourceTypeName(column);
+            error = GetErrorText(99, typeName.empty() ? column.FieldName
+                                                      : column.FieldName + " (" + typeName + ")");
             return false;
         }
-        const _TYPE_INFO& type = info.Types[static_cast<std::size_t>(chosen)];
-        field.SqlType = NarrowSqlType(type.DataType);
-        field.Unsigned = column.Unsigned;
-        field.TypeText = type.TypeName;
-        if (fromSource && !sourceDbms.empty() && sourceDbms == info.DbmsName &&
-            !column.ColumnType.empty() && column.Unsigned == 0 &&
-            TypeMatches(type.DataType, column.SqlType)) {
-            field.TypeText = column.ColumnType;
-        }
-        // A GUID kept as text takes its 36 characters.
-        if (column.SqlType == SQL_GUID && field.SqlType != SQL_GUID)
-            field.Length = 36;
         LimitStoredFraction(info, field);
         PrepareFieldValue(field);
         destination.push_back(std::move(field));
@@ -952,6 +1287,9 @@ bool DescribeNewTable(const ConnectionInfo& info, int scheme, FieldList& destina
                 item.ValueText = destination[index].ValueText;
             }
         }
+        // A value the map gives may be NULL where the source column's was not.
+        if (item.ValueKind != kSameName && destination[index].Flag != kFlagKey)
+            destination[index].Nullable = SQL_NULLABLE;
         destination[index].Flag = item.Flag;
         destination[index].ValueKind = item.ValueKind;
         destination[index].ValueText = item.ValueText;

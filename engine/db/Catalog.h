@@ -48,9 +48,13 @@ std::string NextToken(std::string_view text, std::size_t& pos);
 // Fills `fields` with the result set columns of `query` (its references
 // turned into parameter markers first, checked against `lists`); each value
 // buffer is allocated for its column. Code 6 when the statement returns no
-// columns. `lists` must not hold `fields`, which is emptied first.
+// columns. `lists` must not hold `fields`, which is emptied first. With
+// `declarations` (a job that creates its table from the result) each column
+// taken straight from a table also gets its declared type (DeclaredType),
+// NOT NULL as its table declares it, and whether the data source numbers
+// it (AutoIncrement).
 bool DescribeQuery(const ConnectionInfo& info, const ReferenceLists& lists, FieldList& fields,
-                   const std::string& query, std::string& error);
+                   const std::string& query, std::string& error, bool declarations = false);
 // The same with references rewritten unchecked.
 bool DescribeQuery(const ConnectionInfo& info, FieldList& fields, const std::string& query,
                    std::string& error);

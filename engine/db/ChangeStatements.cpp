@@ -10,6 +10,7 @@
 #include "engine/db/Odbc.h"
 #include "engine/db/SelectBuilder.h"
 #include "engine/db/SqlNames.h"
+#include "res/AsciiText.h"
 #include "res/ErrorText.h"
 
 namespace vesmar {
@@ -70,6 +71,16 @@ std::vector<std::string> KeyConditions(const ConnectionInfo& info, const FieldLi
     return keys;
 }
 
+// True when the destination's type list has the type by that name with a
+// size to give (CREATE_PARAMS): "bool", "bytea" or "text" take none.
+bool TakesSize(const ConnectionInfo& info, const std::string& typeName) {
+    for (const _TYPE_INFO& type : info.Types) {
+        if (EqualsIgnoringCase(type.TypeName, typeName))
+            return !type.CreateParams.empty();
+    }
+    return false;
+}
+
 // The size that follows a type name in CREATE TABLE.
 std::string SizeOf(const ConnectionInfo& info, const _FLD_INFO& field) {
     char size[48] = "";
@@ -78,12 +89,14 @@ std::string SizeOf(const ConnectionInfo& info, const _FLD_INFO& field) {
         case SQL_VARCHAR:
         case SQL_BINARY:
         case SQL_VARBINARY:
-            std::snprintf(size, sizeof size, "(%i)", field.Length);
+            if (TakesSize(info, field.TypeText))
+                std::snprintf(size, sizeof size, "(%i)", field.Length);
             break;
         case SQL_NUMERIC:
         case SQL_DECIMAL:
             // A money type has its scale built in and takes no size.
-            if (TypeInfoOf(info, field.SqlType).FixedPrecScale == 0) {
+            if (TakesSize(info, field.TypeText) &&
+                TypeInfoOf(info, field.SqlType).FixedPrecScale == 0) {
                 std::snprintf(size, sizeof size, "(%i,%i)", field.Length, field.Precision);
             }
             break;
@@ -115,6 +128,33 @@ std::string SizeOf(const ConnectionInfo& info, const _FLD_INFO& field) {
 
 SQLRETURN ExecuteText(StatementHandle& statement, std::string text) {
     return SQLExecDirect(statement.Get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
+}
+
+// The column that the data source refuses to create, "name type\n", found
+// by creating the table with each column alone (and dropping it again);
+// empty when every column alone is taken.
+std::string RefusedColumn(const ConnectionInfo& info, StatementHandle& statement,
+                          const FieldList& destination, const std::string& owner,
+                          const std::string& table, bool manual) {
+    for (const _FLD_INFO& field : destination) {
+        FieldList alone = {field};
+        alone[0].Flag = kFlagNone;
+        const std::vector<std::string> texts = CreateTableStatements(info, alone, owner, table);
+        const bool taken = Succeeded(ExecuteText(statement, texts[1]));
+        SQLFreeStmt(statement.Get(), SQL_CLOSE);
+        if (taken) {
+            ExecuteText(statement, texts[0]);
+            SQLFreeStmt(statement.Get(), SQL_CLOSE);
+        }
+        if (manual)
+            SQLEndTran(SQL_HANDLE_DBC, info.Handle, taken ? SQL_COMMIT : SQL_ROLLBACK);
+        if (!taken) {
+            const std::string type =
+                field.DeclaredType.empty() ? field.TypeText + SizeOf(info, field) : field.DeclaredType;
+            return field.FieldName + " " + type + "\n";
+        }
+    }
+    return {};
 }
 
 bool AutocommitOff(SQLHDBC connection) {
@@ -218,8 +258,11 @@ std::vector<std::string> CreateTableStatements(const ConnectionInfo& info,
     std::vector<std::string> columns;
     std::vector<std::string> keys;
     for (const _FLD_INFO& field : destination) {
-        columns.push_back(SqlName(info, field.FieldName) + " " + field.TypeText +
-                          SizeOf(info, field));
+        // A declaration taken from the same kind of data source is whole.
+        const std::string type =
+            field.DeclaredType.empty() ? field.TypeText + SizeOf(info, field) : field.DeclaredType;
+        const char* notNull = field.Nullable == SQL_NO_NULLS ? " not null" : "";
+        columns.push_back(SqlName(info, field.FieldName) + " " + type + notNull);
         if (field.Flag == kFlagKey)
             keys.push_back(SqlName(info, field.FieldName));
     }
@@ -262,7 +305,12 @@ bool CreateTable(const ConnectionInfo& info, int scheme, FieldList& destination,
 
     bool ok = true;
     if (!Succeeded(ExecuteText(statement, texts[1]))) {
-        error = GetErrorText(40, statement.Diagnostic());
+        const std::string diagnostic = statement.Diagnostic();
+        SQLFreeStmt(statement.Get(), SQL_CLOSE);
+        if (manual)
+            SQLEndTran(SQL_HANDLE_DBC, info.Handle, SQL_ROLLBACK);
+        error = GetErrorText(40, RefusedColumn(info, statement, destination, owner, table, manual) +
+                                     diagnostic);
         ok = false;
     } else if (texts.size() > 2) {
         SQLFreeStmt(statement.Get(), SQL_CLOSE);

@@ -1057,7 +1057,7 @@ bool CDataValue::SetTime(int hour, int minute, int second, std::uint32_t fractio
 }
 
 bool CDataValue::ReadBoundText() {
-    if (CType != SQL_C_TIME)
+    if (!BoundAsText())
         return true;
     m_timeText[kTimeTextSize - 1] = '\0';
     const std::string_view text(m_timeText, std::strlen(m_timeText));
@@ -1066,6 +1066,16 @@ bool CDataValue::ReadBoundText() {
     if (Indicator == SQL_NO_TOTAL || Indicator > static_cast<SQLLEN>(text.size()))
         return Failed(Fault::Type);
     DateTimeParts parts;
+    if (CType == SQL_C_TIMESTAMP) {
+        if (!ParseDateTime(text, parts) || !parts.hasDate)
+            return Failed(Fault::Type);
+        *TimestampBuffer = SQL_TIMESTAMP_STRUCT{
+            static_cast<SQLSMALLINT>(parts.year),  static_cast<SQLUSMALLINT>(parts.month),
+            static_cast<SQLUSMALLINT>(parts.day),  static_cast<SQLUSMALLINT>(parts.hour),
+            static_cast<SQLUSMALLINT>(parts.minute), static_cast<SQLUSMALLINT>(parts.second),
+            parts.fraction};
+        return true;
+    }
     if (!ParseTimeOfDay(text, parts))
         return Failed(Fault::Type);
     TimeBuffer->hour = static_cast<SQLUSMALLINT>(parts.hour);
@@ -1076,9 +1086,21 @@ bool CDataValue::ReadBoundText() {
 }
 
 void CDataValue::WriteBoundText() {
-    if (CType == SQL_C_TIME)
+    if (CType == SQL_C_TIME) {
         WriteTimeText(m_timeText, TimeBuffer->hour, TimeBuffer->minute, TimeBuffer->second,
                       TimeFraction);
+    } else if (IsTimestampText()) {
+        // Milliseconds always, as the driver wrote them, so that a key
+        // written before reads the same; more digits where the value has them.
+        const SQL_TIMESTAMP_STRUCT& ts = *TimestampBuffer;
+        const std::uint32_t fraction = ts.fraction % 1000000000U;
+        const int digits = fraction % 1000000U == 0 ? 3 : fraction % 1000U == 0 ? 6 : 9;
+        std::uint32_t shown = fraction;
+        for (int cut = digits; cut < 9; ++cut) shown /= 10;
+        std::snprintf(m_timeText, kTimeTextSize, "%04d-%02u-%02u %02u:%02u:%02u.%0*u",
+                      static_cast<int>(ts.year), ts.month % 100U, ts.day % 100U, ts.hour % 100U,
+                      ts.minute % 100U, ts.second % 100U, digits, static_cast<unsigned>(shown));
+    }
 }
 
 bool CDataValue::SetTimestamp(int year, int month, int day, int hour, int minute, int second,
@@ -1731,6 +1753,16 @@ std::string CDataValue::ToText() const {
         default:
             return "";
     }
+}
+
+std::string CDataValue::WholeText() const {
+    if (CType == SQL_C_TIMESTAMP)
+        return FormatWholeTimestamp(*TimestampBuffer);
+    if (CType == SQL_C_TIME) {
+        return FormatWholeTime(TimeBuffer->hour, TimeBuffer->minute, TimeBuffer->second,
+                               TimeFraction);
+    }
+    return ToText();
 }
 
 void CDataValue::Clear() {

@@ -85,6 +85,9 @@ public:
     bool Convert(const CDataValue& other);
     bool FromText(std::string_view text);
     std::string ToText() const;
+    // The text a message shows the value by: as ToText, but a time or a
+    // timestamp with its seconds and fraction ("24.01.2022 05:51:00.1").
+    std::string WholeText() const;
     void Clear();
     void SetDefault();
     // Equality for the reconciliation of rows: texts byte for byte, but a
@@ -108,18 +111,29 @@ public:
     // fraction (times, timestamps); -1 when the column does not say.
     int Scale() const { return m_scale; }
 
+    // A timestamp bound on a data source that keeps it as the text it is
+    // given (SQLite) travels as that text, since its driver reads and
+    // writes milliseconds at most. Set by the binding; kept when the value
+    // changes type, not copied with it.
+    void SetTimestampText(bool on) { m_timestampText = on; }
+    bool IsTimestampText() const { return CType == SQL_C_TIMESTAMP && m_timestampText; }
     // What ODBC is given when the value is bound: Buffer as CType with
-    // BufferLength, but for a time its text buffer as SQL_C_CHAR.
-    int BoundCType() const { return CType == SQL_C_TIME ? SQL_C_CHAR : CType; }
-    void* BoundBuffer() { return CType == SQL_C_TIME ? m_timeText : Buffer; }
-    const void* BoundBuffer() const { return CType == SQL_C_TIME ? m_timeText : Buffer; }
-    int BoundLength() const { return CType == SQL_C_TIME ? kTimeTextSize : BufferLength; }
+    // BufferLength, but for a time (and a timestamp kept as text) its text
+    // buffer as SQL_C_CHAR.
+    bool BoundAsText() const { return CType == SQL_C_TIME || IsTimestampText(); }
+    int BoundCType() const { return BoundAsText() ? SQL_C_CHAR : CType; }
+    void* BoundBuffer() { return BoundAsText() ? m_timeText : Buffer; }
+    const void* BoundBuffer() const { return BoundAsText() ? m_timeText : Buffer; }
+    int BoundLength() const { return BoundAsText() ? kTimeTextSize : BufferLength; }
     // After a fetch into the bound buffer: a time takes the text fetched
-    // ("hh:mm[:ss[.fffffffff]]"); false (Fault::Type) when that text is no
-    // time of day or did not fit. Any other value is left alone.
+    // ("hh:mm[:ss[.fffffffff]]"), a timestamp kept as text its
+    // "yyyy-mm-dd[ hh:mm[:ss[.fffffffff]]]"; false (Fault::Type) when that
+    // text is no such value or did not fit. Any other value is left alone.
     bool ReadBoundText();
     // Before an execution: a time writes itself into its bound text, with
-    // as many digits of the fraction as it has. Any other value is left alone.
+    // as many digits of the fraction as it has; a timestamp kept as text
+    // as "yyyy-mm-dd hh:mm:ss.fff", with six or nine digits where the
+    // fraction needs them. Any other value is left alone.
     void WriteBoundText();
 
     // NULL mark: set by fetching a NULL (the value is also cleared), carried by
@@ -150,8 +164,9 @@ public:
     std::uint32_t TimeFraction = 0;  // nanoseconds of a time's second
 
 private:
-    // "hh:mm:ss.fffffffff" and its NUL, with room for what a driver may add.
-    static constexpr int kTimeTextSize = 32;
+    // "yyyy-mm-dd hh:mm:ss.fffffffff" and its NUL, with room for what a
+    // driver may add.
+    static constexpr int kTimeTextSize = 40;
 
     // Storage of the current type (what Buffer points at), null when typeless.
     void* Storage();
@@ -208,8 +223,9 @@ private:
     // Characters a text may hold (the column size of CHAR and VARCHAR); 0 when
     // only the byte limit BufferLength - 1 applies.
     int m_charLimit = 0;
-    // The text a time is fetched into and sent from.
+    // The text a time (a timestamp kept as text) is fetched into and sent from.
     char m_timeText[kTimeTextSize] = {};
+    bool m_timestampText = false;
 };
 
 inline bool operator==(const CDataValue& a, const CDataValue& b) {

@@ -52,6 +52,14 @@ struct _FLD_INFO {
     // without time zone", "BIGINT UNSIGNED"), by which a new table's column
     // gets the same type; empty where unknown.
     std::string ColumnType;
+    // The column's type as the source's catalog declares it, sizes and all
+    // ("numeric(15,4)", "mood", "text[]", "enum('a','b')"); read for a job
+    // that creates its table, empty where unknown. On a created table's
+    // field: the declaration written as it stands (no size added).
+    std::string DeclaredType;
+    // 1 for a column whose values the data source numbers itself (serial,
+    // identity, AUTO_INCREMENT).
+    int AutoIncrement = 0;
     std::string ValueText;
     CDataValue Data;
 };

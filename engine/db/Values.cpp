@@ -191,7 +191,7 @@ bool EvaluateField(ExecutionContext& context, _FLD_INFO& field, std::string& err
             if (item == nullptr)
                 return Fail(error, 102, field.ValueText);
             if (!value.Convert(item->Data))
-                return FailConversion(error, field, 102, item->FieldName, item->Data.ToText());
+                return FailConversion(error, field, 102, item->FieldName, item->Data.WholeText());
             return true;
         }
         case kFunction: {

@@ -83,7 +83,9 @@ bool CVesmar::Prepare(std::string& error) {
     // The source result set.
     ReferenceLists sourceLists;
     sourceLists.Parameters = &m_parameters;
-    if (!DescribeQuery(m_source, sourceLists, m_sourceFields, m_job.Source, error)) {
+    // A table made from the result takes its columns' declarations.
+    if (!DescribeQuery(m_source, sourceLists, m_sourceFields, m_job.Source, error,
+                       m_job.Process == kCreate)) {
         return Nest(error, 58);
     }
 

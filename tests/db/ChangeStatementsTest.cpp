@@ -283,58 +283,87 @@ TEST(ChangeStatementsTest, CopyLinkedValuesFailsWithCode102NamingTheField) {
 
 // --- Table creation texts -----------------------------------------------------
 
-_TYPE_INFO Type(const std::string& name, int dataType, int fixedPrecScale = 0) {
+_TYPE_INFO Type(const std::string& name, int dataType, int fixedPrecScale = 0,
+                const std::string& createParams = "") {
     _TYPE_INFO type;
     type.TypeName = name;
     type.DataType = dataType;
     type.FixedPrecScale = fixedPrecScale;
+    type.CreateParams = createParams;
     return type;
+}
+
+// A column that may hold NULL.
+_FLD_INFO NullableField(const std::string& name, int sqlType, int length = 0, int precision = 0,
+                        int flag = kFlagNone) {
+    _FLD_INFO field = Field(name, sqlType, length, precision, flag);
+    field.Nullable = SQL_NULLABLE;
+    return field;
 }
 
 TEST(ChangeStatementsTest, CreateTableTextsOfTheExample) {
     ConnectionInfo info;
-    info.Types = {Type("int", SQL_INTEGER), Type("varchar", SQL_VARCHAR),
-                  Type("numeric", SQL_NUMERIC)};
+    info.Types = {Type("int", SQL_INTEGER), Type("varchar", SQL_VARCHAR, 0, "max. length"),
+                  Type("numeric", SQL_NUMERIC, 0, "precision,scale")};
     const FieldList source = {Field("ID", SQL_INTEGER, 10, 0, kFlagKey),
-                              Field("NAME", SQL_VARCHAR, 40), Field("PRICE", SQL_NUMERIC, 10, 2)};
+                              NullableField("NAME", SQL_VARCHAR, 40),
+                              NullableField("PRICE", SQL_NUMERIC, 10, 2)};
     FieldList destination;
     std::string error;
     ASSERT_TRUE(DescribeNewTable(info, 1, destination, FieldList{}, source, "Goods", error))
         << error;
-    EXPECT_EQ(
-        CreateTableStatements(info, destination, "", "Goods"),
-        (std::vector<std::string>{
-            "drop table goods", "create table goods (ID int,NAME varchar(40),PRICE numeric(10,2))",
-            "create unique index goods_pk on goods (ID)"}));
+    EXPECT_EQ(CreateTableStatements(info, destination, "", "Goods"),
+              (std::vector<std::string>{
+                  "drop table goods",
+                  "create table goods (ID int not null,NAME varchar(40),PRICE numeric(10,2))",
+                  "create unique index goods_pk on goods (ID)"}))
+        << "the key keeps its NOT NULL";
 }
 
+// Only a type that the data source lists with CREATE_PARAMS takes a size;
+// a declaration taken whole from the same kind of data source stands as it
+// is; NOT NULL follows the column.
 TEST(ChangeStatementsTest, CreateTableSizesFollowTheType) {
     ConnectionInfo info;
-    info.Types = {Type("money", SQL_DECIMAL, 1), Type("numeric", SQL_NUMERIC)};
-    FieldList fields = {Field("A", SQL_CHAR, 3, 0, kFlagKey),
-                        Field("B", SQL_VARCHAR, 40),
-                        Field("C", SQL_BINARY, 8),
-                        Field("D", SQL_VARBINARY, 16),
-                        Field("E", SQL_NUMERIC, 12, 3),
-                        Field("F", SQL_DECIMAL, 19, 4),
-                        Field("G", SQL_INTEGER, 10),
-                        Field("H", SQL_TYPE_DATE, 10),
-                        Field("I", SQL_LONGVARCHAR, 65535),
-                        Field("J", SQL_DOUBLE, 15, 2, kFlagKey)};
-    const char* types[] = {"char",  "varchar", "binary", "varbinary", "numeric",
-                           "money", "int",     "date",   "text",      "float8"};
+    info.Types = {Type("money", SQL_DECIMAL, 1),
+                  Type("numeric", SQL_NUMERIC, 0, "precision,scale"),
+                  Type("char", SQL_CHAR, 0, "length"),
+                  Type("varchar", SQL_VARCHAR, 0, "length"),
+                  Type("binary", SQL_BINARY, 0, "length"),
+                  Type("varbinary", SQL_VARBINARY, 0, "length"),
+                  Type("bytea", SQL_VARBINARY),
+                  Type("bool", SQL_BIT)};
+    FieldList fields = {NullableField("A", SQL_CHAR, 3, 0, kFlagKey),
+                        NullableField("B", SQL_VARCHAR, 40),
+                        NullableField("C", SQL_BINARY, 8),
+                        NullableField("D", SQL_VARBINARY, 16),
+                        NullableField("E", SQL_NUMERIC, 12, 3),
+                        NullableField("F", SQL_DECIMAL, 19, 4),
+                        NullableField("G", SQL_INTEGER, 10),
+                        NullableField("H", SQL_TYPE_DATE, 10),
+                        NullableField("I", SQL_LONGVARCHAR, 65535),
+                        NullableField("J", SQL_DOUBLE, 15, 2, kFlagKey),
+                        NullableField("K", SQL_VARBINARY, 255),
+                        Field("L", SQL_VARCHAR, 5),
+                        NullableField("M", SQL_VARCHAR, 255),
+                        NullableField("N", SQL_NUMERIC, 15, 4)};
+    const char* types[] = {"char",  "varchar", "binary", "varbinary", "numeric", "money", "int",
+                           "date",  "text",    "float8", "bytea",     "bool",    "mood",  "numeric"};
     for (std::size_t i = 0; i < fields.size(); ++i) fields[i].TypeText = types[i];
+    fields[13].DeclaredType = "numeric(15,4)[]";
     EXPECT_EQ(CreateTableStatements(info, fields, "", "T"),
               (std::vector<std::string>{
                   "drop table t",
                   "create table t (A char(3),B varchar(40),C binary(8),D varbinary(16),E "
-                  "numeric(12,3),F money,G int,H date,I text,J float8)",
+                  "numeric(12,3),F money,G int,H date,I text,J float8,K bytea,L bool not null,"
+                  "M mood,N numeric(15,4)[])",
                   "create unique index t_pk on t (A,J)"}));
 }
 
 TEST(ChangeStatementsTest, CreateTableTextsQuoteOddNamesQualifyTheOwnerAndNeedNoKey) {
     ConnectionInfo info = LowerCaseSource();
-    FieldList fields = {Field("order", SQL_INTEGER), Field("Order Date", SQL_TYPE_DATE)};
+    FieldList fields = {NullableField("order", SQL_INTEGER),
+                        NullableField("Order Date", SQL_TYPE_DATE)};
     fields[0].TypeText = "int";
     fields[1].TypeText = "date";
     EXPECT_EQ(CreateTableStatements(info, fields, "Sales", "Goods"),
@@ -471,6 +500,33 @@ TEST_P(CreateTableDbTest, AFailedCreateGivesCode40WithTheDiagnostic) {
     const std::string prefix = GetErrorText(40, "");
     ASSERT_GT(error.size(), prefix.size()) << error;
     EXPECT_EQ(error.substr(0, prefix.size()), prefix);
+    EXPECT_TRUE(Columns(m_connection.Get(), "goods").empty());
+}
+
+// A column the data source refuses is named with its type in front of the
+// data source's message.
+TEST_P(CreateTableDbTest, ARefusedColumnIsNamedWithItsType) {
+    FieldList source = ExampleSource();
+    source[1].DeclaredType = "no_such_type";
+    FieldList destination;
+    std::string error;
+    const bool created = CreateTable(m_info, 1, destination, FieldList{}, source, "", "goods",
+                                     error, m_info.DbmsName);
+    EXPECT_EQ(created, GetParam() != test::Dbms::MariaDb) << error;
+    const std::string prefix = GetErrorText(40, "NAME no_such_type\n");
+    if (GetParam() == test::Dbms::Sqlite) {
+        // SQLite takes any type name.
+        EXPECT_TRUE(error.empty()) << error;
+        return;
+    }
+    if (GetParam() == test::Dbms::Postgres) {
+        // PostgreSQL's own check finds no such type: the column becomes text.
+        EXPECT_TRUE(error.empty()) << error;
+        EXPECT_EQ(destination[1].TypeText, "text");
+        return;
+    }
+    ASSERT_GT(error.size(), prefix.size()) << error;
+    EXPECT_EQ(error.substr(0, prefix.size()), prefix) << error;
     EXPECT_TRUE(Columns(m_connection.Get(), "goods").empty());
 }
 

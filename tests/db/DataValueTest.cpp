@@ -634,6 +634,70 @@ TEST(DataValueTest, TimesTravelAsTheirBoundText) {
     }
 }
 
+// A timestamp that its data source keeps as text (SQLite) is read from and
+// written into that text with its whole fraction; an ordinary one is bound
+// as its record.
+TEST(DataValueTest, TimestampsKeptAsTextTravelAsTheirBoundText) {
+    CDataValue stamp;
+    stamp.SetTimestamp(2022, 1, 24, 5, 51, 0, 0);
+    EXPECT_EQ(stamp.BoundCType(), SQL_C_TIMESTAMP) << "bound as a record unless told";
+    EXPECT_EQ(stamp.BoundBuffer(), stamp.Buffer);
+    stamp.SetTimestampText(true);
+    EXPECT_EQ(stamp.BoundCType(), SQL_C_CHAR);
+    EXPECT_NE(stamp.BoundBuffer(), stamp.Buffer);
+
+    struct Fetched {
+        const char* text;
+        bool ok;
+        SQL_TIMESTAMP_STRUCT result;
+    } fetched[] = {
+        {"2022-01-24 05:51:00.1", true, {2022, 1, 24, 5, 51, 0, 100000000}},
+        {"2022-01-24 05:51:00.123456", true, {2022, 1, 24, 5, 51, 0, 123456000}},
+        {"2022-01-24 05:51:00.000", true, {2022, 1, 24, 5, 51, 0, 0}},
+        {"9999-12-31 23:59:59.999999999", true, {9999, 12, 31, 23, 59, 59, 999999999}},
+        {"2022-01-24T05:51:07", true, {2022, 1, 24, 5, 51, 7, 0}},
+        {"2022-01-24", true, {2022, 1, 24, 0, 0, 0, 0}},
+        {"05:51:00", false, {}},
+        {"2022-02-30 00:00:00", false, {}},
+        {"1700000000", false, {}},
+        {"", false, {}},
+    };
+    for (const Fetched& f : fetched) {
+        stamp.SetTimestamp(2000, 1, 1, 1, 1, 1, 1);
+        auto* text = static_cast<char*>(stamp.BoundBuffer());
+        std::snprintf(text, static_cast<std::size_t>(stamp.BoundLength()), "%s", f.text);
+        stamp.Indicator = static_cast<SQLLEN>(std::strlen(f.text));
+        EXPECT_EQ(stamp.ReadBoundText(), f.ok) << f.text;
+        SQL_TIMESTAMP_STRUCT got{};
+        stamp.GetTimestamp(got);
+        const SQL_TIMESTAMP_STRUCT expected =
+            f.ok ? f.result : SQL_TIMESTAMP_STRUCT{2000, 1, 1, 1, 1, 1, 1};
+        EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << f.text;
+    }
+
+    // Milliseconds always, as the driver wrote them; six or nine digits
+    // where the value has them.
+    struct Sent {
+        std::uint32_t fraction;
+        const char* text;
+    } sent[] = {
+        {0, "2022-01-24 05:51:00.000"},
+        {100000000, "2022-01-24 05:51:00.100"},
+        {123456000, "2022-01-24 05:51:00.123456"},
+        {999999999, "2022-01-24 05:51:00.999999999"},
+        {1000, "2022-01-24 05:51:00.000001"},
+    };
+    for (const Sent& s : sent) {
+        stamp.SetTimestamp(2022, 1, 24, 5, 51, 0, s.fraction);
+        stamp.WriteBoundText();
+        EXPECT_STREQ(static_cast<const char*>(stamp.BoundBuffer()), s.text);
+    }
+    // The message text shows the whole value.
+    stamp.SetTimestamp(2022, 1, 24, 5, 51, 0, 100000000);
+    EXPECT_EQ(stamp.WholeText(), "24.01.2022 05:51:00.1");
+    EXPECT_EQ(stamp.ToText(), "24.01.2022 05:51");
+}
+
 TEST(DataValueTest, ConvertAndAssignCarryTheNullMark) {
     CDataValue source;
     source.SetLong(0);

@@ -32,13 +32,13 @@
 #include "res/StringTable.h"
 #include "res/TextIds.h"
 #include "tests/support/JobRun.h"
+#include "tests/support/TypedRead.h"
 
 namespace vesmar::test {
 namespace {
 
 // --- Columns ----------------------------------------------------------------
 
-enum class Kind { Integer, Numeric, Double, Text, Char, Date, Time, Timestamp, Bytes };
 
 struct Column {
     const char* Name;
@@ -83,7 +83,6 @@ const char* TypeOn(const Column& column, Dbms dbms) {
 
 // A row: one value per column of Columns(), in their canonical text (see
 // ReadRows); nullopt is NULL. Byte strings are given as hexadecimal digits.
-using Value = std::optional<std::string>;
 using Row = std::vector<Value>;
 
 std::string Repeat(const std::string& piece, std::size_t times) {
@@ -118,148 +117,6 @@ std::string LongBytes() {
 // The smallest date both ends of the pair can hold.
 std::string MinDate(Dbms a, Dbms b) {
     return a == Dbms::MariaDb || b == Dbms::MariaDb ? "1000-01-01" : "0001-01-01";
-}
-
-// --- Reading back -----------------------------------------------------------
-
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (unsigned char c : bytes) {
-        text += digits[c >> 4];
-        text += digits[c & 15];
-    }
-    return text;
-}
-
-// A decimal number without trailing zeros after its point ("12.5000" gives
-// "12.5", "0.0000" gives "0", "-0" gives "0").
-std::string PlainDecimal(std::string text) {
-    if (text.find('.') != std::string::npos) {
-        while (!text.empty() && text.back() == '0') text.pop_back();
-        if (!text.empty() && text.back() == '.')
-            text.pop_back();
-    }
-    if (text == "-0" || text.empty())
-        text = "0";
-    return text;
-}
-
-// A double as 15 significant digits: all that a double keeps through text.
-std::string DoubleText(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.15g", value);
-    return text;
-}
-
-// Reads a column in pieces as `cType` (SQL_C_CHAR or SQL_C_BINARY).
-bool ReadPieces(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT cType, Value& value) {
-    std::string data;
-    char buffer[8192];
-    for (;;) {
-        SQLLEN indicator = 0;
-        const SQLRETURN rc =
-            SQLGetData(statement, column, cType, buffer, sizeof buffer, &indicator);
-        if (rc == SQL_NO_DATA)
-            break;
-        if (!Succeeded(rc))
-            return false;
-        if (indicator == SQL_NULL_DATA) {
-            value.reset();
-            return true;
-        }
-        const SQLLEN room = cType == SQL_C_CHAR ? sizeof buffer - 1 : sizeof buffer;
-        if (indicator == SQL_NO_TOTAL || indicator > room) {
-            // A text piece may stop short of a multibyte character.
-            data.append(buffer, cType == SQL_C_CHAR ? strnlen(buffer, room) : room);
-            continue;
-        }
-        data.append(buffer, static_cast<std::size_t>(indicator));
-        break;
-    }
-    value = cType == SQL_C_BINARY ? Hex(data) : data;
-    return true;
-}
-
-// One column of the current row in canonical text, read with the C type of
-// its kind; false on an ODBC failure.
-bool ReadValue(SQLHSTMT statement, SQLUSMALLINT column, Kind kind, Value& value) {
-    SQLLEN indicator = 0;
-    char text[128];
-    switch (kind) {
-        case Kind::Integer: {
-            SQLBIGINT number = 0;
-            if (!Succeeded(SQLGetData(statement, column, SQL_C_SBIGINT, &number, 0, &indicator)))
-                return false;
-            value = std::to_string(number);
-            break;
-        }
-        case Kind::Numeric: {
-            if (!Succeeded(
-                    SQLGetData(statement, column, SQL_C_CHAR, text, sizeof text, &indicator))) {
-                return false;
-            }
-            value = PlainDecimal(text);
-            break;
-        }
-        case Kind::Double: {
-            double number = 0;
-            if (!Succeeded(SQLGetData(statement, column, SQL_C_DOUBLE, &number, 0, &indicator)))
-                return false;
-            value = DoubleText(number);
-            break;
-        }
-        case Kind::Text:
-            return ReadPieces(statement, column, SQL_C_CHAR, value);
-        case Kind::Char:
-            // The blanks that pad a CHAR are no part of its value.
-            if (!ReadPieces(statement, column, SQL_C_CHAR, value))
-                return false;
-            if (value)
-                value->erase(value->find_last_not_of(' ') + 1);
-            return true;
-        case Kind::Bytes:
-            return ReadPieces(statement, column, SQL_C_BINARY, value);
-        case Kind::Date: {
-            SQL_DATE_STRUCT date{};
-            if (!Succeeded(SQLGetData(statement, column, SQL_C_TYPE_DATE, &date, sizeof date,
-                                      &indicator))) {
-                return false;
-            }
-            std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
-            value = text;
-            break;
-        }
-        case Kind::Time: {
-            SQL_TIME_STRUCT time{};
-            if (!Succeeded(SQLGetData(statement, column, SQL_C_TYPE_TIME, &time, sizeof time,
-                                      &indicator))) {
-                return false;
-            }
-            std::snprintf(text, sizeof text, "%02d:%02d:%02d", time.hour, time.minute, time.second);
-            value = text;
-            break;
-        }
-        case Kind::Timestamp: {
-            SQL_TIMESTAMP_STRUCT ts{};
-            if (!Succeeded(SQLGetData(statement, column, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts,
-                                      &indicator))) {
-                return false;
-            }
-            std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", ts.year, ts.month,
-                          ts.day, ts.hour, ts.minute, ts.second);
-            value = text;
-            if (ts.fraction != 0) {
-                std::snprintf(text, sizeof text, ".%09u", static_cast<unsigned>(ts.fraction));
-                *value += text;
-            }
-            break;
-        }
-    }
-    if (indicator == SQL_NULL_DATA)
-        value.reset();
-    return true;
 }
 
 // Every row of the table, ordered by ID, each column read by its kind.
@@ -306,15 +163,6 @@ std::vector<Row> ReadRows(const std::string& connect, const std::string& table) 
     return rows;
 }
 
-// A short form of a value for failure messages: long ones by length and ends.
-std::string Shown(const Value& value) {
-    if (!value)
-        return "NULL";
-    if (value->size() <= 90)
-        return "'" + *value + "'";
-    return "'" + value->substr(0, 40) + "...' (" + std::to_string(value->size()) + " bytes) ...'" +
-           value->substr(value->size() - 40) + "'";
-}
 
 // Compares two tables value by value and names every value that differs.
 void ExpectSameRows(const std::vector<Row>& actual, const std::vector<Row>& expected,
@@ -713,18 +561,14 @@ TEST_P(FidelityTest, WideNumericsArriveExactly) {
     }
 }
 
-// A timestamp keeps its fraction of a second (microseconds where both ends
-// hold them, milliseconds with SQLite), and REPLACE compares it.
+// A timestamp keeps its fraction of a second to the microsecond on every
+// pair (SQLite's text included), and REPLACE compares it.
 TEST_P(FidelityTest, TimestampsKeepTheirFraction) {
-    const bool sqlite = m_sourceDbms == Dbms::Sqlite || m_destDbms == Dbms::Sqlite;
     const auto type = [](Dbms dbms) {
         return On(dbms, "timestamp", "timestamp(6)", "datetime(6)");
     };
-    const std::vector<std::string> stamps =
-        sqlite ? std::vector<std::string>{"2024-05-06 07:08:09.123", "9999-12-31 23:59:59.999",
-                                          "2024-05-06 07:08:09"}
-               : std::vector<std::string>{"2024-05-06 07:08:09.123456",
-                                          "9999-12-31 23:59:59.999999", "2024-05-06 07:08:09"};
+    const std::vector<std::string> stamps = {"2024-05-06 07:08:09.123456",
+                                             "9999-12-31 23:59:59.999999", "2024-05-06 07:08:09"};
     std::vector<std::string> sql = {std::string("create table stamps (id integer not null, t ") +
                                     type(m_sourceDbms) + ")"};
     for (std::size_t i = 0; i < stamps.size(); ++i)
@@ -766,7 +610,7 @@ TEST_P(FidelityTest, TimestampsKeepTheirFraction) {
     ExpectCleanRun(run);
     const std::vector<std::string> source = read(m_source, "stamps");
     ASSERT_EQ(source.size(), stamps.size());
-    EXPECT_NE(source[0].find(".123"), std::string::npos) << source[0];
+    EXPECT_NE(source[0].find(".123456"), std::string::npos) << source[0];
     EXPECT_EQ(read(m_dest, "stampd"), source) << run.Protocol.substr(0, 4000);
 
     JobText replace = add;
@@ -777,7 +621,8 @@ TEST_P(FidelityTest, TimestampsKeepTheirFraction) {
         << again.Protocol.substr(0, 4000);
 
     // A column without digits of the second (MariaDB's plain DATETIME)
-    // fails the rows whose fraction it would drop, and takes the whole one.
+    // fails the rows whose fraction it would drop, and takes the whole one;
+    // the message shows the value with its seconds and fraction.
     if (m_destDbms == Dbms::Sqlite)
         return;
     ExecSql(m_dest, {std::string("create table stamp0 (id integer not null, t ") +
@@ -787,25 +632,13 @@ TEST_P(FidelityTest, TimestampsKeepTheirFraction) {
     whole.Table = "stamp0";
     const RunResult cut = RunJob(m_dir, m_source, m_dest, whole);
     EXPECT_EQ(cut.Outcome.Errors, 2) << cut.Protocol.substr(0, 4000);
-    EXPECT_NE(cut.Protocol.find(FormatString(kTextValueOutOfRange, {"t", "06.05.2024 07:08"})),
+    EXPECT_NE(cut.Protocol.find(
+                  FormatString(kTextValueOutOfRange, {"t", "06.05.2024 07:08:09.123456"})),
               std::string::npos)
         << cut.Protocol.substr(0, 4000);
     EXPECT_EQ(read(m_dest, "stamp0"), std::vector<std::string>{source[2]});
 }
 
-// A time of day with its fraction of a second written as the test compares
-// it: "hh:mm:ss" and the fraction's digits without trailing zeros (MariaDB
-// pads them to the column's digits, PostgreSQL writes none for a whole
-// second). Other texts stay as they are.
-std::string PlainTime(std::string text) {
-    const std::size_t point = text.find('.');
-    if (point != std::string::npos) {
-        while (text.size() > point + 1 && text.back() == '0') text.pop_back();
-        if (text.size() == point + 1)
-            text.pop_back();
-    }
-    return text;
-}
 
 // A time keeps its fraction of a second on every pair (PostgreSQL time(6),
 // MariaDB time(6), SQLite's time text): it arrives exactly, a REPLACE over
@@ -900,7 +733,7 @@ TEST_P(FidelityTest, TimesKeepTheirFraction) {
     const RunResult cut = RunJob(m_dir, m_source, m_dest, narrow);
     EXPECT_EQ(cut.Result, 1) << cut.Protocol.substr(0, 4000);
     EXPECT_EQ(cut.Outcome.Errors, 3) << cut.Protocol.substr(0, 4000);
-    EXPECT_NE(cut.Protocol.find(FormatString(kTextValueOutOfRange, {"t", "07:08"})),
+    EXPECT_NE(cut.Protocol.find(FormatString(kTextValueOutOfRange, {"t", "07:08:09.123456"})),
               std::string::npos)
         << cut.Protocol.substr(0, 4000);
     EXPECT_EQ(read(m_dest, "time0", "t, t3"), (Rows{{"12:00:00", "12:00:00"}}))
@@ -912,7 +745,7 @@ TEST_P(FidelityTest, TimesKeepTheirFraction) {
     narrow.Columns = "K:ID=$ID; T3=$T";
     const RunResult three = RunJob(m_dir, m_source, m_dest, narrow);
     EXPECT_EQ(three.Outcome.Errors, 2) << three.Protocol.substr(0, 4000);
-    EXPECT_NE(three.Protocol.find(FormatString(kTextValueOutOfRange, {"t3", "23:59"})),
+    EXPECT_NE(three.Protocol.find(FormatString(kTextValueOutOfRange, {"t3", "23:59:59.999999"})),
               std::string::npos)
         << three.Protocol.substr(0, 4000);
     EXPECT_EQ(read(m_dest, "time3", "t3"), (Rows{{"12:00:00"}, {"00:00:00.5"}}))
@@ -1322,26 +1155,17 @@ TEST_P(CreateTypeTest, NewColumnsKeepTheirSourceTypes) {
     JobText create = Job("Типы", "select id, d, t, t6 from k order by id", "CREATE", "kc", "");
     create.Schema = "COPY";
     const RunResult run = RunJob(dir, source, dest, create);
-    // The new timestamp columns keep the source's fractions of a second;
-    // SQLite's driver keeps milliseconds, so there a value with
-    // microseconds fails its row instead of arriving cut.
-    const bool milliseconds = destDbms == Dbms::Sqlite;
-    EXPECT_EQ(run.Outcome.Errors, milliseconds ? 1 : 0) << run.Protocol;
-    EXPECT_EQ(run.Outcome.Warnings + run.Outcome.FailedPreparations, 0) << run.Protocol;
-    if (milliseconds) {
-        EXPECT_NE(run.Protocol.find(FormatString(kTextValueOutOfRange, {"t6", "06.05.2024 07:08"})),
-                  std::string::npos)
-            << run.Protocol;
-    }
+    // The new timestamp columns keep the source's fractions of a second,
+    // SQLite's text ones too.
+    EXPECT_EQ(run.Outcome.Errors + run.Outcome.Warnings + run.Outcome.FailedPreparations, 0)
+        << run.Protocol;
     const Rows got = QueryRows(dest, "select d from kc order by id");
-    ASSERT_EQ(got.size(), milliseconds ? 1u : 2u) << run.Protocol;
+    ASSERT_EQ(got.size(), 2u) << run.Protocol;
     EXPECT_EQ(DoubleText(std::strtod(got[0][0].c_str(), nullptr)), "3.14159265358979");
     const Rows stamps = QueryRows(dest, "select t, t6 from kc order by id");
     EXPECT_EQ(stamps[0][0].substr(0, 21), "2024-05-06 07:08:09.5") << stamps[0][0];
     EXPECT_EQ(stamps[0][1].substr(0, 23), "2024-05-06 07:08:09.123") << stamps[0][1];
-    if (!milliseconds) {
-        EXPECT_EQ(stamps[1][1].substr(0, 26), "2024-05-06 07:08:09.123456") << stamps[1][1];
-    }
+    EXPECT_EQ(stamps[1][1].substr(0, 26), "2024-05-06 07:08:09.123456") << stamps[1][1];
     if (destDbms == Dbms::Postgres) {
         EXPECT_EQ(QueryRows(dest,
                             "select data_type from information_schema.columns where "
