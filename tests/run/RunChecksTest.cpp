@@ -33,7 +33,9 @@ protected:
             << "[Software]\n"
             << "Vesmar\\3.3\\Config\\options\\DirLog=" << m_dir.Path().string() << "/\n"
             << "Vesmar\\3.3\\Config\\options\\FileLog=protocol.txt\n"
-            << "Vesmar\\3.3\\Config\\options\\WriteOpr=1\n";
+            << "Vesmar\\3.3\\Config\\options\\WriteOpr=1\n"
+            // The texts checked are the Russian ones, whatever the locale.
+            << "Vesmar\\3.3\\Config\\options\\LangID=RUS\n";
         m_source = "DRIVER=SQLite3;Database=" + m_dir.File("source.db");
         ExecSql(m_source,
                 {"create table src (id integer primary key, name varchar(20))",
