@@ -19,6 +19,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include "app/ChildFrame.h"
 #include "app/Commands.h"
 #include "app/Icons.h"
 #include "app/MainFrame.h"
@@ -29,6 +30,9 @@
 
 namespace vesmar {
 namespace {
+
+// The window kind whose last size the next viewer takes.
+constexpr char kPadKind[] = "Pad";
 
 constexpr double kTwipsPerMm = 1440.0 / 25.4;
 
@@ -330,13 +334,21 @@ CPadFrame::CPadFrame(QWidget* parent) : QMdiSubWindow(parent), m_view(new CPadVi
     setAttribute(Qt::WA_DeleteOnClose);
     setWidget(m_view);
     setWindowIcon(CommandIcon(kCmdFileNew));
-    resize(480, 320);
+    // Wide and high enough for a protocol's lines; the last viewer's size
+    // once one was closed.
+    if (CMainFrame* main = CMainFrame::Instance())
+        resize(DefaultChildSize(QString::fromLatin1(kPadKind), main->MdiArea(), 0.8, 0.75,
+                                QSize(480, 320)));
+    else
+        resize(480, 320);
     connect(m_view, &CPadView::TitleChanged, this, &QWidget::setWindowTitle);
     if (CMainFrame* main = CMainFrame::Instance())
         main->ChildFrameCreated();
 }
 
 CPadFrame::~CPadFrame() {
+    if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
+        RememberChildSize(QString::fromLatin1(kPadKind), size());
     if (CMainFrame* main = CMainFrame::Instance())
         main->ChildFrameDestroyed(this);
 }
