@@ -27,6 +27,7 @@
 #include "app/AboutDlg.h"
 #include "app/CommandTarget.h"
 #include "app/Commands.h"
+#include "app/FileDialogs.h"
 #include "app/GuiFeedback.h"
 #include "app/Icons.h"
 #include "app/Language.h"
@@ -533,9 +534,14 @@ void CMainFrame::DefaultCommand(unsigned command) {
 
 void CMainFrame::OpenWithDialog() {
     const QString start = QDir::currentPath();
-    const QString path = QFileDialog::getOpenFileName(
-        this, UiPlainText(UiText(kShellFileOpen)), start,
-        UiText(kShellDocFilter) + QStringLiteral(";;") + UiText(kShellDocFilterAll));
+    QFileDialog dialog(this, UiPlainText(UiText(kShellFileOpen)), start,
+                       UiText(kShellDocFilter) + QStringLiteral(";;") + UiText(kShellDocFilterAll));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    PrepareFileDialog(dialog);
+    const QString path = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                             ? dialog.selectedFiles().first()
+                             : QString();
     // The dialog may change the current folder; the start folder comes back.
     QDir::setCurrent(start);
     if (!path.isEmpty())
@@ -710,6 +716,7 @@ void CMainFrame::ShowSettingsDialog() {
             settings.LangID = "RUS";
         }
         SelectQtTranslation();
+        SelectInterfaceLocale(IsEnglish(settings.LangID));
         QMessageBox::information(this, AppTitle(), UiText(kShellLanguageChanged));
     }
     SaveSettings();

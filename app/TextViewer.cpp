@@ -21,6 +21,7 @@
 
 #include "app/ChildFrame.h"
 #include "app/Commands.h"
+#include "app/FileDialogs.h"
 #include "app/Icons.h"
 #include "app/MainFrame.h"
 #include "app/UiText.h"
@@ -136,6 +137,7 @@ bool CPadView::SaveAs() {
     QFileDialog dialog(this, UiPlainText(UiText(kShellFileSaveAs)), suggested, FileFilter());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("txt"));
+    PrepareFileDialog(dialog);
     const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
     QDir::setCurrent(start);
     if (!chosen)
@@ -347,8 +349,6 @@ CPadFrame::CPadFrame(QWidget* parent) : QMdiSubWindow(parent), m_view(new CPadVi
 }
 
 CPadFrame::~CPadFrame() {
-    if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
-        RememberChildSize(QString::fromLatin1(kPadKind), size());
     if (CMainFrame* main = CMainFrame::Instance())
         main->ChildFrameDestroyed(this);
 }
@@ -364,6 +364,8 @@ void CPadFrame::closeEvent(QCloseEvent* event) {
         return;
     }
     QMdiSubWindow::closeEvent(event);
+    if (event->isAccepted() && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
+        RememberChildSize(QString::fromLatin1(kPadKind), size());
 }
 
 // --- CFindDialog -------------------------------------------------------------

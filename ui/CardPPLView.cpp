@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "app/Commands.h"
+#include "app/FileDialogs.h"
 #include "app/Icons.h"
 #include "app/MainFrame.h"
 #include "app/UiText.h"
@@ -541,6 +542,7 @@ void CCardPPLView::ChooseFile() {
     dialog.setNameFilters(FileFilters(UiText(kCardFileFilter)));
     dialog.setDirectory(FromStd(AppSettings().DirPpl));
     dialog.setOption(QFileDialog::ReadOnly, false);
+    PrepareFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     // The card works on DirPpl + name, whatever folder the file was in.
