@@ -68,8 +68,6 @@ CChildFrame::CChildFrame(QWidget* view, const QString& placementKey, QWidget* pa
 }
 
 CChildFrame::~CChildFrame() {
-    if (!m_placementKey.isEmpty() && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
-        RememberChildSize(m_placementKey, size());
     if (CMainFrame* main = CMainFrame::Instance())
         main->ChildFrameDestroyed(this);
 }
@@ -117,6 +115,9 @@ void CChildFrame::closeEvent(QCloseEvent* event) {
         return;
     }
     QMdiSubWindow::closeEvent(event);
+    if (event->isAccepted() && !m_placementKey.isEmpty() &&
+        !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
+        RememberChildSize(m_placementKey, size());
 }
 
 bool CChildFrame::StoresPlacement() const {

@@ -368,6 +368,11 @@ private slots:
         QVERIFY(card);
         QVERIFY(card->IsNew());
         QCOMPARE(list->Card()->windowTitle(), QString("Профиль: Новый"));
+        // With no stored place the card opens at its default size, grown to
+        // what shows all of its fields and buttons.
+        QVERIFY(list->Card()->width() >= 560 && list->Card()->height() >= 370);
+        QVERIFY(list->Card()->width() >= list->Card()->minimumSizeHint().width());
+        QVERIFY(list->Card()->height() >= list->Card()->minimumSizeHint().height());
         TypeText(ByLabel<QLineEdit>(card, "Файл:"), "l.ppl");
         TypeText(ByLabel<QLineEdit>(card, "Название:"), "Из списка");
         QTest::mouseClick(ButtonOf(card, "Запись"), Qt::LeftButton);
@@ -486,8 +491,8 @@ private slots:
             seen << button->text();
             QVERIFY2(!button->icon().isNull(), qPrintable(button->text()));
         }
-        for (const char* text : {"OK", "Запись", "Отмена", "Добавить", "Вставить", "Изменить",
-                                 "Удалить"})
+        for (const char* text :
+             {"OK", "Запись", "Отмена", "Добавить", "Вставить", "Изменить", "Удалить"})
             QVERIFY2(seen.contains(QString::fromUtf8(text)), text);
     }
 
