@@ -1,12 +1,56 @@
 #include "app/ChildFrame.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QMdiArea>
+#include <map>
 
 #include "app/MainFrame.h"
 #include "app/SettingsStore.h"
 
 namespace vesmar {
+
+namespace {
+
+std::map<QString, QSize>& RememberedSizes() {
+    static std::map<QString, QSize> sizes;
+    return sizes;
+}
+
+}  // namespace
+
+QSize DefaultChildSize(const QString& kind, const QMdiArea* area, double widthShare,
+                       double heightShare, QSize least) {
+    // The area's size is known once it is shown.
+    const QSize room = area && area->isVisible() ? area->viewport()->size() : QSize();
+    QSize size;
+    if (const auto found = RememberedSizes().find(kind); found != RememberedSizes().end())
+        size = found->second;
+    else
+        size = QSize(int(room.width() * widthShare), int(room.height() * heightShare));
+    size = size.expandedTo(least);
+    if (room.isValid() && !room.isEmpty())
+        size = size.boundedTo(room);
+    return size;
+}
+
+void RememberChildSize(const QString& kind, QSize size) {
+    if (size.isValid() && !size.isEmpty())
+        RememberedSizes()[kind] = size;
+}
+
+bool HasOpenDialog(const QWidget* owner) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || !window->isModal())
+            continue;
+        for (QWidget* up = window->parentWidget(); up; up = up->parentWidget()) {
+            if (up == owner)
+                return true;
+        }
+    }
+    return false;
+}
 
 CChildFrame::CChildFrame(QWidget* view, const QString& placementKey, QWidget* parent)
     : QMdiSubWindow(parent), m_placementKey(placementKey) {
@@ -59,11 +103,21 @@ bool CChildFrame::event(QEvent* event) {
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event) {
+    // A screen reader can press the close of a window behind its dialog;
+    // the window stays until the dialog has returned.
+    if (HasOpenDialog(this)) {
+        QApplication::beep();
+        event->ignore();
+        return;
+    }
     if (!m_force && View() && View()->MustStayOpen()) {
         event->ignore();
         return;
     }
     QMdiSubWindow::closeEvent(event);
+    if (event->isAccepted() && !m_placementKey.isEmpty() &&
+        !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
+        RememberChildSize(m_placementKey, size());
 }
 
 bool CChildFrame::StoresPlacement() const {

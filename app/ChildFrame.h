@@ -8,7 +8,10 @@
 
 #include <QMdiSubWindow>
 #include <QRect>
+#include <QSize>
 #include <QString>
+
+class QMdiArea;
 
 #include "engine/runtime/Settings.h"
 
@@ -27,6 +30,21 @@ public:
     // True when the view must stay open (it may ask the user first).
     virtual bool MustStayOpen() { return false; }
 };
+
+// The outer size a child window of `kind` opens with when it has no stored
+// place: the size the last window of its kind had when it closed during this
+// session, else the share `widthShare` x `heightShare` of the MDI area's
+// size; never smaller than `least` nor larger than the area.
+QSize DefaultChildSize(const QString& kind, const QMdiArea* area, double widthShare,
+                       double heightShare, QSize least);
+// Keeps `size` as the size of the next window of `kind` (a window that was
+// neither minimised nor maximised, as it closes).
+void RememberChildSize(const QString& kind, QSize size);
+
+// True while a modal dialog or box shown on behalf of `owner` (or of one of
+// its children) is open, even when its window can be reached behind that
+// dialog: the owner must not be destroyed under the dialog's running exec().
+bool HasOpenDialog(const QWidget* owner);
 
 class CChildFrame : public QMdiSubWindow {
     Q_OBJECT

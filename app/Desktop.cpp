@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include "app/FileDialogs.h"
 #include "app/GuiFeedback.h"
 #include "app/Icons.h"
 #include "app/Language.h"
@@ -42,6 +43,7 @@ int RunDesktop(int argc, char** argv, bool languageFailed,
     QApplication::setWindowIcon(ProgramIcon());
     QApplication::setDesktopFileName(QStringLiteral("vesmar"));
     SelectQtTranslation();
+    SelectInterfaceLocale(IsEnglish(AppSettings().LangID) && !languageFailed);
 
     GuiFeedback feedback;
     SetCurrentFeedback(&feedback);

@@ -344,6 +344,37 @@ QIcon CommandIcon(unsigned command) {
     return drawing ? Draw(drawing) : QIcon();
 }
 
+QIcon OkIcon() {
+    static const QIcon icon = Draw([](QPainter& p) {
+        QPen pen(kGreen, 2.4);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        QPainterPath tick;
+        tick.moveTo(2.5, 8.5);
+        tick.lineTo(6.5, 12.5);
+        tick.lineTo(13.5, 3.5);
+        p.drawPath(tick);
+    });
+    return icon;
+}
+
+QIcon InsertRowIcon() {
+    static const QIcon icon = Draw([](QPainter& p) {
+        // Two rows with the new one pushed in between them.
+        p.setBrush(kPaper);
+        p.drawRect(QRectF(5.5, 1.5, 9, 3));
+        p.drawRect(QRectF(5.5, 11.5, 9, 3));
+        p.setBrush(kYellow);
+        p.drawRect(QRectF(5.5, 6.5, 9, 3));
+        p.setPen(QPen(kGreen, 2));
+        p.drawLine(QPointF(0.8, 8), QPointF(4.2, 8));
+        p.drawLine(QPointF(2.5, 6.3), QPointF(2.5, 9.7));
+    });
+    return icon;
+}
+
 QIcon ProgramIcon() {
     static const QIcon icon = Draw([](QPainter& p) {
         p.setBrush(kBlue);

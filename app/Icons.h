@@ -9,6 +9,11 @@ namespace vesmar {
 // The icon of a toolbar command; a null icon for a command without one.
 QIcon CommandIcon(unsigned command);
 
+// The icons of the buttons that run no menu command: the check mark of an
+// "OK" and the insertion of a row before the current one ("Вставить").
+QIcon OkIcon();
+QIcon InsertRowIcon();
+
 // The program's icon (main window, text viewer frames, notification area).
 QIcon ProgramIcon();
 

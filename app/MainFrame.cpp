@@ -16,15 +16,18 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMoveEvent>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolBar>
 #include <QWhatsThis>
+#include <algorithm>
 
 #include "app/AboutDlg.h"
 #include "app/CommandTarget.h"
 #include "app/Commands.h"
+#include "app/FileDialogs.h"
 #include "app/GuiFeedback.h"
 #include "app/Icons.h"
 #include "app/Language.h"
@@ -52,43 +55,43 @@ struct CommandEntry {
     unsigned Command;
     unsigned Text;
     unsigned Prompt;
-    const char* Keys;  // accelerators, "|" between two keys of one command
+    const char* Keys;  // further keys beside the one its menu text shows, "|" between two
 };
 
 constexpr CommandEntry kCommands[] = {
-    {kCmdFileNew, kShellFileNew, kShellFileNewPrompt, "Ctrl+N"},
-    {kCmdFileOpen, kShellFileOpen, kShellFileOpenPrompt, "Ctrl+O"},
+    {kCmdFileNew, kShellFileNew, kShellFileNewPrompt, ""},
+    {kCmdFileOpen, kShellFileOpen, kShellFileOpenPrompt, ""},
     {kCmdFileClose, kShellFileClose, kShellFileClosePrompt, ""},
-    {kCmdFileSave, kShellFileSave, kShellFileSavePrompt, "Ctrl+S"},
+    {kCmdFileSave, kShellFileSave, kShellFileSavePrompt, ""},
     {kCmdFileSaveAs, kShellFileSaveAs, kShellFileSaveAsPrompt, ""},
     {kCmdFilePrintSetup, kShellFilePrintSetup, kShellFilePrintSetupPrompt, ""},
     {kCmdFilePageSetup, kShellFilePageSetup, kShellFilePageSetupPrompt, ""},
-    {kCmdFilePrint, kShellFilePrint, kShellFilePrintPrompt, "Ctrl+P"},
+    {kCmdFilePrint, kShellFilePrint, kShellFilePrintPrompt, ""},
     {kCmdImport, kShellImport, kShellImportPrompt, ""},
     {kCmdExport, kShellExport, kShellExportPrompt, ""},
     {kCmdVesmar, kShellVesmar, kShellVesmarPrompt, ""},
-    {kCmdExchangeStart, kShellExchangeStart, kShellExchangeStartPrompt, "Ctrl+R"},
-    {kCmdExchangeStop, kShellExchangeStop, kShellExchangeStopPrompt, "Ctrl+T"},
+    {kCmdExchangeStart, kShellExchangeStart, kShellExchangeStartPrompt, ""},
+    {kCmdExchangeStop, kShellExchangeStop, kShellExchangeStopPrompt, ""},
     {kCmdProfiles, kShellProfiles, kShellProfilesPrompt, ""},
     {kCmdSettings, kShellSettings, kShellSettingsPrompt, ""},
     {kCmdExit, kShellExit, kShellExitPrompt, ""},
-    {kCmdUndo, kShellUndo, kShellUndoPrompt, "Ctrl+Z|Alt+Backspace"},
-    {kCmdCut, kShellCut, kShellCutPrompt, "Ctrl+X"},
-    {kCmdCopy, kShellCopy, kShellCopyPrompt, "Ctrl+C"},
-    {kCmdPaste, kShellPaste, kShellPastePrompt, "Ctrl+V"},
+    {kCmdUndo, kShellUndo, kShellUndoPrompt, "Alt+Backspace"},
+    {kCmdCut, kShellCut, kShellCutPrompt, ""},
+    {kCmdCopy, kShellCopy, kShellCopyPrompt, ""},
+    {kCmdPaste, kShellPaste, kShellPastePrompt, ""},
     {kCmdClear, kShellClear, kShellClearPrompt, ""},
     {kCmdSelectAll, kShellSelectAll, kShellSelectAllPrompt, ""},
-    {kCmdFind, kShellFind, kShellFindPrompt, "Ctrl+F"},
-    {kCmdReplace, kShellReplace, kShellReplacePrompt, "Ctrl+H"},
-    {kCmdRowAdd, kShellRowAdd, kShellRowAddPrompt, "Ctrl+Ins"},
-    {kCmdRowRefresh, kShellRowRefresh, kShellRowRefreshPrompt, "F2"},
-    {kCmdRowSave, kShellRowSave, kShellRowSavePrompt, "F3"},
-    {kCmdRowEdit, kShellRowEdit, kShellRowEditPrompt, "F4"},
-    {kCmdRowDelete, kShellRowDelete, kShellRowDeletePrompt, "Ctrl+Del"},
-    {kCmdRowFirst, kShellRowFirst, kShellRowFirstPrompt, "Ctrl+Home"},
-    {kCmdRowPrevious, kShellRowPrevious, kShellRowPreviousPrompt, "Ctrl+Up"},
-    {kCmdRowNext, kShellRowNext, kShellRowNextPrompt, "Ctrl+Down"},
-    {kCmdRowLast, kShellRowLast, kShellRowLastPrompt, "Ctrl+End"},
+    {kCmdFind, kShellFind, kShellFindPrompt, ""},
+    {kCmdReplace, kShellReplace, kShellReplacePrompt, ""},
+    {kCmdRowAdd, kShellRowAdd, kShellRowAddPrompt, ""},
+    {kCmdRowRefresh, kShellRowRefresh, kShellRowRefreshPrompt, ""},
+    {kCmdRowSave, kShellRowSave, kShellRowSavePrompt, ""},
+    {kCmdRowEdit, kShellRowEdit, kShellRowEditPrompt, ""},
+    {kCmdRowDelete, kShellRowDelete, kShellRowDeletePrompt, ""},
+    {kCmdRowFirst, kShellRowFirst, kShellRowFirstPrompt, ""},
+    {kCmdRowPrevious, kShellRowPrevious, kShellRowPreviousPrompt, ""},
+    {kCmdRowNext, kShellRowNext, kShellRowNextPrompt, ""},
+    {kCmdRowLast, kShellRowLast, kShellRowLastPrompt, ""},
     {kCmdRowClose, kShellRowClose, kShellRowClosePrompt, ""},
     {kCmdViewMainBar, kShellViewMainBar, kShellViewMainBarPrompt, ""},
     {kCmdViewProfilesBar, kShellViewProfilesBar, kShellViewProfilesBarPrompt, ""},
@@ -98,8 +101,8 @@ constexpr CommandEntry kCommands[] = {
     {kCmdWindowCascade, kShellWindowCascade, kShellWindowCascadePrompt, ""},
     {kCmdWindowTile, kShellWindowTile, kShellWindowTilePrompt, ""},
     {kCmdWindowArrange, kShellWindowArrange, kShellWindowArrangePrompt, ""},
-    {kCmdHelpIndex, kShellHelpIndex, kShellHelpIndexPrompt, "F1"},
-    {kCmdHelpContext, kShellHelpContext, kShellHelpContextPrompt, "Shift+F1"},
+    {kCmdHelpIndex, kShellHelpIndex, kShellHelpIndexPrompt, ""},
+    {kCmdHelpContext, kShellHelpContext, kShellHelpContextPrompt, ""},
     {kCmdAbout, kShellAbout, kShellAboutPrompt, ""},
 };
 
@@ -169,6 +172,27 @@ const std::vector<unsigned> kProfilesBarButtons = {kCmdCut,         kCmdCopy,
 
 constexpr char kMainBarStore[] = "Main";
 constexpr char kProfilesBarStore[] = "Profiles";
+
+// The keys of a command: the one its menu text shows after the tab (as the
+// string table writes it, "Shift-F1" too), then `extra`.
+QList<QKeySequence> CommandKeys(const QString& menuText, const char* extra) {
+    QStringList names;
+    if (const qsizetype tab = menuText.indexOf(QLatin1Char('\t')); tab >= 0) {
+        QString shown = menuText.mid(tab + 1).trimmed();
+        static const QRegularExpression dash(QStringLiteral("(Ctrl|Shift|Alt|Meta)-"));
+        shown.replace(dash, QStringLiteral("\\1+"));
+        if (!shown.isEmpty())
+            names << shown;
+    }
+    names << QString::fromLatin1(extra).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    QList<QKeySequence> keys;
+    for (const QString& name : names) {
+        const QKeySequence key(name, QKeySequence::PortableText);
+        if (!key.isEmpty() && !keys.contains(key))
+            keys.append(key);
+    }
+    return keys;
+}
 
 // Commands that act on the active child window.
 bool IsChildCommand(unsigned command) {
@@ -255,11 +279,9 @@ void CMainFrame::CreateActions() {
         action->setToolTip(tip.isEmpty() ? plain : tip);
         action->setIcon(CommandIcon(entry.Command));
         action->setIconVisibleInMenu(true);
-        QList<QKeySequence> keys;
-        for (const QString& key :
-             QString::fromLatin1(entry.Keys).split(QLatin1Char('|'), Qt::SkipEmptyParts))
-            keys.append(QKeySequence(key, QKeySequence::PortableText));
-        action->setShortcuts(keys);
+        // Every key a menu item shows works wherever the focus is in this
+        // window, in a child window too.
+        action->setShortcuts(CommandKeys(action->text(), entry.Keys));
         const unsigned command = entry.Command;
         connect(action, &QAction::triggered, this, [this, command] { Dispatch(command); });
         addAction(action);
@@ -512,9 +534,14 @@ void CMainFrame::DefaultCommand(unsigned command) {
 
 void CMainFrame::OpenWithDialog() {
     const QString start = QDir::currentPath();
-    const QString path = QFileDialog::getOpenFileName(
-        this, UiPlainText(UiText(kShellFileOpen)), start,
-        UiText(kShellDocFilter) + QStringLiteral(";;") + UiText(kShellDocFilterAll));
+    QFileDialog dialog(this, UiPlainText(UiText(kShellFileOpen)), start,
+                       UiText(kShellDocFilter) + QStringLiteral(";;") + UiText(kShellDocFilterAll));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    PrepareFileDialog(dialog);
+    const QString path = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                             ? dialog.selectedFiles().first()
+                             : QString();
     // The dialog may change the current folder; the start folder comes back.
     QDir::setCurrent(start);
     if (!path.isEmpty())
@@ -590,6 +617,23 @@ void CMainFrame::ChildFrameDestroyed(QMdiSubWindow* gone) {
 }
 
 void CMainFrame::AddChildWindow(QMdiSubWindow* window) {
+    // A child window's system menu brings keys of its own (Ctrl+F4 for its
+    // "Close"). Two owners of one key leave it without effect, so the menu
+    // commands of this window keep theirs.
+    if (QMenu* system = window->systemMenu()) {
+        for (QAction* item : system->actions()) {
+            QList<QKeySequence> kept;
+            for (const QKeySequence& key : item->shortcuts()) {
+                const bool taken =
+                    std::any_of(m_actions.begin(), m_actions.end(), [&key](const auto& command) {
+                        return command.second->shortcuts().contains(key);
+                    });
+                if (!taken)
+                    kept << key;
+            }
+            item->setShortcuts(kept);
+        }
+    }
     m_mdi->addSubWindow(window);
     if (AppSettings().MaxiMDI)
         window->showMaximized();
@@ -672,6 +716,7 @@ void CMainFrame::ShowSettingsDialog() {
             settings.LangID = "RUS";
         }
         SelectQtTranslation();
+        SelectInterfaceLocale(IsEnglish(settings.LangID));
         QMessageBox::information(this, AppTitle(), UiText(kShellLanguageChanged));
     }
     SaveSettings();

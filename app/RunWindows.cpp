@@ -1,5 +1,6 @@
 #include "app/RunWindows.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -35,6 +36,22 @@ QHBoxLayout* Centred(QWidget* widget) {
     return row;
 }
 
+// A label whose text changes while it is shown: the text itself is what a
+// screen reader reads as its name, the fixed name goes into its description.
+void DescribeChangingText(QLabel* label, unsigned description) {
+    label->setAccessibleName(QString());
+    label->setAccessibleDescription(UiText(description));
+}
+
+// Shows a new text in such a label and announces it as the label's new name.
+void ShowChangingText(QLabel* label, const QString& text) {
+    if (label->text() == text)
+        return;
+    label->setText(text);
+    QAccessibleEvent changed(label, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
+}
+
 bool MainMinimised(QWidget* main) {
     return main && (main->isMinimized() || main->isHidden());
 }
@@ -50,7 +67,7 @@ CMessageDlg::CMessageDlg(const QString& caption, QWidget* parent) : QDialog(pare
     m_text->setAlignment(Qt::AlignCenter);
     m_text->setMinimumWidth(320);
     m_text->setWordWrap(true);
-    m_text->setAccessibleName(UiText(kShellProgressStep));
+    DescribeChangingText(m_text, kShellProgressStep);
     m_abort = MakeAbortButton(this);
     auto* column = new QVBoxLayout(this);
     column->addWidget(m_text, 1);
@@ -58,7 +75,7 @@ CMessageDlg::CMessageDlg(const QString& caption, QWidget* parent) : QDialog(pare
 }
 
 void CMessageDlg::SetText(const QString& text) {
-    m_text->setText(text);
+    ShowChangingText(m_text, text);
     m_text->repaint();
 }
 
@@ -93,17 +110,17 @@ CProgressDlg::CProgressDlg(const QString& caption, QWidget* parent)
 
     m_step = new QLabel(this);
     m_step->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_step->setAccessibleName(UiText(kShellProgressStep));
+    DescribeChangingText(m_step, kShellProgressStep);
     m_second = new QLabel(this);
     m_second->setAlignment(Qt::AlignCenter);
-    m_second->setAccessibleName(UiText(kShellProgressSecond));
+    DescribeChangingText(m_second, kShellProgressSecond);
     m_bar = new QProgressBar(this);
     m_bar->setRange(0, 100);
     m_bar->setValue(0);
     m_bar->setAccessibleName(UiText(kShellProgressBar));
     m_rows = new QLabel(this);
     m_rows->setAlignment(Qt::AlignCenter);
-    m_rows->setAccessibleName(UiText(kShellProgressRows));
+    DescribeChangingText(m_rows, kShellProgressRows);
     m_abort = MakeAbortButton(this);
     connect(m_abort, &QPushButton::clicked, this, &CProgressDlg::AskAbort);
 
@@ -180,16 +197,16 @@ void CProgressDlg::SetPos(int position) {
 }
 
 void CProgressDlg::SetStepText(const QString& text) {
-    m_step->setText(text);
+    ShowChangingText(m_step, text);
 }
 
 void CProgressDlg::SetRowCounter(long done, long total) {
-    m_rows->setText(QString::fromStdString(
-        FormatString(kTextRowCounter, {std::to_string(done), std::to_string(total)})));
+    ShowChangingText(m_rows, QString::fromStdString(FormatString(
+                                 kTextRowCounter, {std::to_string(done), std::to_string(total)})));
 }
 
 void CProgressDlg::SetSecondLine(const QString& text) {
-    m_second->setText(text);
+    ShowChangingText(m_second, text);
 }
 
 void CProgressDlg::AskAbort() {

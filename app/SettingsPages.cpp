@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/FileDialogs.h"
 #include "app/SettingsStore.h"
 #include "app/UiText.h"
 #include "res/ShellTexts.h"
@@ -38,7 +39,13 @@ QLineEdit* AddFolderRow(QGridLayout* grid, int row, unsigned label, QWidget* pag
     pick->setToolTip(UiText(kShellChooseFolder));
     grid->addWidget(pick, row, 2);
     QObject::connect(pick, &QToolButton::clicked, page, [edit, page, label] {
-        QString folder = QFileDialog::getExistingDirectory(page, UiText(label), edit->text());
+        QFileDialog dialog(page, UiText(label), edit->text());
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        PrepareFileDialog(dialog);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return;
+        QString folder = dialog.selectedFiles().first();
         if (folder.isEmpty())
             return;
         if (!folder.endsWith(QLatin1Char('/')))

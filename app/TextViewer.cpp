@@ -19,7 +19,9 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include "app/ChildFrame.h"
 #include "app/Commands.h"
+#include "app/FileDialogs.h"
 #include "app/Icons.h"
 #include "app/MainFrame.h"
 #include "app/UiText.h"
@@ -29,6 +31,9 @@
 
 namespace vesmar {
 namespace {
+
+// The window kind whose last size the next viewer takes.
+constexpr char kPadKind[] = "Pad";
 
 constexpr double kTwipsPerMm = 1440.0 / 25.4;
 
@@ -132,6 +137,7 @@ bool CPadView::SaveAs() {
     QFileDialog dialog(this, UiPlainText(UiText(kShellFileSaveAs)), suggested, FileFilter());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("txt"));
+    PrepareFileDialog(dialog);
     const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
     QDir::setCurrent(start);
     if (!chosen)
@@ -330,7 +336,13 @@ CPadFrame::CPadFrame(QWidget* parent) : QMdiSubWindow(parent), m_view(new CPadVi
     setAttribute(Qt::WA_DeleteOnClose);
     setWidget(m_view);
     setWindowIcon(CommandIcon(kCmdFileNew));
-    resize(480, 320);
+    // Wide and high enough for a protocol's lines; the last viewer's size
+    // once one was closed.
+    if (CMainFrame* main = CMainFrame::Instance())
+        resize(DefaultChildSize(QString::fromLatin1(kPadKind), main->MdiArea(), 0.8, 0.75,
+                                QSize(480, 320)));
+    else
+        resize(480, 320);
     connect(m_view, &CPadView::TitleChanged, this, &QWidget::setWindowTitle);
     if (CMainFrame* main = CMainFrame::Instance())
         main->ChildFrameCreated();
@@ -352,6 +364,8 @@ void CPadFrame::closeEvent(QCloseEvent* event) {
         return;
     }
     QMdiSubWindow::closeEvent(event);
+    if (event->isAccepted() && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
+        RememberChildSize(QString::fromLatin1(kPadKind), size());
 }
 
 // --- CFindDialog -------------------------------------------------------------

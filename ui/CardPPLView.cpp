@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "app/Commands.h"
+#include "app/FileDialogs.h"
 #include "app/Icons.h"
 #include "app/MainFrame.h"
 #include "app/UiText.h"
@@ -125,21 +126,20 @@ void CCardPPLView::BuildForm() {
     m_jobs->installEventFilter(this);
     m_jobs->viewport()->installEventFilter(this);
 
-    auto button = [this](unsigned text, unsigned command) {
-        auto* b = new QPushButton(CommandIcon(command), UiText(text), this);
+    auto button = [this](unsigned text, const QIcon& icon) {
+        auto* b = new QPushButton(icon, UiText(text), this);
         b->setAccessibleName(AccessibleText(b->text()));
-        b->setObjectName(QStringLiteral("cardButton%1").arg(command));
         return b;
     };
-    m_ok = button(kCardOk, 1);
+    m_ok = button(kCardOk, OkIcon());
     m_ok->setDefault(true);
     m_ok->setAutoDefault(true);
-    m_save = button(kCardSave, kCmdRowSave);
-    m_cancel = button(kCardCancel, kCmdRowClose);
-    m_add = button(kCardAdd, kCmdRowAdd);
-    m_insert = button(kCardInsert, 0);
-    m_edit = button(kCardEdit, kCmdRowEdit);
-    m_delete = button(kCardDelete, kCmdRowDelete);
+    m_save = button(kCardSave, CommandIcon(kCmdRowSave));
+    m_cancel = button(kCardCancel, CommandIcon(kCmdRowClose));
+    m_add = button(kCardAdd, CommandIcon(kCmdRowAdd));
+    m_insert = button(kCardInsert, InsertRowIcon());
+    m_edit = button(kCardEdit, CommandIcon(kCmdRowEdit));
+    m_delete = button(kCardDelete, CommandIcon(kCmdRowDelete));
 
     auto* grid = new QGridLayout;
     int r = 0;
@@ -306,6 +306,10 @@ void CCardPPLView::SetEntry(const std::optional<_PPL>& entry) {
 }
 
 bool CCardPPLView::MayClose() {
+    if (HasOpenDialog(this)) {
+        QApplication::beep();
+        return false;
+    }
     return CloseCheck(true);
 }
 
@@ -538,6 +542,7 @@ void CCardPPLView::ChooseFile() {
     dialog.setNameFilters(FileFilters(UiText(kCardFileFilter)));
     dialog.setDirectory(FromStd(AppSettings().DirPpl));
     dialog.setOption(QFileDialog::ReadOnly, false);
+    PrepareFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     // The card works on DirPpl + name, whatever folder the file was in.
@@ -606,6 +611,12 @@ bool CCardPPLView::CloseCheck(bool withQuestion) {
 }
 
 void CCardPPLView::Close(bool withQuestion) {
+    // Its buttons can be pressed behind a box or a dialog of its own (a
+    // screen reader ignores modality); the card stays until that returns.
+    if (HasOpenDialog(this)) {
+        QApplication::beep();
+        return;
+    }
     if (!CloseCheck(withQuestion))
         return;
     emit CloseRequested();

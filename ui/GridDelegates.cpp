@@ -1,16 +1,26 @@
 #include "ui/GridDelegates.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QTableView>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
+#include <QtMath>
 
 #include "ui/EditGridModel.h"
 
 namespace vesmar {
 namespace {
+
+// Room between the cell's edge and the text of a multi-line editor.
+constexpr int kEditorMargin = 1;
 
 const CEditGridModel* GridModel(const QModelIndex& index) {
     return qobject_cast<const CEditGridModel*>(index.model());
@@ -78,6 +88,33 @@ QWidget* CTextDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
     if (m_multiLine) {
         auto* edit = new QPlainTextEdit(parent);
         edit->setAccessibleName(name);
+        // The cell is the editor's frame: no frame or margins of its own eat
+        // the lines, and the row grows until every line of the text shows.
+        edit->setFrameShape(QFrame::NoFrame);
+        edit->document()->setDocumentMargin(kEditorMargin);
+        auto* view = qobject_cast<QTableView*>(parent ? parent->parentWidget() : nullptr);
+        const auto grow = [edit, view = QPointer<QTableView>(view),
+                           cell = QPersistentModelIndex(index)] {
+            if (!view || !cell.isValid())
+                return;
+            // The plain text layout measures its size in lines; the blocks
+            // know their heights in pixels.
+            QAbstractTextDocumentLayout* layout = edit->document()->documentLayout();
+            qreal text = 0;
+            for (QTextBlock block = edit->document()->begin(); block.isValid();
+                 block = block.next())
+                text += layout->blockBoundingRect(block).height();
+            text = qMax(text, qreal(edit->fontMetrics().lineSpacing()));
+            const int needed = qCeil(text) + 2 * kEditorMargin + 2 * edit->frameWidth() +
+                               (view->showGrid() ? 1 : 0);
+            if (view->rowHeight(cell.row()) < needed) {
+                view->setRowHeight(cell.row(), needed);
+                edit->setGeometry(view->visualRect(cell));
+            }
+        };
+        connect(edit->document()->documentLayout(),
+                &QAbstractTextDocumentLayout::documentSizeChanged, edit, grow);
+        QTimer::singleShot(0, edit, grow);
         return edit;
     }
     auto* edit = new QLineEdit(parent);

@@ -1,5 +1,7 @@
 #include "ui/JobSheet.h"
 
+#include <QPointer>
+
 #include "app/UiText.h"
 #include "res/CardTexts.h"
 #include "ui/VsmCmdPage.h"
@@ -54,11 +56,16 @@ _VSM_INFO CJobSheet::Job() const {
 
 bool EditJobInSheet(QWidget* parent, _VSM_INFO& job, const std::string& sourceConnect,
                     const std::string& destConnect, bool isNew) {
-    CJobSheet sheet(job, sourceConnect, destConnect, isNew, parent);
-    if (sheet.exec() != QDialog::Accepted)
+    // On the heap: the parent owns the sheet, and a stack object that its
+    // parent deleted would be freed a second time at the end of this scope.
+    QPointer<CJobSheet> sheet = new CJobSheet(job, sourceConnect, destConnect, isNew, parent);
+    const bool accepted = sheet->exec() == QDialog::Accepted;
+    if (!sheet)
         return false;
-    job = sheet.Job();
-    return true;
+    if (accepted)
+        job = sheet->Job();
+    delete sheet;
+    return accepted;
 }
 
 }  // namespace vesmar

@@ -13,8 +13,8 @@
 #include "app/Icons.h"
 #include "app/MainFrame.h"
 #include "app/SettingsStore.h"
-#include "res/DialogTexts.h"
 #include "app/UiText.h"
+#include "res/DialogTexts.h"
 
 namespace vesmar {
 namespace {
@@ -98,6 +98,9 @@ void CListPPLView::OpenListWindow(CMainFrame& main) {
     if (AppSettings().SaveMDI && !AppSettings().MaxiMDI)
         frame->SetOuterGeometry(
             CChildFrame::StoredPlacement(QStringLiteral("ListPpl"), kListDefaults));
+    else if (!AppSettings().MaxiMDI)
+        frame->resize(DefaultChildSize(QStringLiteral("ListPpl"), main.MdiArea(), 0.5, 0.6,
+                                       kListDefaults.size()));
     // File gets one third of the width, the name the rest.
     view->m_table->setColumnWidth(0, frame->width() / 3);
     view->m_table->setFocus();
@@ -207,11 +210,14 @@ bool CListPPLView::OpenCard() {
                           Qt::WindowCloseButtonHint);
     frame->setWindowIcon(CommandIcon(kCmdProfiles));
     main->AddChildWindow(frame);
-    if (!AppSettings().MaxiMDI)
-        frame->SetOuterGeometry(
-            AppSettings().SaveMDI
-                ? CChildFrame::StoredPlacement(QStringLiteral("CardPpl"), kCardDefaults)
-                : kCardDefaults);
+    if (!AppSettings().MaxiMDI) {
+        QRect place = AppSettings().SaveMDI
+                          ? CChildFrame::StoredPlacement(QStringLiteral("CardPpl"), kCardDefaults)
+                          : kCardDefaults;
+        // Never smaller than what shows every field and button of the card.
+        place.setSize(place.size().expandedTo(frame->minimumSizeHint()));
+        frame->SetOuterGeometry(place);
+    }
     m_card = frame;
     return true;
 }

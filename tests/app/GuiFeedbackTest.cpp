@@ -3,6 +3,10 @@
 // (pressing "Прервать", closing the progress window, answering boxes) is
 // played by timers that act on the windows as they appear.
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QAccessible>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -13,9 +17,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
 
@@ -113,7 +114,8 @@ public:
 private:
     void RecordCaption() {
         CProgressDlg* progress = ProgressWindow();
-        if (progress && progress->isVisible() && !ProgressCaptions.contains(progress->windowTitle()))
+        if (progress && progress->isVisible() &&
+            !ProgressCaptions.contains(progress->windowTitle()))
             ProgressCaptions << progress->windowTitle();
     }
 };
@@ -156,6 +158,66 @@ private slots:
         m_frame.reset();
         m_dir.reset();
         m_file.reset();
+    }
+
+    // The texts that change during a run are what a screen reader reads (the
+    // fixed names describe them), and each change is announced.
+    void ChangingTextsAreReadAndAnnounced() {
+        static QList<QPair<QObject*, QAccessible::Event>> events;
+        events.clear();
+        QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+            events.append({event->object(), event->type()});
+        });
+        QAccessible::setActive(true);
+        // Changes are announced only while assistive technology listens: on
+        // the accessibility bus (RunWindowsAccessibility), not offscreen.
+        m_frame->show();
+        if (qEnvironmentVariableIsSet("GUI_SESSION_DIR"))
+            QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 10000);
+        const bool listening = QAccessible::isActive();
+        CProgressDlg progress(QStringLiteral("Первое"), m_frame.get());
+        progress.Start();
+        CMessageDlg message(QStringLiteral("Тест"), m_frame.get());
+        message.show();
+        struct Case {
+            QLabel* Label;
+            std::function<void()> Change;
+            QString Text;
+            QString Description;
+        };
+        const Case cases[] = {
+            {progress.RowsLabel(), [&] { progress.SetRowCounter(78783, 400000); },
+             QStringLiteral("Строка:  78783  из  400000"), QStringLiteral("Счетчик строк")},
+            {progress.StepLabel(), [&] { progress.SetStepText(QStringLiteral("Выборка данных")); },
+             QStringLiteral("Выборка данных"), QStringLiteral("Шаг выполнения")},
+            {progress.SecondLabel(),
+             [&] { progress.SetSecondLine(QStringLiteral("Субтаблица 3")); },
+             QStringLiteral("Субтаблица 3"), QStringLiteral("Строка субтаблицы")},
+            {message.Text(), [&] { message.SetText(QStringLiteral("Подключение к источнику")); },
+             QStringLiteral("Подключение к источнику"), QStringLiteral("Шаг выполнения")},
+        };
+        for (const Case& test : cases) {
+            events.clear();
+            test.Change();
+            QAccessibleInterface* label = QAccessible::queryAccessibleInterface(test.Label);
+            QVERIFY(label);
+            QCOMPARE(label->text(QAccessible::Name), test.Text);
+            QCOMPARE(label->text(QAccessible::Description), test.Description);
+            if (listening)
+                QVERIFY2(events.contains({test.Label, QAccessible::NameChanged}),
+                         qPrintable(test.Text));
+        }
+        // The bar is read by its value under its fixed name.
+        progress.SetRange(0, 200);
+        events.clear();
+        progress.SetPos(50);
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(progress.Bar());
+        QCOMPARE(bar->text(QAccessible::Name), QStringLiteral("Выполнено"));
+        QCOMPARE(bar->valueInterface()->currentValue().toInt(), 50);
+        if (listening)
+            QVERIFY(events.contains({progress.Bar(), QAccessible::ValueChanged}));
+        QAccessible::installUpdateHandler(nullptr);
+        QAccessible::setActive(false);
     }
 
     void AbortYesStopsTheJobAndTheRun() {
@@ -349,8 +411,8 @@ private slots:
         std::fflush(stderr);
         const int saved = dup(fileno(stderr));
         {
-            const int file = open(errors.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC,
-                                  0600);
+            const int file =
+                open(errors.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(file, fileno(stderr));
             close(file);
         }

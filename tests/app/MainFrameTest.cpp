@@ -172,9 +172,15 @@ private slots:
         QCOMPARE(file.size(), Menu147().front().Items.size() - 1);
     }
 
+    // The accelerators of table 128, and every further key a menu item shows
+    // (Alt+F4, Del, Ctrl+A, Ctrl+F4): a key shown in a menu works.
     void AcceleratorsOfTable128() {
         CMainFrame frame;
         const std::vector<std::pair<unsigned, QStringList>> keys = {
+            {57665, {"Alt+F4"}},
+            {57632, {"Del"}},
+            {57642, {"Ctrl+A"}},
+            {32799, {"Ctrl+F4"}},
             {57600, {"Ctrl+N"}},
             {57601, {"Ctrl+O"}},
             {57603, {"Ctrl+S"}},

@@ -14,6 +14,7 @@
 #include <QToolBar>
 
 #include "GuiTestSupport.h"
+#include "app/ChildFrame.h"
 #include "app/Commands.h"
 #include "app/MainFrame.h"
 #include "app/PageMargins.h"
@@ -206,6 +207,45 @@ private slots:
                 button->click();
         }
         QCOMPARE(view->toPlainText(), QStringLiteral("шайба, шайба и винт"));
+    }
+
+    // A child window without a stored place: a share of the MDI area, never
+    // below its least size nor beyond the area; once a window of its kind
+    // was closed, the size that one had.
+    void ChildWindowsOpenAtASizeThatShowsThem() {
+        CMainFrame frame;
+        frame.resize(1280, 1000);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        const QSize room = frame.MdiArea()->viewport()->size();
+        struct Case {
+            const char* Kind;
+            double Width, Height;
+            QSize Least, Expected;
+        };
+        const Case cases[] = {
+            {"fresh-a", 0.5, 0.5, QSize(100, 100), QSize(room.width() / 2, room.height() / 2)},
+            {"fresh-b", 0.1, 0.1, QSize(400, 300), QSize(400, 300)},
+            {"fresh-c", 2.0, 2.0, QSize(100, 100), room},
+        };
+        for (const Case& test : cases)
+            QCOMPARE(
+                DefaultChildSize(test.Kind, frame.MdiArea(), test.Width, test.Height, test.Least),
+                test.Expected);
+        RememberChildSize(QStringLiteral("fresh-a"), QSize(333, 222));
+        QCOMPARE(DefaultChildSize("fresh-a", frame.MdiArea(), 0.5, 0.5, QSize(100, 100)),
+                 QSize(333, 222));
+
+        // The viewer: most of the area at first, then the last one's size.
+        frame.NewDocument();
+        QMdiSubWindow* first = frame.MdiArea()->activeSubWindow();
+        QVERIFY(first->width() >= 480 && first->height() >= 320);
+        first->resize(700, 450);
+        qobject_cast<CPadFrame*>(first)->CloseAtOnce();
+        QTRY_COMPARE(frame.MdiArea()->subWindowList().size(), 0);
+        frame.NewDocument();
+        QCOMPARE(frame.MdiArea()->activeSubWindow()->size(), QSize(700, 450));
+        qobject_cast<CPadFrame*>(frame.MdiArea()->activeSubWindow())->CloseAtOnce();
     }
 
     void CloseCommandsAskOrNot() {

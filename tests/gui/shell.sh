@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The desktop program's shell as a user reaches it through the accessibility
-# bus: menus, the settings sheet found by its labels, the about box, the text
-# viewer and its find box. Runs inside the GUI harness session:
+# bus: menus, the settings sheet found by its labels and its folder picker in
+# Russian, the about box, the text viewer and its find box, the pipeline list
+# and card, and Ctrl+F4 in each child window. Runs inside the GUI harness session:
 #   /work/shared/gui/session.sh tests/gui/shell.sh build/bin/vesmar
 set -euo pipefail
 program=$(realpath "${1:-build/bin/vesmar}")
@@ -13,8 +14,17 @@ trap 'rm -rf "$work"' EXIT
 export VESMAR_CONFIG="$work/vesmar.ini"
 printf '[Software]\nVesmar\\3.3\\Config\\options\\LangID=RUS\nVesmar\\3.3\\Config\\pipeline\\Count=1\nVesmar\\3.3\\Config\\pipeline\\PPL0="1,imp.ppl,Импорт склада"\n' > "$VESMAR_CONFIG"
 printf 'первая строка\r\nвторая строка\r\n' | iconv -f UTF-8 -t WINDOWS-1251 > "$work/protocol.txt"
+cp "$(dirname "$0")/../fixtures/pipeline/small.ppl" "$work/imp.ppl"
+mkdir "$work/папка"
 
 pid=$(ui start -- "$program")
+# Keys go to the window with the input focus; without a window manager a
+# closed dialog leaves it nowhere, so the main window takes it first.
+press() {
+    xdotool search --onlyvisible --pid "$pid" --name "^Весмар( - .*)?$" windowfocus --sync \
+        >/dev/null 2>&1 || true
+    ui key "$@"
+}
 
 # The settings sheet: every field by its label, every page by its tab.
 ui menu "&Файл" "Параметры..."
@@ -30,6 +40,10 @@ ui wait-text "Импорт склада"
 # The folder picker beside a folder field, named after its field.
 ui click "Выбрать: Каталог профилей" --window "Параметры Весмара"
 ui wait-window "Каталог профилей"
+# Qt's dialog in Russian: the type of a folder and the date as Russian write it.
+rows=$(ui table-rows --name "Файлы" --window "Каталог профилей")
+printf '%s\n' "$rows" | grep -q "^папка"$'\t'".*"$'\t'"Папка"$'\t'"$(date +%d.%m.%Y) "
+ui screenshot "$work/folder-dialog.png"
 ui click "Отмена" --window "Каталог профилей"
 ui wait-closed "Каталог профилей"
 ui click "Обмен" --window "Параметры Весмара"
@@ -65,7 +79,28 @@ ui set-text "Что" "строка"
 ui set-text "Чем" "строчка"
 ui click "Заменить все" --window "Заменить"
 ui click "Закрыть" --window "Заменить"
-ui menu "&Действия" "&Закрыть"
+# Ctrl+F4, the key "Закрыть" of the actions menu shows, closes the viewer.
+ui wait-text "первая строчка"
+press ctrl+F4
+ui wait-text "первая строчка" --gone
+
+# The list and the card: the card's buttons by their labels, Ctrl+F4
+# closing the card and the list.
+ui menu "&Файл" "Про&фили данных"
+ui select-row "Импорт склада"
+press Return
+ui wait-window "Весмар - Профиль"
+card=$(ui dump --window "Весмар - Профиль")
+for button in "OK" "Запись" "Отмена" "Добавить" "Вставить" "Изменить" "Удалить"; do
+    printf '%s\n' "$card" | grep -q "push button '$button'"
+done
+ui screenshot "$work/card.png"
+press ctrl+F4
+ui wait-window "Весмар - Профили данных"
+ui select-row "Импорт склада"
+press ctrl+F4
+ui wait-text "Импорт склада" --gone
+[ "$(ui windows | grep -c 'Весмар - ')" = 0 ]
 
 ui menu "&Файл" "&Выход"
 ui wait-exit "$pid"

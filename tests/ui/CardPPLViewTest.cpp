@@ -31,6 +31,7 @@
 #include "ui/CardPPLView.h"
 #include "ui/EditGrid.h"
 #include "ui/JobSheet.h"
+#include "ui/ParametersDialog.h"
 #include "ui/PipelineList.h"
 #include "ui/UiCommands.h"
 #include "ui/VsmCmdPage.h"
@@ -367,6 +368,11 @@ private slots:
         QVERIFY(card);
         QVERIFY(card->IsNew());
         QCOMPARE(list->Card()->windowTitle(), QString("Профиль: Новый"));
+        // With no stored place the card opens at its default size, grown to
+        // what shows all of its fields and buttons.
+        QVERIFY(list->Card()->width() >= 560 && list->Card()->height() >= 370);
+        QVERIFY(list->Card()->width() >= list->Card()->minimumSizeHint().width());
+        QVERIFY(list->Card()->height() >= list->Card()->minimumSizeHint().height());
         TypeText(ByLabel<QLineEdit>(card, "Файл:"), "l.ppl");
         TypeText(ByLabel<QLineEdit>(card, "Название:"), "Из списка");
         QTest::mouseClick(ButtonOf(card, "Запись"), Qt::LeftButton);
@@ -404,6 +410,90 @@ private slots:
             if (auto* child = qobject_cast<CChildFrame*>(window))
                 child->CloseWithoutCheck();
         CListPPLView::SetCardFactory({});
+    }
+
+    // A screen reader reaches the buttons behind a box: the sheet's "Отмена"
+    // and the card's "Отмена" pressed while the sheet's warning is still open
+    // leave the card open (nothing is destroyed under the running box); once
+    // the box is answered the card closes as usual.
+    void CardStaysWhileItsBoxIsOpen() {
+        Fixture fixture;
+        _PPL_INFO pipeline;
+        pipeline.SourceConnect = "DSN=vsm_src;UID=;PWD=";
+        _VSM_INFO job;
+        job.Name = "complex";
+        job.Schema = 2;
+        job.Source = "select g.* from goods g";
+        pipeline.Jobs.push_back(job);
+        QVERIFY(WritePipeline(fixture.dir.File("c.ppl"), "c", pipeline));
+        CMainFrame main;
+        main.resize(1000, 700);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        auto* card = new CCardPPLView(QStringLiteral("Профиль"));
+        QPointer<CChildFrame> frame = new CChildFrame(card, QStringLiteral("CardPpl"));
+        main.AddChildWindow(frame);
+        card->SetNew(false);
+        card->SetEntry(_PPL{0, 0, "c.ppl", "c"});
+        QPointer<CCardPPLView> alive = card;
+        auto* jobs = card->findChild<QTreeWidget*>();
+        jobs->setCurrentItem(jobs->topLevelItem(0));
+
+        QString boxText;
+        bool cardBehindBox = false;
+        bool parametersShown = false;
+        WhenModal([&](QWidget* modal) {
+            auto* sheet = qobject_cast<CJobSheet*>(modal);
+            QVERIFY(sheet);
+            // Once the warning of the source page is up, everything behind it.
+            WhenModal([&, sheet = QPointer<CJobSheet>(sheet)](QWidget* box) {
+                if (auto* message = qobject_cast<QMessageBox*>(box))
+                    boxText = message->text();
+                if (sheet)
+                    sheet->Buttons()->button(QDialogButtonBox::Cancel)->click();
+                QTest::qWait(20);
+                {
+                    QObject scope;
+                    WhenModal(
+                        [&](QWidget* parameters) {
+                            parametersShown = qobject_cast<CVsmParmDlg*>(parameters) != nullptr;
+                            FindButton(parameters, "Отмена")->click();
+                        },
+                        &scope);
+                    ByAccessibleName<QToolButton>(card, "Изменить параметры")->click();
+                }
+                ButtonOf(card, "Отмена")->click();
+                // The frame's deferred deletion would come here.
+                QTest::qWait(50);
+                cardBehindBox = alive && frame;
+                box->close();
+            });
+            ClickTab(sheet->Tabs(), 2);
+        });
+        QTest::mouseClick(ButtonOf(card, "Изменить"), Qt::LeftButton);
+        QCOMPARE(boxText, QString("Введите SQL запрос субтаблицы источника"));
+        QVERIFY(parametersShown);
+        QVERIFY(cardBehindBox);
+        QVERIFY(alive);
+        QCOMPARE(card->Model().Jobs.at(0).Schema, 2);
+        QTest::mouseClick(ButtonOf(card, "Отмена"), Qt::LeftButton);
+        QTRY_VERIFY(!frame);
+    }
+
+    // Every push button of the card carries its icon, "OK" and "Вставить" too.
+    void EveryButtonHasItsIcon() {
+        Fixture fixture;
+        auto card = ShownCard();
+        QStringList seen;
+        for (QPushButton* button : card->findChildren<QPushButton*>()) {
+            if (!button->isVisible())
+                continue;
+            seen << button->text();
+            QVERIFY2(!button->icon().isNull(), qPrintable(button->text()));
+        }
+        for (const char* text :
+             {"OK", "Запись", "Отмена", "Добавить", "Вставить", "Изменить", "Удалить"})
+            QVERIFY2(seen.contains(QString::fromUtf8(text)), text);
     }
 
     void OkOnAnEmptyFileNameStaysOpen() {

@@ -3,7 +3,10 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 
 #include "UiTestSupport.h"
 #include "ui/EditGrid.h"
@@ -45,6 +48,34 @@ private slots:
         QCOMPARE(page.Grid()->RowCount(), 2);
         QVERIFY(page.LeavePage());
         QCOMPARE(page.Commands(), text);
+    }
+
+    // The in-place editor of a loaded command shows all of its lines: no
+    // scrolling inside it, its row as high as the lines need.
+    void EditorShowsTheWholeCommand() {
+        CVsmCmdPage page(QStringLiteral(" Команды приемника "));
+        page.SetCommands(
+            "OnStart(delete from log)\r\nOnEnd(update stock\r\nset qty = 0\r\nwhere qty < 0)");
+        page.resize(640, 400);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        CEditGrid* grid = page.Grid();
+        for (const int lines : {1, 3}) {
+            const int row = lines == 1 ? 0 : 1;
+            grid->setFocus();
+            grid->FocusCell(row, kCmdCommand);
+            QVERIFY(grid->EditFocusedCell());
+            QPlainTextEdit* editor = nullptr;
+            QTRY_VERIFY((editor = qobject_cast<QPlainTextEdit*>(QApplication::focusWidget())));
+            QCOMPARE(editor->document()->blockCount(), lines);
+            QTest::qWait(20);
+            const QRect cell = grid->visualRect(grid->model()->index(row, kCmdCommand));
+            QCOMPARE(editor->geometry().height(), cell.height());
+            QVERIFY2(editor->viewport()->height() >= lines * editor->fontMetrics().lineSpacing(),
+                     qPrintable(QString::number(editor->viewport()->height())));
+            QCOMPARE(editor->verticalScrollBar()->maximum(), 0);
+            QVERIFY(grid->EndEdit(false));
+        }
     }
 
     void EventChoiceLocksTheField() {
