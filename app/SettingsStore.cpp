@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "pipeline/Password.h"
+#include "engine/pipeline/Password.h"
 
 namespace vesmar {
 namespace {

@@ -1,11 +1,11 @@
 #!/bin/sh
 # Checks that no folder includes a header of a folder above it. The layers,
-# lowest first: res, engine/runtime, engine/db, pipeline, engine/job,
+# lowest first: res, engine/runtime, engine/db, engine/pipeline, engine/job,
 # engine/run, app, ui. Prints every offending include; exits 1 if any.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
-layers="res engine/runtime engine/db pipeline engine/job engine/run app ui"
+layers="res engine/runtime engine/db engine/pipeline engine/job engine/run app ui"
 status=0
 rank=0
 for layer in $layers; do

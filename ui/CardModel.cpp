@@ -1,7 +1,7 @@
 #include "ui/CardModel.h"
 
 #include "app/SettingsStore.h"
-#include "pipeline/PipelineFile.h"
+#include "engine/pipeline/PipelineFile.h"
 #include "res/ErrorText.h"
 
 namespace vesmar {

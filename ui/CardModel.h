@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/runtime/Settings.h"
-#include "pipeline/PipelineInfo.h"
+#include "engine/pipeline/PipelineInfo.h"
 #include "ui/ConnectFields.h"
 
 namespace vesmar {

@@ -1,8 +1,8 @@
 #include "ui/CommandRows.h"
 
 #include "engine/db/CommandInfo.h"
-#include "pipeline/CommandTable.h"
-#include "pipeline/PipelineText.h"
+#include "engine/pipeline/CommandTable.h"
+#include "engine/pipeline/PipelineText.h"
 #include "res/ErrorText.h"
 #include "ui/FieldMapRows.h"
 

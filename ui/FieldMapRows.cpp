@@ -4,8 +4,8 @@
 
 #include "engine/db/FieldInfo.h"
 #include "engine/db/TypeNames.h"
-#include "pipeline/FieldMap.h"
-#include "pipeline/PipelineText.h"
+#include "engine/pipeline/FieldMap.h"
+#include "engine/pipeline/PipelineText.h"
 #include "res/ErrorText.h"
 
 namespace vesmar {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/PropDlg.h"
-#include "pipeline/PipelineInfo.h"
+#include "engine/pipeline/PipelineInfo.h"
 
 namespace vesmar {
 

@@ -1,6 +1,6 @@
 #include "ui/PageConnection.h"
 
-#include "pipeline/Password.h"
+#include "engine/pipeline/Password.h"
 #include "res/ErrorText.h"
 #include "ui/ConnectFields.h"
 

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "engine/db/FieldInfo.h"
-#include "pipeline/ParameterList.h"
+#include "engine/pipeline/ParameterList.h"
 #include "res/DialogTexts.h"
 #include "res/ErrorText.h"
 #include "ui/EditGrid.h"

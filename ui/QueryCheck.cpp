@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "engine/db/Catalog.h"
-#include "pipeline/PipelineText.h"
+#include "engine/pipeline/PipelineText.h"
 #include "res/ErrorText.h"
 
 namespace vesmar {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/db/FieldInfo.h"
-#include "pipeline/PipelineInfo.h"
+#include "engine/pipeline/PipelineInfo.h"
 
 class QListWidget;
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/PropDlg.h"
-#include "pipeline/PipelineInfo.h"
+#include "engine/pipeline/PipelineInfo.h"
 #include "ui/PageConnection.h"
 
 class QComboBox;

@@ -818,52 +818,6 @@ bool TakeNewColumnType(const ConnectionInfo& info, const _FLD_INFO& column,
 
 }  // namespace
 
-int NarrowSqlType(int sqlType) {
-    switch (sqlType) {
-        case SQL_WCHAR:
-            return SQL_CHAR;
-        case SQL_WVARCHAR:
-            return SQL_VARCHAR;
-        case SQL_WLONGVARCHAR:
-            return SQL_LONGVARCHAR;
-        default:
-            return sqlType;
-    }
-}
-
-int FindType(const ConnectionInfo& info, int dataType) {
-    for (std::size_t i = 0; i < info.Types.size(); ++i) {
-        if (info.Types[i].DataType == dataType)
-            return static_cast<int>(i);
-    }
-    for (std::size_t i = 0; i < info.Types.size(); ++i) {
-        if (TypeMatches(info.Types[i].DataType, dataType))
-            return static_cast<int>(i);
-    }
-    return -1;
-}
-
-_TYPE_INFO TypeInfoOf(const ConnectionInfo& info, int dataType) {
-    int index = FindType(info, dataType);
-    return index < 0 ? _TYPE_INFO{} : info.Types[index];
-}
-
-std::string NextToken(std::string_view text, std::size_t& pos) {
-    static constexpr std::string_view kWhite = " \t\r\n";
-    static constexpr std::string_view kSingle = "~!@#$%^&*(){}[].,;:+-=/><";
-    static constexpr std::string_view kEnd = " \t\r\n*(){}[].,;:+-=/><";
-    while (pos < text.size() && IsDelimiter(text[pos], kWhite)) ++pos;
-    if (pos >= text.size())
-        return {};
-    std::size_t start = pos;
-    if (IsDelimiter(text[pos], kSingle)) {
-        ++pos;
-    } else {
-        while (pos < text.size() && !IsDelimiter(text[pos], kEnd)) ++pos;
-    }
-    return std::string(text.substr(start, pos - start));
-}
-
 bool DescribeQuery(const ConnectionInfo& info, FieldList& fields, const std::string& query,
                    std::string& error) {
     return DescribeQuery(info, ReferenceLists{}, fields, query, error);

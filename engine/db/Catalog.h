@@ -13,24 +13,11 @@
 #include "engine/db/ConnectionInfo.h"
 #include "engine/db/FieldInfo.h"
 #include "engine/db/References.h"
+#include "engine/db/SqlTokens.h"
+#include "engine/db/TypeNames.h"
 #include "engine/db/TypeInfo.h"
 
 namespace vesmar {
-
-// The narrow twin of a national character type: -8 (WCHAR) gives 1, -9
-// (WVARCHAR) 12, -10 (WLONGVARCHAR) -1; every other code stays. Applied to
-// each type code that arrives from the driver for a column (SQLDescribeCol,
-// SQLColumns), since the program reads and writes all text through the
-// narrow API.
-int NarrowSqlType(int sqlType);
-
-// Index of the type list entry for `dataType`, or -1: the first entry whose
-// DataType equals the code, else the first that can stand for it (the
-// ODBC 2 and ODBC 3 codes of date, time and timestamp, a national character
-// type for its narrow twin).
-int FindType(const ConnectionInfo& info, int dataType);
-// A copy of that entry, or an empty record when there is none.
-_TYPE_INFO TypeInfoOf(const ConnectionInfo& info, int dataType);
 
 // Where the owner given to DescribeTable and FindKeys came from. With
 // `UserName` (the job named no owner and the data source's user name stands
@@ -38,12 +25,6 @@ _TYPE_INFO TypeInfoOf(const ConnectionInfo& info, int dataType);
 // every schema: exactly one holding it is used for the catalog calls, several
 // fail with code 109 naming them.
 enum class OwnerOrigin { Given, UserName };
-
-// One token of an SQL text from `pos` on; `pos` ends up just after it. A
-// token starts at the next character that is not a space, tab, CR or LF; one
-// of "~!@#$%^&*(){}[].,;:+-=/><" is a token by itself, otherwise it runs up to
-// the next white space or one of "*(){}[].,;:+-=/><". Empty at the end.
-std::string NextToken(std::string_view text, std::size_t& pos);
 
 // Fills `fields` with the result set columns of `query` (its references
 // turned into parameter markers first, checked against `lists`); each value

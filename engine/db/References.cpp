@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "engine/db/Catalog.h"
 #include "engine/db/Odbc.h"
+#include "engine/db/SqlTokens.h"
 #include "engine/db/TypeNames.h"
 #include "engine/db/ValueMarkers.h"
 #include "engine/runtime/Settings.h"

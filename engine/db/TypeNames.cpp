@@ -1,5 +1,7 @@
 #include "engine/db/TypeNames.h"
 
+#include <sql.h>
+#include <sqlext.h>
 #include <strings.h>
 
 #include <array>
@@ -238,6 +240,36 @@ bool SubstituteType(const TypeList& types, int requested, int& chosen) {
         return false;
     }
     return false;
+}
+
+int NarrowSqlType(int sqlType) {
+    switch (sqlType) {
+        case SQL_WCHAR:
+            return SQL_CHAR;
+        case SQL_WVARCHAR:
+            return SQL_VARCHAR;
+        case SQL_WLONGVARCHAR:
+            return SQL_LONGVARCHAR;
+        default:
+            return sqlType;
+    }
+}
+
+int FindType(const ConnectionInfo& info, int dataType) {
+    for (std::size_t i = 0; i < info.Types.size(); ++i) {
+        if (info.Types[i].DataType == dataType)
+            return static_cast<int>(i);
+    }
+    for (std::size_t i = 0; i < info.Types.size(); ++i) {
+        if (TypeMatches(info.Types[i].DataType, dataType))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+_TYPE_INFO TypeInfoOf(const ConnectionInfo& info, int dataType) {
+    int index = FindType(info, dataType);
+    return index < 0 ? _TYPE_INFO{} : info.Types[index];
 }
 
 }  // namespace vesmar

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/db/ConnectionInfo.h"
 #include "engine/db/TypeInfo.h"
 
 namespace vesmar {
@@ -33,6 +34,21 @@ std::string DefaultValueOf(int typeCode, std::time_t now);
 // and timestamp (9/91, 10/92, 11/93), and the national character types
 // -8/-9/-10 for CHAR, VARCHAR and LONGVARCHAR (1/12/-1).
 bool TypeMatches(int listed, int code);
+
+// The narrow twin of a national character type: -8 (WCHAR) gives 1, -9
+// (WVARCHAR) 12, -10 (WLONGVARCHAR) -1; every other code stays. Applied to
+// each type code that arrives from the driver for a column (SQLDescribeCol,
+// SQLColumns), since the program reads and writes all text through the
+// narrow API.
+int NarrowSqlType(int sqlType);
+
+// Index of the type list entry for `dataType`, or -1: the first entry whose
+// DataType equals the code, else the first that can stand for it (the
+// ODBC 2 and ODBC 3 codes of date, time and timestamp, a national character
+// type for its narrow twin).
+int FindType(const ConnectionInfo& info, int dataType);
+// A copy of that entry, or an empty record when there is none.
+_TYPE_INFO TypeInfoOf(const ConnectionInfo& info, int dataType);
 
 // Picks the type to use for `requested` on a data source with the type list
 // `types`: the first code of the requested type's substitution list that the

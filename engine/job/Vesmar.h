@@ -27,7 +27,7 @@
 #include "engine/job/KeptRows.h"
 #include "engine/job/KeysSelect.h"
 #include "engine/runtime/Settings.h"
-#include "pipeline/PipelineInfo.h"
+#include "engine/pipeline/PipelineInfo.h"
 
 namespace vesmar {
 

@@ -18,7 +18,7 @@
 
 #include "app/SettingsStore.h"
 #include "engine/runtime/Settings.h"
-#include "pipeline/Password.h"
+#include "engine/pipeline/Password.h"
 
 using namespace vesmar;
 

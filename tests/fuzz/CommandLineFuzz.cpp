@@ -11,7 +11,7 @@
 #include "FuzzSupport.h"
 #include "engine/run/CommandLine.h"
 #include "engine/run/Overrides.h"
-#include "pipeline/ParameterList.h"
+#include "engine/pipeline/ParameterList.h"
 
 using namespace vesmar;
 

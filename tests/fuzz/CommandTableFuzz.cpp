@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
-#include "pipeline/CommandTable.h"
+#include "engine/pipeline/CommandTable.h"
 
 using namespace vesmar;
 

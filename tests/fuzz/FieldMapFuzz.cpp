@@ -6,7 +6,7 @@
 
 #include "FuzzSupport.h"
 #include "engine/db/TypeNames.h"
-#include "pipeline/FieldMap.h"
+#include "engine/pipeline/FieldMap.h"
 
 using namespace vesmar;
 

@@ -6,7 +6,7 @@
 
 #include "FuzzSupport.h"
 #include "engine/db/TypeNames.h"
-#include "pipeline/ParameterList.h"
+#include "engine/pipeline/ParameterList.h"
 
 using namespace vesmar;
 

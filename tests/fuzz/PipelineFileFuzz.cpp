@@ -14,8 +14,8 @@
 #include "FuzzSupport.h"
 #include "engine/runtime/Feedback.h"
 #include "engine/runtime/Settings.h"
-#include "pipeline/Password.h"
-#include "pipeline/PipelineFile.h"
+#include "engine/pipeline/Password.h"
+#include "engine/pipeline/PipelineFile.h"
 
 using namespace vesmar;
 

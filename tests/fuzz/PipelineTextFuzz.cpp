@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
-#include "pipeline/PipelineText.h"
+#include "engine/pipeline/PipelineText.h"
 
 using namespace vesmar;
 

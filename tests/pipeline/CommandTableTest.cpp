@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/CommandTable.h"
+#include "engine/pipeline/CommandTable.h"
 
 namespace vesmar {
 namespace {

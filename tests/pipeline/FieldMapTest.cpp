@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/db/TypeNames.h"
-#include "pipeline/FieldMap.h"
+#include "engine/pipeline/FieldMap.h"
 
 namespace vesmar {
 namespace {

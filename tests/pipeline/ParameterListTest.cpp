@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/db/TypeNames.h"
-#include "pipeline/ParameterList.h"
+#include "engine/pipeline/ParameterList.h"
 
 namespace vesmar {
 namespace {

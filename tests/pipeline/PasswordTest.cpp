@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/runtime/Settings.h"
-#include "pipeline/Password.h"
-#include "pipeline/PipelineFile.h"
-#include "pipeline/PipelineText.h"
+#include "engine/pipeline/Password.h"
+#include "engine/pipeline/PipelineFile.h"
+#include "engine/pipeline/PipelineText.h"
 
 namespace vesmar {
 namespace {

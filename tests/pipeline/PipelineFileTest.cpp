@@ -9,8 +9,8 @@
 
 #include "engine/runtime/Feedback.h"
 #include "engine/runtime/Settings.h"
-#include "pipeline/Password.h"
-#include "pipeline/PipelineFile.h"
+#include "engine/pipeline/Password.h"
+#include "engine/pipeline/PipelineFile.h"
 #include "res/CodePage.h"
 
 namespace vesmar {

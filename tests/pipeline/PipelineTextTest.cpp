@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/PipelineText.h"
+#include "engine/pipeline/PipelineText.h"
 
 namespace vesmar {
 namespace {

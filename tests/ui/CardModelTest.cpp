@@ -8,7 +8,7 @@
 
 #include "UiTestSupport.h"
 #include "app/SettingsStore.h"
-#include "pipeline/PipelineFile.h"
+#include "engine/pipeline/PipelineFile.h"
 #include "ui/CardModel.h"
 
 using namespace vesmar;

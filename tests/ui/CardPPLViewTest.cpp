@@ -27,7 +27,7 @@
 #include "app/Commands.h"
 #include "app/MainFrame.h"
 #include "app/SettingsStore.h"
-#include "pipeline/PipelineFile.h"
+#include "engine/pipeline/PipelineFile.h"
 #include "ui/CardPPLView.h"
 #include "ui/EditGrid.h"
 #include "ui/JobSheet.h"

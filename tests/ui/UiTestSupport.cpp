@@ -10,7 +10,7 @@
 
 #include "app/SettingsStore.h"
 #include "engine/runtime/Settings.h"
-#include "pipeline/PipelineText.h"
+#include "engine/pipeline/PipelineText.h"
 
 namespace vesmar::test {
 

@@ -1,4 +1,4 @@
-#include "pipeline/PipelineText.h"
+#include "engine/pipeline/PipelineText.h"
 
 namespace vesmar {
 namespace {

@@ -1,8 +1,8 @@
-#include "pipeline/CommandTable.h"
+#include "engine/pipeline/CommandTable.h"
 
 #include <array>
 
-#include "pipeline/PipelineText.h"
+#include "engine/pipeline/PipelineText.h"
 
 namespace vesmar {
 namespace {

@@ -1,4 +1,4 @@
-#include "pipeline/Password.h"
+#include "engine/pipeline/Password.h"
 
 #include <sodium.h>
 

@@ -1,9 +1,9 @@
-#include "pipeline/ParameterList.h"
+#include "engine/pipeline/ParameterList.h"
 
 #include <string>
 
 #include "engine/db/TypeNames.h"
-#include "pipeline/PipelineText.h"
+#include "engine/pipeline/PipelineText.h"
 #include "res/AsciiText.h"
 
 namespace vesmar {

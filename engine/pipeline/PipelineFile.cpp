@@ -1,4 +1,4 @@
-#include "pipeline/PipelineFile.h"
+#include "engine/pipeline/PipelineFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "engine/runtime/Feedback.h"
-#include "pipeline/Password.h"
-#include "pipeline/PipelineText.h"
+#include "engine/pipeline/Password.h"
+#include "engine/pipeline/PipelineText.h"
 #include "res/CodePage.h"
 #include "res/ErrorText.h"
 #include "res/StringTable.h"

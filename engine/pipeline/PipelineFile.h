@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "pipeline/PipelineInfo.h"
+#include "engine/pipeline/PipelineInfo.h"
 
 namespace vesmar {
 

@@ -1,10 +1,10 @@
-#include "pipeline/FieldMap.h"
+#include "engine/pipeline/FieldMap.h"
 
 #include <climits>
 #include <string>
 
 #include "engine/db/TypeNames.h"
-#include "pipeline/PipelineText.h"
+#include "engine/pipeline/PipelineText.h"
 #include "res/AsciiText.h"
 
 namespace vesmar {
