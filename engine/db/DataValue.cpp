@@ -210,13 +210,14 @@ bool NormaliseDecimal(std::string_view text, std::string& out) {
     return true;
 }
 
-// The integer part of a normalised decimal text as a 64-bit number (the
-// fraction cut off toward zero); false when it does not fit.
+// A normalised decimal text as a 64-bit number; false when it does not fit,
+// and when it has a fraction: an integer column that took 12.7 as 12 would
+// change the value without a word.
 bool DecimalToInt64(std::string_view normalised, std::int64_t& out) {
-    const std::size_t point = normalised.find('.');
-    const std::string_view integer = normalised.substr(0, point);
-    const auto [end, ec] = std::from_chars(integer.data(), integer.data() + integer.size(), out);
-    return ec == std::errc() && end == integer.data() + integer.size();
+    if (normalised.find('.') != std::string_view::npos)
+        return false;
+    const auto [end, ec] = std::from_chars(normalised.data(), normalised.data() + normalised.size(), out);
+    return ec == std::errc() && end == normalised.data() + normalised.size();
 }
 
 // The shortest decimal text that reads back as the same double (or float).
@@ -1325,8 +1326,8 @@ bool ParseNumberText(std::string_view text, double& out) {
     return true;
 }
 
-// Reads a whole number text as an integer, a fraction cut off toward zero
-// ("" and blanks read as 0). `fault` says why it failed.
+// Reads a whole number text as an integer ("" and blanks read as 0); a
+// number with a fraction does not fit. `fault` says why it failed.
 bool ParseIntegerText(std::string_view text, std::int64_t& out, CDataValue::Fault& fault) {
     text = TrimBlanks(text);
     out = 0;
@@ -1606,8 +1607,9 @@ bool CDataValue::Convert(const CDataValue& other) {
         case Kind::Floating: {
             const double number = NumberOf(other);
             const bool asFloat = other.CType == SQL_C_FLOAT;
+            // Only a whole number goes into an integer column unchanged.
             const bool exact = std::isfinite(number) && number < 9223372036854775808.0 &&
-                               number >= -9223372036854775808.0;
+                               number >= -9223372036854775808.0 && number == std::trunc(number);
             const std::string decimal = to == Kind::Text ? NumberText(number, asFloat)
                                         : to == Kind::Decimal && std::isfinite(number)
                                             ? ShortestText(number, asFloat)

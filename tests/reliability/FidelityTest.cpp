@@ -800,6 +800,39 @@ TEST_P(FidelityTest, ValuesOutOfRangeFailTheirRow) {
     }
 }
 
+// A number with a fraction never goes into an integer column cut short: its
+// row fails and says which value; whole numbers written with a fraction of
+// 0 or an exponent arrive. In row mode and in batches alike.
+TEST_P(FidelityTest, FractionsDoNotFitIntegerColumns) {
+    ExecSql(m_source,
+            {std::string("create table f (id integer not null, t varchar(20), n numeric(12,2), d ") +
+                 On(m_sourceDbms, "double", "double precision", "double") + ")",
+             "insert into f values (1, '12', 12, 12)", "insert into f values (2, '12.7', 1, 1)",
+             "insert into f values (3, '1', 12.70, 1)", "insert into f values (4, '1', 1, -2.5)",
+             "insert into f values (5, '12.000', 12.00, 2.5e1)",
+             "insert into f values (6, '2.5e1', -3, -3)"});
+    for (const int batchRows : {0, 100}) {
+        SCOPED_TRACE(batchRows);
+        ExecSql(m_dest, {"drop table if exists fd",
+                         "create table fd (id integer not null, t integer, n integer, d integer)",
+                         "create unique index fd_id on fd (id)"});
+        RunOptions options;
+        options.BatchRows = batchRows;
+        const RunResult run = RunPipelineText(
+            m_dir, PipelineText("", m_source, m_dest,
+                                {Job("Дроби", "select id, t, n, d from f order by id", "ADD", "fd",
+                                     "K:ID=$ID; T=$T; N=$N; D=$D")}),
+            options);
+        EXPECT_EQ(run.Outcome.Errors, 3) << run.Protocol;
+        EXPECT_EQ(QueryRows(m_dest, "select id, t, n, d from fd order by id"),
+                  (Rows{{"1", "12", "12", "12"}, {"5", "12", "12", "25"}, {"6", "25", "-3", "-3"}}))
+            << run.Protocol;
+        EXPECT_NE(run.Protocol.find(FormatString(kTextValueOutOfRange, {"t", "12.7"})),
+                  std::string::npos)
+            << run.Protocol;
+    }
+}
+
 // Values that the destination stores exactly do not fail, although its
 // driver describes the column narrower: an SQLite integer column holds 64
 // bits (sqliteodbc says 32), a PostgreSQL varchar without a size any text
