@@ -142,13 +142,12 @@ std::string_view HeadBlock(std::string_view text, std::string_view keyword) {
 }
 
 // Where the value of attribute `key` of an element's text starts: after
-// "key=" where it stands so, else after "key = " with blanks around "="
-// outside the inner elements' parentheses. npos when absent.
+// "key=" or "key = " where it stands as a word of its own outside the inner
+// elements' parentheses, else after the first "key=" anywhere (as older
+// hand-written files may hold it). The word comes first, so a condition
+// holding "table=" or a field named MYTABLE never names the table. npos when
+// absent.
 std::size_t TargetValueStart(std::string_view text, std::string_view key) {
-    std::size_t start = 0;
-    std::size_t length = 0;
-    if (FindAttribute(text, key, start, length))
-        return start;
     int depth = 0;
     for (std::size_t pos = 0; pos + key.size() <= text.size(); ++pos) {
         const char c = text[pos];
@@ -164,10 +163,17 @@ std::size_t TargetValueStart(std::string_view text, std::string_view key) {
         while (at < text.size() && IsBlank(text[at])) ++at;
         if (at >= text.size() || text[at] != '=')
             continue;
+        // "key=" starts its value right after the "=" ("owner= table=t"
+        // gives an empty owner); "key = value" after the blanks.
+        const bool spaced = at > pos + key.size();
         ++at;
-        while (at < text.size() && IsBlank(text[at])) ++at;
+        while (spaced && at < text.size() && IsBlank(text[at])) ++at;
         return at;
     }
+    std::size_t start = 0;
+    std::size_t length = 0;
+    if (FindAttribute(text, key, start, length))
+        return start;
     return std::string_view::npos;
 }
 

@@ -389,6 +389,12 @@ TEST_F(PipelineFileTest, TargetNamesAreReadWholeOrMarked) {
         {"quoted Cyrillic", "table=\"Заказ клиента\"\ncolumns(K:id=$id)", "", "Заказ клиента",
          true},
         {"empty quoted name", "table=\"\" process=ADD", "", "", true},
+        // Only the attribute itself names the table, never a text inside the
+        // condition or the field map, nor a longer word ending in "table".
+        {"condition first, holding table=", "condition(note = 'table=evil') table=goods", "",
+         "goods", true},
+        {"field map first, with a field MYTABLE", "columns(MYTABLE=$X) owner=o table=goods", "o",
+         "goods", true},
         {"blank in a plain name", "process=FULL owner= table=Order Lines", "", "Order", false},
         {"blank, then columns", "table=Order Lines\ncolumns(K:id=$id)", "", "Order", false},
         {"point in a plain owner", "owner=dbo.clients table=t", "dbo", "t", false},
