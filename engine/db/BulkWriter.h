@@ -13,6 +13,7 @@
 
 #include "engine/db/ConnectionInfo.h"
 #include "engine/db/FieldInfo.h"
+#include "engine/db/StatementLimits.h"
 
 namespace vesmar {
 
@@ -41,9 +42,6 @@ private:
     int m_outcome = 0;
     std::string m_outcomeError;
 };
-
-// The most parameters one statement may carry on the data source.
-std::size_t ParameterLimit(const ConnectionInfo& info);
 
 // The generic writer: one "insert into t (...) values (?,...),(?,...)" per
 // run of rows, as many rows as fit under the parameter limit (at most
