@@ -80,19 +80,8 @@ TEST_P(KeysLookupTest, TheMostKeysOneStatementTakesAreFound) {
     const std::size_t keys = lookup.MaxKeys();
     ASSERT_GT(keys, 1u);
     const std::size_t rows = keys + 3;
-    const std::string n = std::to_string(rows);
-    const std::string fill =
-        dbms == Dbms::Postgres
-            ? "insert into k select i, i % 7, 'r' || i from generate_series(1, " + n + ") i"
-        : dbms == Dbms::MariaDb
-            ? "insert into k with recursive s(i) as (select 1 union all select i + 1 from s "
-              "where i < " + n + ") select i, i % 7, concat('r', i) from s"
-            : "insert into k with recursive s(i) as (select 1 union all select i + 1 from s "
-              "where i < " + n + ") select i, i % 7, 'r' || i from s";
-    std::vector<std::string> sql = {fill};
-    if (dbms == Dbms::MariaDb)
-        sql.insert(sql.begin(), "set max_recursive_iterations = 1000000");
-    ExecSql(connect, sql);
+    ExecSql(connect, {InsertSeries(dbms, "k", 1, static_cast<long>(rows),
+                                   "select i, i % 7, " + Concat(dbms, "'r'", "i") + " from n")});
 
     // Keys 2 to keys + 1: every one of them has its row.
     std::vector<CDataValue> values;
