@@ -26,6 +26,10 @@ int BulkWriter::Finish(std::string& error) {
     error = m_outcomeError;
     return m_outcome;
 }
+
+void BulkWriter::Abandon() {
+    m_sent = false;
+}
 namespace {
 
 class InsertWriter : public BulkWriter {

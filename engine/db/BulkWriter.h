@@ -2,9 +2,9 @@
 // small interface, one writer per kind of destination. The generic writer
 // sends what it is given inside the caller's open transaction and never
 // commits; the COPY writer has a connection of its own, on which each batch
-// is one COPY that commits by itself when it succeeds and leaves nothing when
-// it fails. Either way, when a write fails the caller rolls back its own
-// transaction and nothing of the batch counts as written.
+// is one COPY that commits by itself when it is finished and leaves nothing
+// when it fails or is abandoned. Either way, when a write fails the caller
+// rolls back its own transaction and nothing of the batch counts as written.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +36,10 @@ public:
     // Write would have given for them. Finish without a batch sent gives 0.
     virtual void Send(FieldList& values, std::size_t rows);
     virtual int Finish(std::string& error);
+    // Stops the batch sent and not yet finished, so that nothing of it
+    // stays: a writer that wrote it into the caller's transaction leaves it
+    // to the caller's rollback.
+    virtual void Abandon();
 
 private:
     bool m_sent = false;
