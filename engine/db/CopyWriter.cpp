@@ -249,8 +249,7 @@ public:
         m_sent = false;
         // The server takes the COPY back on the error it is ended with.
         EndCopy("abandoned");
-        while (PGresult* result = PQgetResult(m_connection))
-            PQclear(result);
+        while (PGresult* result = PQgetResult(m_connection)) PQclear(result);
     }
 
 private:

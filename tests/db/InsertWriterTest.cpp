@@ -121,7 +121,8 @@ TEST_P(InsertWriterTest, ABatchOfMoreValuesThanOneStatementTakesIsSplit) {
         const char* Insert;
     };
     const std::vector<Shape> shapes = {
-        {"two", {Parameter("id", SQL_INTEGER, 10), Parameter("name", SQL_VARCHAR, 20)},
+        {"two",
+         {Parameter("id", SQL_INTEGER, 10), Parameter("name", SQL_VARCHAR, 20)},
          "insert into two (id, name) values (?, ?)"},
         {"three",
          {Parameter("id", SQL_INTEGER, 10), Parameter("name", SQL_VARCHAR, 20),
@@ -154,9 +155,7 @@ TEST_P(InsertWriterTest, ABatchOfMoreValuesThanOneStatementTakesIsSplit) {
                   (Rows{{std::to_string(rows), std::to_string(rows), "1", std::to_string(rows),
                          std::to_string(rows * (rows + 1) / 2)}}));
         EXPECT_EQ(QueryRows(dest, std::string("select count(*) from ") + shape.Table +
-                                      " where name <> " +
-                                      (GetParam() == Dbms::MariaDb ? "concat('n', id)"
-                                                                   : "'n' || id")),
+                                      " where name <> " + Concat(GetParam(), "'n'", "id")),
                   (Rows{{"0"}}));
     }
 }

@@ -15,16 +15,15 @@
 
 #include <cerrno>
 #include <chrono>
-#include <random>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/db/Odbc.h"
 #include "res/ErrorText.h"
@@ -741,10 +740,11 @@ class StoppedRunTest : public ::testing::TestWithParam<StoppedRunCase> {};
 std::vector<std::string> SlowDeletes(Dbms dbms, const std::string& table) {
     switch (dbms) {
         case Dbms::Postgres:
-            return {"create function slow_delete() returns trigger language plpgsql as "
-                    "'begin perform pg_sleep(0.0003); return old; end'",
-                    "create trigger slow_delete before delete on " + table +
-                        " for each row execute function slow_delete()"};
+            return {
+                "create function slow_delete() returns trigger language plpgsql as "
+                "'begin perform pg_sleep(0.0003); return old; end'",
+                "create trigger slow_delete before delete on " + table +
+                    " for each row execute function slow_delete()"};
         case Dbms::MariaDb:
             return {"create trigger slow_delete before delete on " + table +
                     " for each row set @slept = sleep(0.0003)"};

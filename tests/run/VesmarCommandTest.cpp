@@ -6,9 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "res/CodePage.h"
 #include "res/StringTable.h"
@@ -476,20 +475,20 @@ TEST_P(BatchSizeCommandTest, EveryBatchSizeWorksOnEveryDataSource) {
     constexpr long kRows = 8000;
     const std::string table = "(id integer not null, part integer not null, name varchar(40))";
     const std::string name = test::Concat(dbms, "'n'", "i");
-    test::ExecSql(source, {"create table src " + table,
-                           "create unique index src_key on src (id, part)",
-                           test::InsertSeries(dbms, "src", 1, kRows,
-                                              "select i, i % 3, " + name + " from n")});
+    test::ExecSql(
+        source,
+        {"create table src " + table, "create unique index src_key on src (id, part)",
+         test::InsertSeries(dbms, "src", 1, kRows, "select i, i % 3, " + name + " from n")});
     std::vector<std::string> target = {"create table dst " + table,
                                        "create unique index dst_key on dst (id, part)"};
     if (std::string(c.Process) != "ADD") {
         // Half the rows are there, every other one of them changed; 500
         // rows are not in the source.
-        target.push_back(test::InsertSeries(dbms, 
-            "dst", 1, kRows / 2,
+        target.push_back(test::InsertSeries(
+            dbms, "dst", 1, kRows / 2,
             "select i, i % 3, case when i % 2 = 0 then " + name + " else 'old' end from n"));
-        target.push_back(test::InsertSeries(dbms, "dst", 9001, 9500,
-                                            "select i, i % 3, 'gone' from n"));
+        target.push_back(
+            test::InsertSeries(dbms, "dst", 9001, 9500, "select i, i % 3, 'gone' from n"));
     }
     test::ExecSql(dest, target);
 
@@ -499,11 +498,10 @@ TEST_P(BatchSizeCommandTest, EveryBatchSizeWorksOnEveryDataSource) {
     job.Source = "select id, part, name from src order by id";
     job.Table = "dst";
     job.Columns = std::string(c.Keys) + "NAME=$NAME";
-    const std::string path =
-        WriteText("batch.ppl", test::PipelineText("", source, dest, {job}));
+    const std::string path = WriteText("batch.ppl", test::PipelineText("", source, dest, {job}));
     const std::string summaryPath = m_dir.File("summary.json");
-    const CommandResult result = Run("-f " + path + " -v --batch=" + std::to_string(c.Batch) +
-                                     " --summary=" + summaryPath);
+    const CommandResult result =
+        Run("-f " + path + " -v --batch=" + std::to_string(c.Batch) + " --summary=" + summaryPath);
 
     EXPECT_EQ(result.Status, 0) << result.Errors;
     EXPECT_EQ(result.Errors.find(LoadString(kTextDestLost)), std::string::npos) << result.Errors;
@@ -524,11 +522,13 @@ const BatchSizeCase kBatchSizeCases[] = {
     {"AddOf100000", "ADD", "K:ID=$ID;PART=$PART;", 100000, {8000, 0, 0, 0}},
     {"ReplaceByOneKeyOf7499", "REPLACE", "K:ID=$ID;PART=$PART;", 7499, {4000, 2000, 2000, 0}},
     {"ReplaceByTwoKeysOf1875", "REPLACE", "K:ID=$ID;K:PART=$PART;", 1875, {4000, 2000, 2000, 0}},
-    {"ReplaceByTwoKeysOf100000", "REPLACE", "K:ID=$ID;K:PART=$PART;", 100000,
+    {"ReplaceByTwoKeysOf100000",
+     "REPLACE",
+     "K:ID=$ID;K:PART=$PART;",
+     100000,
      {4000, 2000, 2000, 0}},
     {"FullByOneKeyOf100000", "FULL", "K:ID=$ID;PART=$PART;", 100000, {4000, 2000, 2000, 500}},
-    {"FullByTwoKeysOf100000", "FULL", "K:ID=$ID;K:PART=$PART;", 100000,
-     {4000, 2000, 2000, 500}},
+    {"FullByTwoKeysOf100000", "FULL", "K:ID=$ID;K:PART=$PART;", 100000, {4000, 2000, 2000, 500}},
 };
 
 INSTANTIATE_TEST_SUITE_P(DataSources, BatchSizeCommandTest,
