@@ -283,8 +283,7 @@ CVesmar::BatchEnd CVesmar::ReadBatches(long rowCount, int& warnings, int& errors
 
 void CVesmar::AbandonBatches() {
     m_batchCount = 0;
-    const std::size_t count = m_sentCount;
-    if (count == 0)
+    if (m_sentCount == 0)
         return;
     m_sentCount = 0;
     m_writer->Abandon();

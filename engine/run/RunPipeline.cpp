@@ -404,7 +404,8 @@ void PipelineRun::ExecuteJobs() {
     }
     if (AbortFlag() && ProtocolFile().IsOpen())
         ProtocolFile().WriteStep(Text(kTextRunAborted));
-    // A signal between the jobs is the run's failure.
+    // The run says that a signal stopped it; one that came between the
+    // jobs, stopping none of them, is the run's own error.
     if (StopSignal() != 0) {
         m_stopError = StopSignalText();
         if (!stoppedJob)
