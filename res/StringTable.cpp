@@ -248,6 +248,7 @@ constexpr TextEntry kTexts[] = {
     {kTextJobNotStarted, "Весмар не запущен, соединение с БД потеряно: %1"},
     {kTextRunAborted, "Выполнение прервано"},
     {kTextNoRowChanged, "Ни одна строка не изменена: строки с этим ключом в приемнике уже нет"},
+    {kTextStoppedBySignal, "Остановлено сигналом %1"},
     {kTextUnknownWord, "Недопустимое значение в описании задания: %1"},
     {kTextJobNotRead, "Задание не прочитано: %1"},
     {kTextJobBlockOpen, "Описание задания не закрыто: %1"},

@@ -115,6 +115,7 @@ enum TextId : unsigned {
     kTextJobNotStarted,              // "Весмар не запущен, соединение с БД потеряно: %1"
     kTextRunAborted,                 // "Выполнение прервано"
     kTextNoRowChanged,               // "Ни одна строка не изменена: строки с этим ключом в приемнике уже нет"
+    kTextStoppedBySignal,            // "Остановлено сигналом %1"
     // Pipeline files that cannot be taken as they are written.
     kTextUnknownWord = 61600,        // "Недопустимое значение в описании задания: %1"
     kTextJobNotRead,                 // "Задание не прочитано: %1"

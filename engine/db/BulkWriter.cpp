@@ -4,7 +4,6 @@
 #include <sqlext.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "engine/db/Binding.h"
@@ -27,16 +26,11 @@ int BulkWriter::Finish(std::string& error) {
     error = m_outcomeError;
     return m_outcome;
 }
-namespace {
 
-// SQLite took 999 parameters per statement up to 3.31 and 32766 since 3.32.
-std::size_t SqliteLimit(const std::string& version) {
-    int major = 0;
-    int minor = 0;
-    if (std::sscanf(version.c_str(), "%d.%d", &major, &minor) != 2)
-        return 999;
-    return major > 3 || (major == 3 && minor >= 32) ? 32766 : 999;
+void BulkWriter::Abandon() {
+    m_sent = false;
 }
+namespace {
 
 class InsertWriter : public BulkWriter {
 public:
@@ -166,19 +160,6 @@ private:
 };
 
 }  // namespace
-
-std::size_t ParameterLimit(const ConnectionInfo& info) {
-    const std::string dbms = AsciiLower(info.DbmsName);
-    if (dbms.find("sqlite") != std::string::npos)
-        return SqliteLimit(info.DbmsVersion);
-    // The wire protocols of both count parameters in 16 bits.
-    if (dbms.find("postgres") != std::string::npos || dbms.find("mariadb") != std::string::npos ||
-        dbms.find("mysql") != std::string::npos) {
-        return 32767;
-    }
-    // SQL Server takes 2100; 999 suits every other data source known.
-    return 999;
-}
 
 std::unique_ptr<BulkWriter> MakeInsertWriter(const ConnectionInfo& info,
                                              const std::string& insertText,

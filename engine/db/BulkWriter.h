@@ -2,9 +2,9 @@
 // small interface, one writer per kind of destination. The generic writer
 // sends what it is given inside the caller's open transaction and never
 // commits; the COPY writer has a connection of its own, on which each batch
-// is one COPY that commits by itself when it succeeds and leaves nothing when
-// it fails. Either way, when a write fails the caller rolls back its own
-// transaction and nothing of the batch counts as written.
+// is one COPY that commits by itself when it is finished and leaves nothing
+// when it fails or is abandoned. Either way, when a write fails the caller
+// rolls back its own transaction and nothing of the batch counts as written.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +13,7 @@
 
 #include "engine/db/ConnectionInfo.h"
 #include "engine/db/FieldInfo.h"
+#include "engine/db/StatementLimits.h"
 
 namespace vesmar {
 
@@ -35,15 +36,16 @@ public:
     // Write would have given for them. Finish without a batch sent gives 0.
     virtual void Send(FieldList& values, std::size_t rows);
     virtual int Finish(std::string& error);
+    // Stops the batch sent and not yet finished, so that nothing of it
+    // stays: a writer that wrote it into the caller's transaction leaves it
+    // to the caller's rollback.
+    virtual void Abandon();
 
 private:
     bool m_sent = false;
     int m_outcome = 0;
     std::string m_outcomeError;
 };
-
-// The most parameters one statement may carry on the data source.
-std::size_t ParameterLimit(const ConnectionInfo& info);
 
 // The generic writer: one "insert into t (...) values (?,...),(?,...)" per
 // run of rows, as many rows as fit under the parameter limit (at most

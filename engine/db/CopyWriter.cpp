@@ -178,11 +178,8 @@ public:
     void SetColumns(std::size_t columns) { m_columns = columns; }
 
     ~CopyWriter() override {
-        // A COPY sent is over, committed or not, before the connection goes.
-        if (m_sent) {
-            while (PGresult* result = PQgetResult(m_connection))
-                PQclear(result);
-        }
+        // A COPY that nobody finished is no batch written: it goes back.
+        Abandon();
         PQfinish(m_connection);
     }
 
@@ -193,7 +190,9 @@ public:
 
     bool Overlaps() const override { return true; }
 
-    // The rows go out in full; the server's answer is read by Finish.
+    // The rows go out in full and the server writes them meanwhile; the
+    // COPY stays open, so that only Finish commits it and Abandon can still
+    // take it back.
     void Send(FieldList& values, std::size_t rows) override {
         m_sent = true;
         m_sendError.clear();
@@ -217,15 +216,19 @@ public:
             m_sendError = LibpqError(m_connection);
             return;
         }
-        const bool sent = PQputCopyData(m_connection, m_data.data(), static_cast<int>(m_data.size())) == 1;
-        if (PQputCopyEnd(m_connection, sent ? nullptr : "not sent") != 1 || !sent)
+        m_copying = true;
+        if (PQputCopyData(m_connection, m_data.data(), static_cast<int>(m_data.size())) != 1) {
             m_sendError = LibpqError(m_connection);
+            EndCopy("not sent");
+        }
     }
 
     int Finish(std::string& error) override {
         if (!m_sent)
             return 0;
         m_sent = false;
+        if (m_sendError.empty() && !EndCopy(nullptr))
+            m_sendError = LibpqError(m_connection);
         bool done = m_sendError.empty();
         while (PGresult* result = PQgetResult(m_connection)) {
             if (PQresultStatus(result) != PGRES_COMMAND_OK)
@@ -240,13 +243,32 @@ public:
         return -1;
     }
 
+    void Abandon() override {
+        if (!m_sent)
+            return;
+        m_sent = false;
+        // The server takes the COPY back on the error it is ended with.
+        EndCopy("abandoned");
+        while (PGresult* result = PQgetResult(m_connection)) PQclear(result);
+    }
+
 private:
     PGconn* m_connection;
     std::string m_copyText;
     std::size_t m_columns = 0;
     std::string m_data;
     bool m_sent = false;
+    // A COPY started and not yet ended.
+    bool m_copying = false;
     std::string m_sendError;
+
+    // Ends the COPY under way: committed without `failure`, taken back with it.
+    bool EndCopy(const char* failure) {
+        if (!m_copying)
+            return true;
+        m_copying = false;
+        return PQputCopyEnd(m_connection, failure) == 1;
+    }
 };
 
 }  // namespace

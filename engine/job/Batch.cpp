@@ -219,11 +219,8 @@ CVesmar::BatchEnd CVesmar::ReadBatches(long rowCount, int& warnings, int& errors
     int failedFetches = 0;
     bool fetchedAny = false;
     while (!AbortFlag()) {
-        // Rows read before a stop are written, as row mode wrote them.
-        if (PollAbort()) {
-            WriteBatch(warnings, errors);
-            return BatchEnd::Ended;
-        }
+        if (PollAbort())
+            break;
         std::string fetchError;
         const int rc =
             fetchedAhead.Holds() ? fetchedAhead.Take(fetchError, m_sourceFields) : fetch(fetchError);
@@ -273,9 +270,24 @@ CVesmar::BatchEnd CVesmar::ReadBatches(long rowCount, int& warnings, int& errors
         }
         ++rowNumber;
     }
+    // A stop keeps the batches committed before it, as row mode keeps the
+    // rows before it; a batch whose write it met was finished first.
+    if (AbortFlag()) {
+        AbandonBatches();
+        return BatchEnd::Ended;
+    }
     if (WriteBatch(warnings, errors) == Flow::End || AbortFlag())
         return BatchEnd::Ended;
     return fetchedAny ? BatchEnd::EndCommands : BatchEnd::NoRows;
+}
+
+void CVesmar::AbandonBatches() {
+    m_batchCount = 0;
+    if (m_sentCount == 0)
+        return;
+    m_sentCount = 0;
+    m_writer->Abandon();
+    SQLEndTran(SQL_HANDLE_DBC, m_dest.Handle, SQL_ROLLBACK);
 }
 
 bool CVesmar::EvaluateBatchRow() {
@@ -586,7 +598,8 @@ CVesmar::Flow CVesmar::ReplayBatch(std::size_t count, int& warnings, int& errors
         SetAutocommit(m_dest.Handle, true);
     Flow flow = Flow::Next;
     RestoreNextValues(m_nextBatchBefore);
-    for (std::size_t r = 0; r < count && flow != Flow::End; ++r) {
+    // A stop ends the replay at its next row, as it ends row mode.
+    for (std::size_t r = 0; r < count && flow != Flow::End && !AbortFlag(); ++r) {
         SetBatchSource(r);
         flow = ProcessBatchedRow(warnings, errors);
     }

@@ -251,7 +251,8 @@ CVesmar::Flow CVesmar::ReplayDeleteBatch(std::size_t first, std::size_t count, i
     if (!m_context.Transactions)
         SetAutocommit(m_dest.Handle, true);
     Flow flow = Flow::Next;
-    for (std::size_t row = first; row < first + count && flow != Flow::End; ++row) {
+    // A stop ends the replay at its next row, as it ends row mode.
+    for (std::size_t row = first; row < first + count && flow != Flow::End && !AbortFlag(); ++row) {
         RestoreKeptRow(row);
         if (m_hasMessageLine) {
             m_context.MessageLine = FormatMessageLine(m_context, m_messageText);

@@ -346,22 +346,27 @@ bool CVesmar::DeleteKeptRows(std::string& error, long rowCount, int& warnings, i
     const bool batches = DeletesInBatches();
     const ManualCommit manual(m_dest.Handle, batches && !m_context.Transactions);
     // Batch mode: the rows deleted in the open batch, from `first`. Rows
-    // deleted before a stop stay deleted, as in row mode.
+    // deleted before a stop stay deleted, as in row mode; the open batch,
+    // which no commit holds yet, goes back and counts nothing.
     std::size_t first = 0;
     std::size_t pending = 0;
     auto commitBatch = [&]() {
         return pending == 0 || CommitDeleteBatch(first, pending, warnings, errors) != Flow::End;
     };
+    auto abandonBatch = [&]() {
+        if (pending > 0)
+            SQLEndTran(SQL_HANDLE_DBC, m_dest.Handle, SQL_ROLLBACK);
+        pending = 0;
+    };
     int shownPercent = 0;
     for (std::size_t row = 0; row < m_keptRows.Size(); ++row) {
         if (AbortFlag()) {
-            commitBatch();
+            abandonBatch();
             return false;
         }
         ui.ProcessPending();
         if (ui.AbortRequested()) {
-            if (!commitBatch())
-                return false;
+            abandonBatch();
             // Stopping halfway leaves the destination partly reconciled.
             SetAbortFlag(true);
             m_context.Stopped = true;

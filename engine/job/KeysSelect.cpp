@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "engine/db/Binding.h"
-#include "engine/db/BulkWriter.h"
+#include "engine/db/StatementLimits.h"
 #include "res/AsciiText.h"
 
 namespace vesmar {
@@ -65,6 +65,7 @@ void KeysLookup::Reset(const ConnectionInfo& info, const std::string& selectByKe
     m_keyParameters = keyParameters;
     m_keyFields = keyFields;
     m_prepareWarning = prepareWarning;
+    m_inList = MakeKeysSelect(selectByKey, keyFields, 1).InList;
 }
 
 void KeysLookup::Clear() {
@@ -73,8 +74,13 @@ void KeysLookup::Clear() {
 }
 
 std::size_t KeysLookup::MaxKeys() const {
-    return std::max<std::size_t>(
-        1, ParameterLimit(*m_info) / std::max<std::size_t>(m_keyParameters.size(), 1));
+    // "in (?,...)" takes one parameter a key; the condition repeated takes
+    // all of a key's and joins one condition more with "or".
+    const std::size_t perKey = m_inList ? 1 : std::max<std::size_t>(m_keyParameters.size(), 1);
+    std::size_t keys = ParameterLimit(*m_info) / perKey;
+    if (!m_inList)
+        keys = std::min(keys, OrConditionLimit(*m_info));
+    return std::max<std::size_t>(1, keys);
 }
 
 KeysLookup::Prepared& KeysLookup::PreparedFor(std::size_t rows) {

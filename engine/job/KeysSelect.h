@@ -77,6 +77,7 @@ private:
     FieldList m_keyParameters;
     std::size_t m_keyFields = 0;
     PrepareWarning m_prepareWarning = PrepareWarning::Fails;
+    bool m_inList = false;
     std::vector<std::unique_ptr<Prepared>> m_prepared;
     Prepared* m_open = nullptr;
 };

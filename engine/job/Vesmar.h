@@ -179,6 +179,10 @@ private:
     // the destination write it while the next batch is read.
     Flow SendBatch(int& warnings, int& errors);
     Flow SettleSentBatch(int& warnings, int& errors);
+    // A stop takes back what no commit holds yet: the rows kept for the
+    // open batch are dropped (they count as not read) and a batch in
+    // flight is abandoned.
+    void AbandonBatches();
     Flow SettleBatch(std::size_t count, bool written, int& warnings, int& errors);
     // True when every row went as row mode would have sent it, false when
     // the batch is to be rolled back and replayed.

@@ -37,6 +37,12 @@ const std::string& Text(unsigned id) {
     return LoadString(id);
 }
 
+// What a run stopped by a signal says of it; empty while no signal came.
+std::string StopSignalText() {
+    const int signal = StopSignal();
+    return signal == 0 ? std::string() : FormatString(kTextStoppedBySignal, {SignalName(signal)});
+}
+
 // The state of one run: files, connections, jobs and counters.
 class PipelineRun {
 public:
@@ -407,6 +413,7 @@ void PipelineRun::ExecuteJobs() {
     // Every job reads the source and writes the destination: once either
     // connection is gone, no further job starts.
     bool connectionLost = false;
+    bool stoppedJob = false;
     for (std::size_t i = 0; i < m_jobs.size() && !AbortFlag(); ++i) {
         _VSM_INFO& job = m_pipeline.Jobs[i];
         if (!job.Prepared || !job.Selected)
@@ -423,10 +430,18 @@ void PipelineRun::ExecuteJobs() {
         JobOutcome& outcome = m_jobOutcomes[i];
         outcome.Ran = true;
         const auto started = std::chrono::steady_clock::now();
-        const bool ran = m_jobs[i]->Execute(error, m_warnings, m_errors);
+        bool ran = m_jobs[i]->Execute(error, m_warnings, m_errors);
         outcome.Seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         outcome.Counts = m_jobs[i]->Counts();
+        // A job that a signal stopped did not do all its work: that is its
+        // failure, unless it failed of something else first.
+        if (ran && StopSignal() != 0) {
+            error = StopSignalText();
+            ran = false;
+        }
+        if (!ran && StopSignal() != 0)
+            stoppedJob = true;
         if (ran)
             continue;
         outcome.Error = error;
@@ -440,6 +455,13 @@ void PipelineRun::ExecuteJobs() {
     }
     if (AbortFlag() && ProtocolFile().IsOpen())
         ProtocolFile().WriteStep(Text(kTextRunAborted));
+    // The run says that a signal stopped it; one that came between the
+    // jobs, stopping none of them, is the run's own error.
+    if (StopSignal() != 0) {
+        m_stopError = StopSignalText();
+        if (!stoppedJob)
+            ++m_errors;
+    }
 }
 
 void PipelineRun::CloseMessageWindow() {
@@ -581,17 +603,17 @@ int PipelineRun::Run(RunOutcome* outcome) {
     } else if (!ReadPipelineStep(error)) {
         result = FailureEnding(error);
     } else if (AbortFlag()) {
-        result = FailureEnding(error);
+        result = FailureEnding(StopSignalText());
     } else if (!Connect(ChooseSourceConnect(), kTextConnectSource, kTextSourceInfo, 24, m_sourceHandle,
                         m_sourceInfo, error)) {
         result = FailureEnding(error);
     } else if (AbortFlag()) {
-        result = FailureEnding(error);
+        result = FailureEnding(StopSignalText());
     } else if (!Connect(m_pipeline.DestConnect, kTextConnectDest, kTextDestInfo, 25, m_destHandle,
                         m_destInfo, error)) {
         result = FailureEnding(error);
     } else if (AbortFlag()) {
-        result = FailureEnding(error);
+        result = FailureEnding(StopSignalText());
     } else if (RefusesParts(error)) {
         result = FailureEnding(error);
     } else {
@@ -613,6 +635,7 @@ int PipelineRun::Run(RunOutcome* outcome) {
     ended.Errors = m_errors;
     ended.FailedPreparations = m_failedPreparations;
     ended.StopError = m_stopError;
+    ended.StopSignal = StopSignal();
     ended.Start = m_start;
     ended.End = std::time(nullptr);
     ended.Jobs = std::move(m_jobOutcomes);

@@ -61,8 +61,11 @@ struct RunOutcome {
     int Errors = 0;
     // Jobs whose preparation failed: they did not run.
     int FailedPreparations = 0;
-    // Why a run stopped before the job stage; empty when it reached it.
+    // Why a run stopped early: before the job stage, or by a stop signal;
+    // empty when it ran to its end.
     std::string StopError;
+    // The stop signal that ended the run, 0 when none did.
+    int StopSignal = 0;
     std::time_t Start = 0;
     std::time_t End = 0;
     // The jobs as far as the run got to them, in file order.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "engine/run/StopSignals.h"
 #include "engine/runtime/LocalTime.h"
 
 namespace vesmar {
@@ -59,6 +60,8 @@ std::string RunSummaryText(const RunSummary& summary) {
         json["part"] = Json{{"index", summary.Part.Index}, {"count", summary.Part.Count}};
     if (!outcome.StopError.empty())
         json["stop_error"] = outcome.StopError;
+    if (outcome.StopSignal != 0)
+        json["stop_signal"] = SignalName(outcome.StopSignal);
     json["jobs"] = std::move(jobs);
     // Texts from the data sources need not be valid UTF-8.
     return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";

@@ -38,4 +38,15 @@ int StopSignal() {
     return g_stopSignal;
 }
 
+std::string SignalName(int signal) {
+    switch (signal) {
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGINT:
+            return "SIGINT";
+        default:
+            return "signal " + std::to_string(signal);
+    }
+}
+
 }  // namespace vesmar

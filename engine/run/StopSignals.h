@@ -5,6 +5,8 @@
 // the program at once. Only the program without a screen installs them.
 #pragma once
 
+#include <string>
+
 namespace vesmar {
 
 // Installs the handlers of SIGTERM and SIGINT; the first of them to arrive
@@ -13,5 +15,8 @@ void InstallStopSignals();
 
 // The stop signal that arrived, 0 while none did.
 int StopSignal();
+
+// The name a signal goes by: "SIGTERM", "SIGINT" ("signal 7" for others).
+std::string SignalName(int signal);
 
 }  // namespace vesmar

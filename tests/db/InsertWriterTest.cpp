@@ -101,6 +101,65 @@ TEST_P(InsertWriterTest, EveryWriteSendsTheValuesItIsGiven) {
     EXPECT_EQ(QueryRows(dest, "select id, name, born from written order by id"), expected);
 }
 
+// A batch of many more values than one statement of the driver takes goes
+// as statements of the most it takes, and the connection stays usable:
+// past its limit the PostgreSQL driver drops the connection.
+TEST_P(InsertWriterTest, ABatchOfMoreValuesThanOneStatementTakesIsSplit) {
+    TempDir dir;
+    const std::string dest = FreshDatabase(GetParam(), dir);
+    ASSERT_FALSE(dest.empty());
+    ConnectionHandle connection;
+    std::string error;
+    ASSERT_TRUE(connection.Connect(SharedEnvironment(), dest, error)) << error;
+    ConnectionInfo info;
+    LoadConnectionInfo(connection.Get(), info);
+    const std::size_t limit = ParameterLimit(info);
+
+    struct Shape {
+        const char* Table;
+        FieldList Columns;
+        const char* Insert;
+    };
+    const std::vector<Shape> shapes = {
+        {"two",
+         {Parameter("id", SQL_INTEGER, 10), Parameter("name", SQL_VARCHAR, 20)},
+         "insert into two (id, name) values (?, ?)"},
+        {"three",
+         {Parameter("id", SQL_INTEGER, 10), Parameter("name", SQL_VARCHAR, 20),
+          Parameter("born", SQL_TYPE_DATE, 10)},
+         "insert into three (id, name, born) values (?, ?, ?)"},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.Table);
+        ExecSql(dest, {std::string("create table ") + shape.Table +
+                       (shape.Columns.size() == 2 ? " (id integer, name varchar(20))"
+                                                  : " (id integer, name varchar(20), born date)")});
+        const std::size_t columns = shape.Columns.size();
+        // Two statements at the limit and a short one.
+        const std::size_t rows = 2 * (limit / columns) + 7;
+        auto writer = MakeInsertWriter(info, shape.Insert, shape.Columns, 100000);
+        FieldList values;
+        values.reserve(rows * columns);
+        for (std::size_t r = 0; r < rows; ++r) {
+            values.insert(values.end(), shape.Columns.begin(), shape.Columns.end());
+            values[r * columns].Data.SetLong(static_cast<int>(r) + 1);
+            values[r * columns + 1].Data.SetText("n" + std::to_string(r + 1));
+            if (columns == 3)
+                values[r * columns + 2].Data.SetDate(2024, 2, static_cast<int>(r % 28) + 1);
+        }
+        ASSERT_EQ(writer->Write(values, rows, error), 0) << error;
+        EXPECT_FALSE(ConnectionLost(connection.Get()));
+        EXPECT_EQ(QueryRows(dest, std::string("select count(*), count(distinct id), min(id), "
+                                              "max(id), sum(id) from ") +
+                                      shape.Table),
+                  (Rows{{std::to_string(rows), std::to_string(rows), "1", std::to_string(rows),
+                         std::to_string(rows * (rows + 1) / 2)}}));
+        EXPECT_EQ(QueryRows(dest, std::string("select count(*) from ") + shape.Table +
+                                      " where name <> " + Concat(GetParam(), "'n'", "id")),
+                  (Rows{{"0"}}));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Destinations, InsertWriterTest, ::testing::ValuesIn(AllDbms()),
                          [](const auto& info) { return std::string(DbmsName(info.param)); });
 

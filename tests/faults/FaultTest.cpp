@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <thread>
@@ -306,20 +307,8 @@ std::string WellNamedRows(Dbms dbms, const std::string& table) {
 
 // SQL that fills `table` (id, name) with rows 1 to `count` on `dbms`.
 std::string FillRows(Dbms dbms, const std::string& table, int count) {
-    const std::string n = std::to_string(count);
-    switch (dbms) {
-        case Dbms::Sqlite:
-            return "with recursive n(i) as (select 1 union all select i + 1 from n where i < " + n +
-                   ") insert into " + table + " select i, 'Строка ' || i from n";
-        case Dbms::Postgres:
-            return "insert into " + table + " select i, 'Строка ' || i from generate_series(1, " +
-                   n + ") i";
-        case Dbms::MariaDb:
-            return "insert into " + table +
-                   " with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
-                   n + ") select i, concat('Строка ', i) from n";
-    }
-    return {};
+    return InsertSeries(dbms, table, 1, count,
+                        "select i, " + Concat(dbms, "'Строка '", "i") + " from n");
 }
 
 std::vector<std::string> RowTable(Dbms dbms, const std::string& table, int count) {
@@ -393,12 +382,13 @@ TEST_P(ServerLossTest, DestinationGoesDownInTheMiddleOfAJob) {
     ExpectEndedByLostConnection(run, jobs[0].Name, kTextDestLost, 26, jobs[1].Name);
 }
 
-// The vesmar program running a pipeline unattended ("-f FILE -v") with
-// settings of its own: protocol in a folder of the test, every step written.
-// Standard output and error go into a file.
+// The vesmar program running a pipeline unattended ("-f FILE -v" and the
+// options given) with settings of its own: protocol in a folder of the
+// test, every step written. Standard output and error go into a file.
 class Program {
 public:
-    Program(const TempDir& dir, const std::string& pipelineText)
+    Program(const TempDir& dir, const std::string& pipelineText,
+            const std::vector<std::string>& options = {})
         : m_logDir(dir.File("log") + "/"), m_output(dir.File("output.txt")) {
         const std::string pipeline = dir.File("run.ppl");
         {
@@ -416,14 +406,18 @@ public:
                 << "Vesmar\\3.3\\Config\\options\\LangID=RUS\n";
         }
         const std::string program = std::string(VESMAR_BINARY_DIR) + "/bin/vesmar";
+        std::vector<std::string> arguments = {program, "-f", pipeline, "-v"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
         m_pid = fork();
         if (m_pid == 0) {
             std::FILE* out = std::freopen(m_output.c_str(), "w", stdout);
             if (out == nullptr || dup2(fileno(stdout), STDERR_FILENO) < 0)
                 _exit(120);
             setenv("VESMAR_CONFIG", config.c_str(), 1);
-            execl(program.c_str(), program.c_str(), "-f", pipeline.c_str(), "-v",
-                  static_cast<char*>(nullptr));
+            execv(program.c_str(), argv.data());
             _exit(121);
         }
         if (m_pid < 0)
@@ -814,6 +808,154 @@ TEST(SecondSignalTest, EndsTheProgramAtOnce) {
     ASSERT_TRUE(WIFSIGNALED(program.Status())) << program.Output();
     EXPECT_EQ(WTERMSIG(program.Status()), SIGTERM);
 }
+
+// --- A signal stops a batch run ----------------------------------------------
+
+struct StoppedRunCase {
+    const char* Name;
+    Dbms Dest;
+    const char* Process;  // ADD and REPLACE copy, FULL deletes
+    int Batch;            // 0: row mode
+    int Signal;
+};
+
+void PrintTo(const StoppedRunCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class StoppedRunTest : public ::testing::TestWithParam<StoppedRunCase> {};
+
+// Makes each row deleted from `table` take a little while, so that a test
+// sees the deletions under way.
+std::vector<std::string> SlowDeletes(Dbms dbms, const std::string& table) {
+    switch (dbms) {
+        case Dbms::Postgres:
+            return {
+                "create function slow_delete() returns trigger language plpgsql as "
+                "'begin perform pg_sleep(0.0003); return old; end'",
+                "create trigger slow_delete before delete on " + table +
+                    " for each row execute function slow_delete()"};
+        case Dbms::MariaDb:
+            return {"create trigger slow_delete before delete on " + table +
+                    " for each row set @slept = sleep(0.0003)"};
+        case Dbms::Sqlite:
+            return {"create trigger slow_delete before delete on " + table +
+                    " begin select count(*) from (with recursive r(x) as (select 1 union all "
+                    "select x + 1 from r where x < 2000) select x from r); end"};
+    }
+    return {};
+}
+
+// A signal in the middle of a job: the batches committed before it stay,
+// each counted, and nothing of the batch that no commit held yet (rows read
+// for it, a COPY under way, rows deleted in it), so that the destination
+// holds whole batches and the summary counts exactly what it holds. The
+// summary says which signal stopped the run, the job it stopped has that
+// as its error, and the program exits with 1.
+TEST_P(StoppedRunTest, ASignalKeepsWhatWasCommittedAndSaysSo) {
+    const StoppedRunCase& c = GetParam();
+    TempDir dir;
+    const bool deletes = std::string(c.Process) == "FULL";
+    // A copy's source is counted and read at its own slow pace.
+    const long kRows = deletes ? 20000 : 3000;
+    constexpr long kSourceRows = 2000;  // of a FULL job: the rest goes
+    const std::string dest = FreshDatabase(c.Dest, dir);
+    ASSERT_FALSE(dest.empty());
+    std::string source;
+    if (deletes) {
+        source = FreshDatabase(Dbms::Sqlite, dir);
+        ExecSql(source, RowTable(Dbms::Sqlite, "src", kSourceRows));
+        ExecSql(dest, RowTable(c.Dest, "items", kRows));
+        ExecSql(dest, SlowDeletes(c.Dest, "items"));
+    } else {
+        // A PostgreSQL source that hands out its rows at a steady pace, a
+        // hundred at a time.
+        const std::string served = FreshDatabase(Dbms::Postgres, dir);
+        ASSERT_FALSE(served.empty());
+        ExecSql(served, RowTable(Dbms::Postgres, "src", kRows));
+        source = WithAttribute(WithAttribute(served, "UseDeclareFetch", "1"), "Fetch", "100");
+        ExecSql(dest, RowTable(c.Dest, "items", 0));
+    }
+    JobText job = CopyJob("Прерванная", "src", "items", c.Process);
+    if (!deletes)
+        job.Source = "select id, name from src where pg_sleep(0.0002)::text = ''";
+    const std::string summaryPath = dir.File("summary.json");
+    std::vector<std::string> options = {"--summary=" + summaryPath};
+    if (c.Batch > 0)
+        options.push_back("--batch=" + std::to_string(c.Batch));
+    Program program(dir, PipelineText("", source, dest, {job}), options);
+
+    // Two batches (or some rows) are committed; the job is under way.
+    const long step = c.Batch > 0 ? 2L * c.Batch : 300;
+    bool underWay = false;
+    const Clock::time_point start = Clock::now();
+    while (!underWay && !program.Ended() && SecondsSince(start) < kBoundSeconds) {
+        const long rows = CountNow(dest, "items");
+        underWay = deletes ? rows >= 0 && rows <= kRows - step : rows >= step;
+        if (!underWay)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (underWay)
+        kill(program.Pid(), c.Signal);
+    ASSERT_TRUE(program.WaitForEnd(kBoundSeconds)) << "the program did not stop";
+    ASSERT_TRUE(underWay) << "the job ended before the signal was sent";
+    const int status = program.Status();
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << program.Output();
+    ExpectCompleteProtocol(program.Protocol());
+
+    const std::string signalName = c.Signal == SIGTERM ? "SIGTERM" : "SIGINT";
+    const std::string stopText = FormatString(kTextStoppedBySignal, {signalName});
+    const nlohmann::json summary = nlohmann::json::parse(ReadFileBytes(summaryPath));
+    SCOPED_TRACE(summary.dump());
+    EXPECT_EQ(summary.at("exit_status"), 1);
+    EXPECT_EQ(summary.at("stop_signal"), signalName);
+    EXPECT_EQ(summary.at("stop_error"), stopText);
+    EXPECT_EQ(summary.at("errors"), 1);
+    const nlohmann::json& counts = summary.at("jobs").at(0);
+    EXPECT_EQ(counts.at("error"), stopText);
+    EXPECT_EQ(counts.at("failed"), 0);
+
+    const long held = RowCount(dest, "items");
+    EXPECT_EQ(QueryRows(dest, "select count(distinct id) from items"),
+              (Rows{{std::to_string(held)}}));
+    EXPECT_EQ(QueryRows(dest, WellNamedRows(c.Dest, "items")), (Rows{{std::to_string(held)}}));
+    if (deletes) {
+        const long deleted = kRows - held;
+        EXPECT_EQ(counts.at("deleted"), deleted);
+        EXPECT_GE(deleted, step);
+        EXPECT_LT(deleted, kRows - kSourceRows);
+        if (c.Batch > 0)
+            EXPECT_EQ(deleted % c.Batch, 0) << deleted << " rows deleted";
+        // The rows the source holds are all there.
+        EXPECT_EQ(QueryRows(dest, "select count(*) from items where id <= " +
+                                      std::to_string(kSourceRows)),
+                  (Rows{{std::to_string(kSourceRows)}}));
+    } else {
+        EXPECT_EQ(counts.at("inserted"), held);
+        EXPECT_EQ(counts.at("rows_read"), held);
+        EXPECT_GE(held, step);
+        EXPECT_LT(held, kRows);
+        if (c.Batch > 0)
+            EXPECT_EQ(held % c.Batch, 0) << held << " rows copied";
+    }
+}
+
+// Batches of 501 rows end where the source's pieces of 100 do only after
+// 50100 rows, so that a batch is always open when the signal comes.
+INSTANTIATE_TEST_SUITE_P(
+    Runs, StoppedRunTest,
+    ::testing::Values(
+        StoppedRunCase{"AddBatchesIntoSQLite", Dbms::Sqlite, "ADD", 501, SIGTERM},
+        StoppedRunCase{"CopyBatchesIntoPostgreSQL", Dbms::Postgres, "ADD", 501, SIGINT},
+        StoppedRunCase{"AddBatchesIntoMariaDB", Dbms::MariaDb, "ADD", 501, SIGTERM},
+        StoppedRunCase{"ReplaceBatchesIntoPostgreSQL", Dbms::Postgres, "REPLACE", 501, SIGTERM},
+        StoppedRunCase{"AddRowsIntoPostgreSQL", Dbms::Postgres, "ADD", 0, SIGINT},
+        StoppedRunCase{"FullDeleteBatchesInSQLite", Dbms::Sqlite, "FULL", 1000, SIGINT},
+        StoppedRunCase{"FullDeleteBatchesInPostgreSQL", Dbms::Postgres, "FULL", 1000, SIGTERM},
+        StoppedRunCase{"FullDeleteBatchesInMariaDB", Dbms::MariaDb, "FULL", 1000, SIGINT},
+        StoppedRunCase{"FullDeleteRowsInMariaDB", Dbms::MariaDb, "FULL", 0, SIGTERM}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // --- The destination table disappears --------------------------------------
 

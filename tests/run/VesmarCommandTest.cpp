@@ -7,14 +7,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "res/CodePage.h"
 #include "res/StringTable.h"
 #include "res/TextIds.h"
 #include "tests/support/JobRun.h"
+#include "tests/support/RunSummaryJson.h"
 #include "tests/support/TestSupport.h"
 
 namespace vesmar {
@@ -778,6 +778,105 @@ TEST_F(VesmarCommandTest, KeyRangesRunInParallelIntoOneDestination) {
         EXPECT_GT(job.at("inserted"), 0);
     }
 }
+
+// --- Batches of any size -----------------------------------------------------
+
+struct BatchSizeCase {
+    const char* Name;
+    const char* Process;
+    const char* Keys;  // the key fields of the field map
+    int Batch;
+    // inserted, updated, unchanged, deleted
+    std::vector<long> Counts;
+};
+
+void PrintTo(const BatchSizeCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class BatchSizeCommandTest
+    : public VesmarCommandTest,
+      public ::testing::WithParamInterface<std::tuple<test::Dbms, BatchSizeCase>> {};
+
+// Every batch size a run may be given works on every data source, as
+// source and as destination: each statement that grows with the batch (the
+// multi-row INSERT, the look-up of a batch's keys in the destination and,
+// for FULL, in the source) keeps within what the driver takes, so that no
+// batch fails, none is reported as a lost connection and the destination
+// ends as the source is.
+TEST_P(BatchSizeCommandTest, EveryBatchSizeWorksOnEveryDataSource) {
+    const test::Dbms dbms = std::get<0>(GetParam());
+    const BatchSizeCase& c = std::get<1>(GetParam());
+    const std::string source = test::FreshDatabase(dbms, m_dir);
+    const std::string dest = test::FreshDatabase(dbms, m_dir);
+    ASSERT_FALSE(source.empty());
+    ASSERT_FALSE(dest.empty());
+    constexpr long kRows = 8000;
+    const std::string table = "(id integer not null, part integer not null, name varchar(40))";
+    const std::string name = test::Concat(dbms, "'n'", "i");
+    test::ExecSql(
+        source,
+        {"create table src " + table, "create unique index src_key on src (id, part)",
+         test::InsertSeries(dbms, "src", 1, kRows, "select i, i % 3, " + name + " from n")});
+    std::vector<std::string> target = {"create table dst " + table,
+                                       "create unique index dst_key on dst (id, part)"};
+    if (std::string(c.Process) != "ADD") {
+        // Half the rows are there, every other one of them changed; 500
+        // rows are not in the source.
+        target.push_back(test::InsertSeries(
+            dbms, "dst", 1, kRows / 2,
+            "select i, i % 3, case when i % 2 = 0 then " + name + " else 'old' end from n"));
+        target.push_back(
+            test::InsertSeries(dbms, "dst", 9001, 9500, "select i, i % 3, 'gone' from n"));
+    }
+    test::ExecSql(dest, target);
+
+    test::JobText job;
+    job.Name = "Пакеты";
+    job.Process = c.Process;
+    job.Source = "select id, part, name from src order by id";
+    job.Table = "dst";
+    job.Columns = std::string(c.Keys) + "NAME=$NAME";
+    const std::string path = WriteText("batch.ppl", test::PipelineText("", source, dest, {job}));
+    const std::string summaryPath = m_dir.File("summary.json");
+    const CommandResult result =
+        Run("-f " + path + " -v --batch=" + std::to_string(c.Batch) + " --summary=" + summaryPath);
+
+    EXPECT_EQ(result.Status, 0) << result.Errors;
+    EXPECT_EQ(result.Errors.find(LoadString(kTextDestLost)), std::string::npos) << result.Errors;
+    EXPECT_EQ(result.Errors.find(LoadString(kTextSourceLost)), std::string::npos) << result.Errors;
+    const nlohmann::json summary = nlohmann::json::parse(test::ReadFileBytes(summaryPath));
+    std::vector<long> expected = {kRows};
+    expected.insert(expected.end(), c.Counts.begin(), c.Counts.end());
+    expected.push_back(0);
+    EXPECT_EQ(test::SummaryCounts(summary.at("jobs").at(0)), expected) << summary.dump();
+    const std::string rows = "select id, part, name from ";
+    const std::string kept = std::string(c.Process) == "REPLACE" ? " where id <= 8000" : "";
+    EXPECT_EQ(test::QueryRows(dest, rows + "dst" + kept + " order by id"),
+              test::QueryRows(source, rows + "src order by id"));
+}
+
+const BatchSizeCase kBatchSizeCases[] = {
+    {"AddOf7499", "ADD", "K:ID=$ID;PART=$PART;", 7499, {8000, 0, 0, 0}},
+    {"AddOf100000", "ADD", "K:ID=$ID;PART=$PART;", 100000, {8000, 0, 0, 0}},
+    {"ReplaceByOneKeyOf7499", "REPLACE", "K:ID=$ID;PART=$PART;", 7499, {4000, 2000, 2000, 0}},
+    {"ReplaceByTwoKeysOf1875", "REPLACE", "K:ID=$ID;K:PART=$PART;", 1875, {4000, 2000, 2000, 0}},
+    {"ReplaceByTwoKeysOf100000",
+     "REPLACE",
+     "K:ID=$ID;K:PART=$PART;",
+     100000,
+     {4000, 2000, 2000, 0}},
+    {"FullByOneKeyOf100000", "FULL", "K:ID=$ID;PART=$PART;", 100000, {4000, 2000, 2000, 500}},
+    {"FullByTwoKeysOf100000", "FULL", "K:ID=$ID;K:PART=$PART;", 100000, {4000, 2000, 2000, 500}},
+};
+
+INSTANTIATE_TEST_SUITE_P(DataSources, BatchSizeCommandTest,
+                         ::testing::Combine(::testing::ValuesIn(test::AllDbms()),
+                                            ::testing::ValuesIn(kBatchSizeCases)),
+                         [](const auto& info) {
+                             return std::string(test::DbmsName(std::get<0>(info.param))) +
+                                    std::get<1>(info.param).Name;
+                         });
 
 }  // namespace
 }  // namespace vesmar

@@ -274,6 +274,22 @@ void ExecSql(const std::string& connect, const std::vector<std::string>& stateme
     }
 }
 
+std::string InsertSeries(Dbms dbms, const std::string& table, long first, long last,
+                         const std::string& select) {
+    const std::string from = std::to_string(first);
+    const std::string to = std::to_string(last);
+    // MariaDB stops a recursion after 1000 rounds; its sequence tables do not.
+    if (dbms == Dbms::MariaDb)
+        return "insert into " + table + " with n(i) as (select seq from seq_" + from + "_to_" + to +
+               ") " + select;
+    return "insert into " + table + " with recursive n(i) as (select " + from +
+           " union all select i + 1 from n where i < " + to + ") " + select;
+}
+
+std::string Concat(Dbms dbms, const std::string& a, const std::string& b) {
+    return dbms == Dbms::MariaDb ? "concat(" + a + ", " + b + ")" : a + " || " + b;
+}
+
 std::vector<std::vector<std::string>> QueryRows(const std::string& connect,
                                                 const std::string& query) {
     std::vector<std::vector<std::string>> rows;

@@ -67,6 +67,14 @@ std::string AttributeOf(const std::string& connect, const std::string& key);
 // Runs SQL statements on a connection string; fails the test on error.
 void ExecSql(const std::string& connect, const std::vector<std::string>& statements);
 
+// "insert into <table> <select>" over the numbers i = first to last on any
+// of the data sources: `select` reads them from n ("select i, i % 3 from n").
+std::string InsertSeries(Dbms dbms, const std::string& table, long first, long last,
+                         const std::string& select);
+
+// The text a joined to b, in the data source's own words.
+std::string Concat(Dbms dbms, const std::string& a, const std::string& b);
+
 // Runs a query and returns its rows, each column as text ("NULL" for NULL).
 std::vector<std::vector<std::string>> QueryRows(const std::string& connect,
                                                 const std::string& query);
