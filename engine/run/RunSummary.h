@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "engine/run/RunPipeline.h"
+#include "engine/db/KeyParts.h"
+#include "engine/run/RunOutcome.h"
 
 namespace vesmar {
 

@@ -237,7 +237,7 @@ TEST(ChangeStatementsTest, CopyLinkedValuesConvertsFromTheLinkedListsOnly) {
     table[1].Data.SetText("Nut");
     table[1].Data.SetNull(true);
     FieldList subtable = {Field("QTY", SQL_DOUBLE)};
-    subtable[0].Data.SetDouble(2.5);
+    subtable[0].Data.SetDouble(2.0);
     ExecutionContext context;
     context.DestFields = &table;
     context.DestSubFields = &subtable;
@@ -260,6 +260,9 @@ TEST(ChangeStatementsTest, CopyLinkedValuesConvertsFromTheLinkedListsOnly) {
     EXPECT_TRUE(parameters[1].Data.IsNull()) << "a NULL stays NULL";
     EXPECT_EQ(parameters[2].Data.GetLong(), 2);
     EXPECT_EQ(parameters[3].Data.GetLong(), -1) << "another link is left alone";
+    // A fraction would be lost in the integer parameter: the copy fails.
+    subtable[0].Data.SetDouble(2.5);
+    EXPECT_FALSE(CopyLinkedValues(context, parameters, error));
 }
 
 TEST(ChangeStatementsTest, CopyLinkedValuesFailsWithCode102NamingTheField) {
