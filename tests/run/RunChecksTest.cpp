@@ -14,6 +14,7 @@
 
 #include "res/CodePage.h"
 #include "tests/support/JobRun.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TestSupport.h"
 
 namespace vesmar::test {
@@ -21,21 +22,10 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-struct CommandResult {
-    int Status = -1;
-    std::string Errors;  // standard error, as the program wrote it
-};
-
 class RunChecksTest : public ::testing::TestWithParam<std::tuple<Dbms, int>> {
 protected:
     void SetUp() override {
-        std::ofstream(m_dir.File("vesmar.ini"))
-            << "[Software]\n"
-            << "Vesmar\\3.3\\Config\\options\\DirLog=" << m_dir.Path().string() << "/\n"
-            << "Vesmar\\3.3\\Config\\options\\FileLog=protocol.txt\n"
-            << "Vesmar\\3.3\\Config\\options\\WriteOpr=1\n"
-            // The texts checked are the Russian ones, whatever the locale.
-            << "Vesmar\\3.3\\Config\\options\\LangID=RUS\n";
+        WriteProgramSettings(m_dir);
         m_source = "DRIVER=SQLite3;Database=" + m_dir.File("source.db");
         ExecSql(m_source,
                 {"create table src (id integer primary key, name varchar(20))",
@@ -89,15 +79,7 @@ protected:
             arguments += " --batch=" + std::to_string(Batch());
         if (!overrides.empty())
             arguments += " -p " + overrides;
-        const std::string errors = m_dir.File("stderr.txt");
-        const std::string command =
-            "env -u DISPLAY -u WAYLAND_DISPLAY VESMAR_CONFIG='" + m_dir.File("vesmar.ini") +
-            "' '" VESMAR_BINARY_DIR "/bin/vesmar' " + arguments + " >/dev/null 2>'" + errors + "'";
-        CommandResult result;
-        const int status = std::system(command.c_str());
-        result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.Errors = ReadFileBytes(errors);
-        return result;
+        return RunProgram(m_dir, arguments);
     }
 
     TempDir m_dir;

@@ -21,6 +21,7 @@
 #include "res/StringTable.h"
 #include "res/TextIds.h"
 #include "tests/support/JobRun.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TestSupport.h"
 
 namespace vesmar {
@@ -74,18 +75,11 @@ Rows RowParts(const std::string& connect, const KeyTable& table) {
 class ProgramRun {
 protected:
     ProgramRun() {
-        std::ofstream(m_dir.File("vesmar.ini"))
-            << "[Software]\n"
-            << "Vesmar\\3.3\\Config\\options\\DirLog=" << m_dir.Path().string() << "/\n"
-            << "Vesmar\\3.3\\Config\\options\\FileLog=protocol.txt\n"
-            << "Vesmar\\3.3\\Config\\options\\WriteOpr=1\n"
-            // The texts checked are the Russian ones, whatever the locale.
-            << "Vesmar\\3.3\\Config\\options\\LangID=RUS\n";
+        test::WriteProgramSettings(m_dir);
     }
 
     std::string Command(const std::string& arguments) const {
-        return "env -u DISPLAY -u WAYLAND_DISPLAY VESMAR_CONFIG='" + m_dir.File("vesmar.ini") +
-               "' '" VESMAR_BINARY_DIR "/bin/vesmar' " + arguments;
+        return test::ProgramCommand(m_dir, arguments);
     }
 
     test::TempDir m_dir;

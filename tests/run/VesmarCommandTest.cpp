@@ -14,28 +14,20 @@
 #include "res/StringTable.h"
 #include "res/TextIds.h"
 #include "tests/support/JobRun.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/RunSummaryJson.h"
 #include "tests/support/TestSupport.h"
 
 namespace vesmar {
 namespace {
 
-struct CommandResult {
-    int Status = -1;
-    std::string Errors;  // standard error
-    std::string Output;  // standard output
-};
+using test::CommandResult;
 
 class VesmarCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // The program's own settings: protocol in the test folder.
-        std::ofstream(m_dir.File("vesmar.ini"))
-            << "[Software]\n"
-            << "Vesmar\\3.3\\Config\\options\\DirLog=" << m_dir.Path().string() << "/\n"
-            << "Vesmar\\3.3\\Config\\options\\FileLog=protocol.txt\n"
-            << "Vesmar\\3.3\\Config\\options\\WriteOpr=1\n"
-            << "Vesmar\\3.3\\Config\\options\\LangID=RUS\n";
+        test::WriteProgramSettings(m_dir);
         m_connect = "DRIVER=SQLite3;Database=" + m_dir.File("data.db");
         test::ExecSql(m_connect, {"create table goods (id integer primary key, name varchar(20))",
                                   "insert into goods values (1, 'Гайка')",
@@ -45,22 +37,12 @@ protected:
     // Runs the built program with `arguments`, no display, the test's
     // settings; `environment` ("NAME=value ...", "-u NAME") goes before them.
     CommandResult Run(const std::string& arguments, const std::string& environment = "") const {
-        const std::string errors = m_dir.File("stderr.txt");
-        const std::string output = m_dir.File("stdout.txt");
-        const std::string command =
-            Command(arguments, environment) + " >'" + output + "' 2>'" + errors + "'";
-        CommandResult result;
-        const int status = std::system(command.c_str());
-        result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.Errors = test::ReadFileBytes(errors);
-        result.Output = test::ReadFileBytes(output);
-        return result;
+        return test::RunProgram(m_dir, arguments, environment);
     }
 
     // The shell command that runs the program with `arguments`.
     std::string Command(const std::string& arguments, const std::string& environment = "") const {
-        return "env -u DISPLAY -u WAYLAND_DISPLAY VESMAR_CONFIG='" + m_dir.File("vesmar.ini") +
-               "' env " + environment + " '" VESMAR_BINARY_DIR "/bin/vesmar' " + arguments;
+        return test::ProgramCommand(m_dir, arguments, environment);
     }
 
     std::string WriteText(const std::string& name, const std::string& text) const {
