@@ -62,4 +62,15 @@ std::unique_ptr<BulkWriter> MakeInsertWriter(const ConnectionInfo& info,
 std::unique_ptr<BulkWriter> MakeCopyWriter(const std::string& connect,
                                            const std::string& insertText, std::string& error);
 
+// SQLite's own library on a connection of its own to the database file the
+// ODBC connection string `connect` (or its data source) names, the
+// single-row INSERT prepared once and stepped per row. Each Write is one
+// transaction that commits by itself, so it serves jobs that only insert,
+// while the job's own connection holds no transaction. Null, with the
+// reason in `error`, when the library cannot be had, the file cannot be
+// opened, the INSERT does not prepare, or the driver's settings make it
+// store values otherwise.
+std::unique_ptr<BulkWriter> MakeSqliteWriter(const std::string& connect,
+                                             const std::string& insertText, std::string& error);
+
 }  // namespace vesmar
