@@ -4,6 +4,8 @@
 // parameter (whole numbers as integers, approximate numbers as doubles, texts
 // as UTF-8, dates, times and timestamps as the driver's text of them), so
 // that a value arrives as the generic writer would have it arrive.
+#include <sql.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -33,7 +35,8 @@ bool DriverWritesOtherwise(const std::string& connect) {
 
 class SqliteWriter : public BulkWriter {
 public:
-    SqliteWriter(const SqliteFunctions& api, sqlite3* db) : m_api(api), m_db(db) {}
+    SqliteWriter(const SqliteFunctions& api, sqlite3* db, SQLHDBC jobConnection)
+        : m_api(api), m_db(db), m_jobConnection(jobConnection) {}
 
     ~SqliteWriter() override {
         if (m_insert != nullptr)
@@ -59,6 +62,11 @@ public:
         if (rows == 0)
             return 0;
         const std::size_t columns = values.size() / std::max<std::size_t>(rows, 1);
+        // Between batches the job's connection (autocommit off) has only
+        // read, a "+" value's first number say; the read lock it keeps till
+        // its transaction ends would hold this connection's commit back.
+        if (m_jobConnection != nullptr)
+            SQLEndTran(SQL_HANDLE_DBC, m_jobConnection, SQL_COMMIT);
         if (!Run("begin immediate", error))
             return -1;
         for (std::size_t r = 0; r < rows; ++r) {
@@ -150,12 +158,13 @@ private:
 
     const SqliteFunctions& m_api;
     sqlite3* m_db;
+    SQLHDBC m_jobConnection;
     sqlite3_stmt* m_insert = nullptr;
 };
 
 }  // namespace
 
-std::unique_ptr<BulkWriter> MakeSqliteWriter(const std::string& connect,
+std::unique_ptr<BulkWriter> MakeSqliteWriter(const std::string& connect, SQLHDBC jobConnection,
                                              const std::string& insertText, std::string& error) {
     const SqliteFunctions* api = SqliteLibrary();
     if (api == nullptr) {
@@ -175,7 +184,7 @@ std::unique_ptr<BulkWriter> MakeSqliteWriter(const std::string& connect,
             api->close_v2(db);
         return nullptr;
     }
-    auto writer = std::make_unique<SqliteWriter>(*api, db);
+    auto writer = std::make_unique<SqliteWriter>(*api, db, jobConnection);
     const std::string timeout = ConnectSetting(connect, "Timeout");
     int milliseconds = kDriverTimeoutMs;
     if (!timeout.empty() && std::sscanf(timeout.c_str(), "%d", &milliseconds) != 1)

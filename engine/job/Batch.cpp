@@ -202,7 +202,7 @@ std::unique_ptr<BulkWriter> CVesmar::MakeBatchWriter() {
         if (SqliteTransactionOpen(m_dest.Handle)) {
             error = LoadString(kTextBatchOpenTransaction);
         } else {
-            native = MakeSqliteWriter(m_destConnect, m_insertText, error);
+            native = MakeSqliteWriter(m_destConnect, m_dest.Handle, m_insertText, error);
         }
         if (native != nullptr)
             return native;

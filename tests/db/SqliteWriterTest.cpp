@@ -29,6 +29,22 @@ _FLD_INFO Parameter(const char* name, int sqlType, int length, int scale = -1) {
     return field;
 }
 
+// The one whole number a query on the connection gives; -1 when none.
+long OneNumber(SQLHDBC connection, const char* query) {
+    StatementHandle statement;
+    if (!statement.Allocate(connection))
+        return -1;
+    std::string text = query;
+    SQLINTEGER number = -1;
+    SQLLEN indicator = 0;
+    if (!Succeeded(SQLExecDirect(statement.Get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS)) ||
+        !Succeeded(SQLFetch(statement.Get())) ||
+        !Succeeded(SQLGetData(statement.Get(), 1, SQL_C_SLONG, &number, 0, &indicator)))
+        return -1;
+    SQLCloseCursor(statement.Get());
+    return number;
+}
+
 // Every column's storage class and value as SQLite quotes it.
 std::string Cells(const char* table) {
     return std::string(
@@ -128,7 +144,7 @@ TEST(SqliteWriterTest, ValuesArriveAsTheDriverWritesThem) {
         "(id,whole,small,tiny,flag,big,narrow,wide,money,exact,name,code,memo,data,born,moment,"
         "stamp,loose) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
     std::string error;
-    auto native = MakeSqliteWriter(dest, "insert into by_native " + insert, error);
+    auto native = MakeSqliteWriter(dest, nullptr, "insert into by_native " + insert, error);
     ASSERT_NE(native, nullptr) << error;
     FieldList nativeValues = values;
     ASSERT_EQ(native->Write(nativeValues, std::size(cases), error), 0) << error;
@@ -161,7 +177,7 @@ TEST(SqliteWriterTest, AFailingBatchLeavesNoneOfItsRows) {
     const FieldList columns = {Parameter("id", SQL_INTEGER, 10),
                                Parameter("name", SQL_VARCHAR, 10)};
     std::string error;
-    auto writer = MakeSqliteWriter(dest, "insert into t (id,name) values (?,?)", error);
+    auto writer = MakeSqliteWriter(dest, nullptr, "insert into t (id,name) values (?,?)", error);
     ASSERT_NE(writer, nullptr) << error;
     struct Case {
         const char* Name;
@@ -192,6 +208,29 @@ TEST(SqliteWriterTest, AFailingBatchLeavesNoneOfItsRows) {
     }
 }
 
+// The job's connection works with autocommit off and has read the table (a
+// "+" value's first number): its read lock does not keep a batch from
+// committing, and it sees the batch's rows afterwards.
+TEST(SqliteWriterTest, AReadOnTheJobsConnectionDoesNotHoldTheBatchBack) {
+    TempDir dir;
+    const std::string dest = FreshDatabase(Dbms::Sqlite, dir) + ";Timeout=1000";
+    ExecSql(dest, {"create table t (id integer primary key)", "insert into t values (1)"});
+    std::string error;
+    ConnectionHandle job;
+    ASSERT_TRUE(job.Connect(SharedEnvironment(), dest, error)) << error;
+    SQLSetConnectAttr(job.Get(), SQL_ATTR_AUTOCOMMIT,
+                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_AUTOCOMMIT_OFF)), 0);
+    EXPECT_EQ(OneNumber(job.Get(), "select max(id) from t"), 1);
+    auto writer = MakeSqliteWriter(dest, job.Get(), "insert into t (id) values (?)", error);
+    ASSERT_NE(writer, nullptr) << error;
+    FieldList values = {Parameter("id", SQL_INTEGER, 10), Parameter("id", SQL_INTEGER, 10)};
+    values[0].Data.SetLong(2);
+    values[1].Data.SetLong(3);
+    EXPECT_EQ(writer->Write(values, 2, error), 0) << error;
+    EXPECT_EQ(OneNumber(job.Get(), "select count(*) from t"), 3);
+    SQLEndTran(SQL_HANDLE_DBC, job.Get(), SQL_ROLLBACK);
+}
+
 // Settings under which the driver stores values otherwise give no writer; a
 // setting the writer repeats on its own connection goes in only as a word.
 TEST(SqliteWriterTest, DriverSettingsAreTakenOrRefused) {
@@ -215,7 +254,7 @@ TEST(SqliteWriterTest, DriverSettingsAreTakenOrRefused) {
     for (const Case& c : cases) {
         std::string error;
         auto writer =
-            MakeSqliteWriter(dest + c.Items, "insert into t (id,born) values (?,?)", error);
+            MakeSqliteWriter(dest + c.Items, nullptr, "insert into t (id,born) values (?,?)", error);
         EXPECT_EQ(writer != nullptr, c.Writer) << c.Items << ": " << error;
         EXPECT_EQ(error.empty(), c.Writer) << c.Items;
         if (writer == nullptr)
@@ -227,7 +266,7 @@ TEST(SqliteWriterTest, DriverSettingsAreTakenOrRefused) {
     }
     EXPECT_EQ(QueryRows(dest, "select id, born from t"), (Rows{{"1", "2024-02-29"}}));
     std::string error;
-    EXPECT_EQ(MakeSqliteWriter(dest, "insert into missing (id) values (?)", error), nullptr);
+    EXPECT_EQ(MakeSqliteWriter(dest, nullptr, "insert into missing (id) values (?)", error), nullptr);
     EXPECT_NE(error.find("missing"), std::string::npos) << error;
 }
 
