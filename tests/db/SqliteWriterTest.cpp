@@ -37,7 +37,8 @@ long OneNumber(SQLHDBC connection, const char* query) {
     std::string text = query;
     SQLINTEGER number = -1;
     SQLLEN indicator = 0;
-    if (!Succeeded(SQLExecDirect(statement.Get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS)) ||
+    if (!Succeeded(
+            SQLExecDirect(statement.Get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS)) ||
         !Succeeded(SQLFetch(statement.Get())) ||
         !Succeeded(SQLGetData(statement.Get(), 1, SQL_C_SLONG, &number, 0, &indicator)))
         return -1;
@@ -253,8 +254,8 @@ TEST(SqliteWriterTest, DriverSettingsAreTakenOrRefused) {
                                Parameter("born", SQL_TYPE_DATE, 10)};
     for (const Case& c : cases) {
         std::string error;
-        auto writer =
-            MakeSqliteWriter(dest + c.Items, nullptr, "insert into t (id,born) values (?,?)", error);
+        auto writer = MakeSqliteWriter(dest + c.Items, nullptr,
+                                       "insert into t (id,born) values (?,?)", error);
         EXPECT_EQ(writer != nullptr, c.Writer) << c.Items << ": " << error;
         EXPECT_EQ(error.empty(), c.Writer) << c.Items;
         if (writer == nullptr)
@@ -266,7 +267,8 @@ TEST(SqliteWriterTest, DriverSettingsAreTakenOrRefused) {
     }
     EXPECT_EQ(QueryRows(dest, "select id, born from t"), (Rows{{"1", "2024-02-29"}}));
     std::string error;
-    EXPECT_EQ(MakeSqliteWriter(dest, nullptr, "insert into missing (id) values (?)", error), nullptr);
+    EXPECT_EQ(MakeSqliteWriter(dest, nullptr, "insert into missing (id) values (?)", error),
+              nullptr);
     EXPECT_NE(error.find("missing"), std::string::npos) << error;
 }
 
