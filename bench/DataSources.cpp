@@ -139,7 +139,8 @@ DataSources::DataSources(const Environment& environment, Dbms dbms, const std::s
         const std::string options = sqliteOptions.empty() ? "" : ";" + sqliteOptions;
         m_sourceFile = workDir + "/source.db";
         m_source = "DRIVER=SQLite3;Database=" + m_sourceFile + options;
-        m_dest = "DRIVER=SQLite3;Database=" + workDir + "/dest.db" + options;
+        m_destFile = workDir + "/dest.db";
+        m_dest = "DRIVER=SQLite3;Database=" + m_destFile + options;
         return;
     }
     m_server = WithoutBraces(server);
@@ -352,6 +353,52 @@ double DataSources::RunBulkLoader() {
     connection.Exec(std::string("insert into ") + kDestTable + " (" + ColumnList() + ") select " +
                     ColumnList() + " from bulk_source." + kSourceTable);
     connection.Exec("detach database bulk_source");
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double DataSources::RunShellImport() {
+    if (m_dbms != Dbms::Sqlite || std::system("command -v sqlite3 >/dev/null 2>&1") != 0)
+        return 0;
+    const std::string csv = m_workDir + "/source.csv";
+    const std::string log = m_workDir + "/import.log";
+    const std::string exportCommand = "sqlite3 -csv '" + m_sourceFile + "' \"select " +
+                                      ColumnList() + " from " + kSourceTable + "\" >'" + csv +
+                                      "' 2>'" + log + "'";
+    if (std::system(exportCommand.c_str()) != 0)
+        return -1;
+    const auto start = std::chrono::steady_clock::now();
+    const int status = std::system(("sqlite3 '" + m_destFile + "' \".import --csv '" + csv +
+                                    "' " + kDestTable + "\" >>'" + log + "' 2>&1")
+                                       .c_str());
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::filesystem::remove(csv);
+    return status == 0 ? seconds : -1;
+}
+
+double DataSources::RunStagingFull() {
+    if (m_dbms != Dbms::Sqlite)
+        return 0;
+    const std::string dst = kDestTable;
+    const std::string src = std::string("staging.") + kSourceTable;
+    const std::string same = "s.id = " + dst + ".id";
+    const auto start = std::chrono::steady_clock::now();
+    Connection connection(m_environment, m_dest);
+    connection.Exec("attach database '" + m_sourceFile + "' as staging");
+    connection.Exec("begin");
+    connection.Exec("delete from " + dst + " where not exists (select 1 from " + src +
+                    " s where " + same + ")");
+    connection.Exec("update " + dst +
+                    " set (name, city, price, born, stamp) = (select name, city, price, born, "
+                    "stamp from " + src + " s where " + same + ") where exists (select 1 from " +
+                    src + " s where " + same + " and (s.name is not " + dst + ".name or s.city is not " +
+                    dst + ".city or s.price is not " + dst + ".price or s.born is not " + dst +
+                    ".born or s.stamp is not " + dst + ".stamp))");
+    connection.Exec("insert into " + dst + " (" + ColumnList() + ") select " + ColumnList() +
+                    " from " + src + " s where not exists (select 1 from " + dst + " where " +
+                    same + ")");
+    connection.Exec("commit");
+    connection.Exec("detach database staging");
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

@@ -63,6 +63,16 @@ public:
     // failed.
     double RunBulkLoader();
 
+    // The data source's own paths that a batch mode is measured against,
+    // each timed in seconds on the destination state of its mode, 0 where
+    // none is measured for this DBMS, -1 when it failed. ADD: the sqlite3
+    // shell's ".import" of the source as a CSV file (written beforehand,
+    // not timed). FULL: set-based SQL over the attached source file in one
+    // transaction (a DELETE of the rows the source lacks, an UPDATE of the
+    // rows that differ, an INSERT of the rows the destination lacks).
+    double RunShellImport();
+    double RunStagingFull();
+
 private:
     const Environment& m_environment;
     Dbms m_dbms;
@@ -74,6 +84,7 @@ private:
     Mode m_templateMode = Mode::Add;
     std::string m_sourceFile;  // SQLite
     std::string m_workDir;
+    std::string m_destFile;  // SQLite
     double RunPgloader();
 };
 

@@ -98,6 +98,9 @@ struct Measurement {
     ChildResult gui;
     std::string guiCheck;
     double bulkSeconds = 0;  // the bulk loader on the same data (add-batch), 0 none
+    std::string peerName;    // the data source's own path for this batch mode, if any
+    double peerSeconds = 0;  // its time; 0 none measured, -1 failed
+    std::string peerCheck;
 };
 
 [[noreturn]] void Usage(const std::string& problem) {
@@ -330,6 +333,19 @@ void PrintTable(const Options& options, const std::vector<Measurement>& results)
                     options.rows / m.engine.Seconds / bulkRate);
     }
     for (const Measurement& m : results) {
+        if (m.peerName.empty() || m.peerSeconds == 0)
+            continue;
+        if (m.peerSeconds < 0) {
+            std::printf("%s: %s failed (see the work folder)\n", ModeName(m.mode),
+                        m.peerName.c_str());
+            continue;
+        }
+        std::printf("%s: %s %.0f rows/s, %.2f s; Vesmar time / its time = %.2f%s\n",
+                    ModeName(m.mode), m.peerName.c_str(), options.rows / m.peerSeconds,
+                    m.peerSeconds, m.engine.Seconds / m.peerSeconds,
+                    m.peerCheck.empty() ? "" : (" (its result WRONG: " + m.peerCheck + ")").c_str());
+    }
+    for (const Measurement& m : results) {
         std::printf(
             "  %-16s engine: RSS before run %s, warnings %ld, errors %ld, failed preparations "
             "%ld, RunPipeline %ld",
@@ -388,6 +404,11 @@ void WriteJson(const Options& options, const std::vector<Measurement>& results) 
         if (m.bulkSeconds > 0) {
             file << ", \"bulk_seconds\": " << Fixed(m.bulkSeconds, 4)
                  << ", \"bulk_ratio\": " << Fixed(m.bulkSeconds / m.engine.Seconds, 3);
+        }
+        if (m.peerSeconds > 0) {
+            file << ", \"peer_seconds\": " << Fixed(m.peerSeconds, 4)
+                 << ", \"peer_ratio\": " << Fixed(m.engine.Seconds / m.peerSeconds, 3)
+                 << ", \"peer_ok\": " << (m.peerCheck.empty() ? "true" : "false");
         }
         file << "}";
     }
@@ -514,6 +535,15 @@ int RunBenchmark(const Options& options) {
                 sources.ResetDestination();
                 Note(name, "bulk loader");
                 m.bulkSeconds = sources.RunBulkLoader();
+            }
+            if (mode == Mode::AddBatch || mode == Mode::FullBatch) {
+                sources.ResetDestination();
+                Note(name, "the data source's own path");
+                const bool add = mode == Mode::AddBatch;
+                m.peerName = add ? "sqlite3 .import of a CSV" : "staging SQL over ATTACH";
+                m.peerSeconds = add ? sources.RunShellImport() : sources.RunStagingFull();
+                if (m.peerSeconds > 0)
+                    m.peerCheck = sources.CompareDestination(options.rows);
             }
             sources.DropTemplate();
             results.push_back(m);

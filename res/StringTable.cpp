@@ -282,6 +282,9 @@ constexpr TextEntry kTexts[] = {
     {kTextBatchNoTransactions, "приемник без транзакций"},
     {kTextBatchDryRun, "пробный запуск"},
     {kTextBatchNoCopy, "Пакетный режим: COPY недоступен, строки добавляются INSERT: %1"},
+    {kTextBatchNoSqlite,
+     "Пакетный режим: библиотека SQLite недоступна, строки добавляются INSERT через драйвер: %1"},
+    {kTextBatchOpenTransaction, "на соединении приемника открыта транзакция"},
 };
 
 using Table = std::unordered_map<unsigned, std::string>;

@@ -154,6 +154,9 @@ enum TextId : unsigned {
     kTextBatchNoTransactions,        // "приемник без транзакций"
     kTextBatchDryRun,                // "пробный запуск"
     kTextBatchNoCopy = 61920,        // "Пакетный режим: COPY недоступен, строки добавляются INSERT: %1"
+    // Batch mode into SQLite: why the rows go by INSERT through the driver.
+    kTextBatchNoSqlite = 61940,      // "Пакетный режим: библиотека SQLite недоступна, строки добавляются INSERT через драйвер: %1"
+    kTextBatchOpenTransaction,       // "на соединении приемника открыта транзакция"
 };
 
 }  // namespace vesmar

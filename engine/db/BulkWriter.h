@@ -1,11 +1,15 @@
 // Bulk writing of a batch of rows into the destination table of a job: one
 // small interface, one writer per kind of destination. The generic writer
 // sends what it is given inside the caller's open transaction and never
-// commits; the COPY writer has a connection of its own, on which each batch
-// is one COPY that commits by itself when it is finished and leaves nothing
-// when it fails or is abandoned. Either way, when a write fails the caller
-// rolls back its own transaction and nothing of the batch counts as written.
+// commits; the COPY writer (PostgreSQL) and the SQLite writer (the SQLite
+// library) have a connection of their own, on which each batch is one COPY
+// or one transaction that commits by itself when it is finished and leaves
+// nothing when it fails or is abandoned. Either way, when a write fails the
+// caller rolls back its own transaction and nothing of the batch counts as
+// written.
 #pragma once
+
+#include <sql.h>
 
 #include <cstddef>
 #include <memory>
@@ -63,5 +67,18 @@ std::unique_ptr<BulkWriter> MakeInsertWriter(const ConnectionInfo& info,
 // libpq's reason in `error`, when that connection cannot be made.
 std::unique_ptr<BulkWriter> MakeCopyWriter(const std::string& connect,
                                            const std::string& insertText, std::string& error);
+
+// SQLite's own library on a connection of its own to the database file the
+// ODBC connection string `connect` (or its data source) names, the
+// single-row INSERT prepared once and stepped per row. Each Write is one
+// transaction that commits by itself, so it serves jobs that only insert,
+// while the job's own connection `jobConnection` (autocommit off, null for
+// none) holds no transaction but reads, which each Write ends first so that
+// its lock does not keep the commit waiting. Null, with the
+// reason in `error`, when the library cannot be had, the file cannot be
+// opened, the INSERT does not prepare, or the driver's settings make it
+// store values otherwise.
+std::unique_ptr<BulkWriter> MakeSqliteWriter(const std::string& connect, SQLHDBC jobConnection,
+                                             const std::string& insertText, std::string& error);
 
 }  // namespace vesmar

@@ -13,6 +13,7 @@
 
 #include "engine/db/Binding.h"
 #include "engine/db/BulkWriter.h"
+#include "engine/db/CursorRead.h"
 #include "engine/db/Execution.h"
 #include "engine/db/MessageLine.h"
 #include "engine/db/NextValues.h"
@@ -190,6 +191,23 @@ std::unique_ptr<BulkWriter> CVesmar::MakeBatchWriter() {
             return copy;
         if (ProtocolFile().IsOpen())
             ProtocolFile().WriteStep(FormatString(kTextBatchNoCopy, {error}));
+    }
+    // Into a SQLite file the library writes on a connection of its own,
+    // each batch a transaction of that connection: the job's connection
+    // must hold none (a start command's BEGIN), whose locks would stop it.
+    if (!m_searchDest && !m_context.Transactions && IsSqliteConnect(m_destConnect) &&
+        SharedSqliteFile(m_destConnect)) {
+        std::string error;
+        std::unique_ptr<BulkWriter> native;
+        if (SqliteTransactionOpen(m_dest.Handle)) {
+            error = LoadString(kTextBatchOpenTransaction);
+        } else {
+            native = MakeSqliteWriter(m_destConnect, m_dest.Handle, m_insertText, error);
+        }
+        if (native != nullptr)
+            return native;
+        if (ProtocolFile().IsOpen())
+            ProtocolFile().WriteStep(FormatString(kTextBatchNoSqlite, {error}));
     }
     return MakeInsertWriter(m_dest, m_insertText, m_insertParams,
                             static_cast<std::size_t>(m_batchRows));
