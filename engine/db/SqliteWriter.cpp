@@ -74,7 +74,7 @@ public:
                 _FLD_INFO& field = values[r * columns + c];
                 if (!Bind(static_cast<int>(c + 1), field.Data)) {
                     error = "SQLite: " + field.FieldName;
-                    return Abandon();
+                    return RollBack();
                 }
             }
             const int rc = m_api.step(m_insert);
@@ -82,17 +82,17 @@ public:
                 // The error of a failed step is the statement's once reset.
                 m_api.reset(m_insert);
                 error = m_api.errmsg(m_db);
-                return Abandon();
+                return RollBack();
             }
             m_api.reset(m_insert);
         }
         if (!Run("commit", error))
-            return Abandon();
+            return RollBack();
         return 0;
     }
 
 private:
-    int Abandon() {
+    int RollBack() {
         m_api.reset(m_insert);
         m_api.exec(m_db, "rollback", nullptr, nullptr, nullptr);
         return -1;
@@ -142,11 +142,13 @@ private:
                                        static_cast<const char*>(value.BoundBuffer()), -1,
                                        kTransient) == kSqliteOk;
             case SQL_C_TIMESTAMP: {
-                const SQL_TIMESTAMP_STRUCT& t = *value.TimestampBuffer;
-                const int length =
-                    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03u", t.year,
-                                  t.month, t.day, t.hour, t.minute, t.second, t.fraction / 1000000);
-                return m_api.bind_text(m_insert, index, text, length, kTransient) == kSqliteOk;
+                // A SQLite connection binds a timestamp as its text, with
+                // every fraction digit it holds: the same text goes here.
+                value.SetTimestampText(true);
+                value.WriteBoundText();
+                return m_api.bind_text(m_insert, index,
+                                       static_cast<const char*>(value.BoundBuffer()), -1,
+                                       kTransient) == kSqliteOk;
             }
             default:
                 return false;
