@@ -799,6 +799,11 @@ TEST(SecondSignalTest, EndsTheProgramAtOnce) {
     Program program(dir, PipelineText("", source, dest, {job}));
 
     ASSERT_TRUE(WaitForRows(program, dest, "items", 1));
+    // The first row shows once it is committed, after its command; half a
+    // second later the second row's command is well under way, so both
+    // signals land inside it (the first one alone, landing between two rows,
+    // would end the run there before the second came).
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     kill(program.Pid(), SIGTERM);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     kill(program.Pid(), SIGTERM);
