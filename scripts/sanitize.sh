@@ -39,6 +39,15 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 export QT_QPA_PLATFORM=offscreen
 
 cd "$build"
+# The tests of the drivers' statement limits send statements of up to 30 000
+# parameters and batches of 100 000 rows: under the sanitizers they take
+# most of the stage's time and check the drivers rather than our memory.
+# The plain stage runs them; here they are left out unless asked for by name
+# (VESMAR_SANITIZE_ALL=1 runs everything).
+exclude=()
+if [ -z "${VESMAR_SANITIZE_ALL:-}" ] && [ $# -eq 0 ]; then
+    exclude=(-E 'BatchSizeCommandTest|KeysLookupTest\.TheMostKeysOneStatementTakesAreFound|InsertWriterTest\.ABatchOfMoreValuesThanOneStatementTakesIsSplit')
+fi
 test_status=0
-ctest --output-on-failure -j"$jobs" "$@" || test_status=$?
+ctest --output-on-failure -j"$jobs" "${exclude[@]}" "$@" || test_status=$?
 [ $test_status -eq 0 ] && [ $build_status -eq 0 ]

@@ -721,7 +721,11 @@ TEST(BatchModeProgressTest, RowsAreCountedOnlyWhenSomeoneWatches) {
         TempDir dir;
         const std::string source = FreshDatabase(Dbms::Sqlite, dir);
         const std::string dest = FreshDatabase(Dbms::Sqlite, dir);
-        MakeSource(source);
+        // A few hundred rows: the count is what is looked at, not the copy.
+        ExecSql(source, {"create table src (id integer primary key, name varchar(40), "
+                         "amount numeric(12,2), made date, stamp timestamp, note varchar(20))",
+                         "insert into src (id, name) with recursive n(i) as (select 1 union all "
+                         "select i + 1 from n where i < 300) select i, 'имя ' || i from n"});
         MakeTable(dest, Dbms::Sqlite, "loaded");
         ExecSql(dest, {"insert into loaded (id, name) values (99001, 'лишняя')"});
         JobText job = AddJob("loaded");
@@ -737,7 +741,7 @@ TEST(BatchModeProgressTest, RowsAreCountedOnlyWhenSomeoneWatches) {
         EXPECT_EQ(run.Outcome.Errors, 0) << run.Protocol;
         EXPECT_EQ(feedback.LastTotal > 0, c.counted) << feedback.LastTotal;
         const Rows rows = TableRows(dest, "loaded");
-        EXPECT_EQ(rows.size(), static_cast<std::size_t>(kSourceRows) + (c.process[0] == 'A'));
+        EXPECT_EQ(rows.size(), 300u + (c.process[0] == 'A'));
     }
 }
 
