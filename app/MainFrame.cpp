@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QMoveEvent>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -228,7 +229,13 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     CreateStatusBar();
     CreateToolBars();
     CreateTray();
-    resize(600, 400);
+    // Without a stored place the window takes three quarters of the screen
+    // (never less than 600x400), so that a pipeline card or a protocol fits
+    // inside it; a stored place replaces this at start-up.
+    QSize size(600, 400);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.expandedTo(screen->availableGeometry().size() * 3 / 4);
+    resize(size);
 
     m_connections << connect(
         m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
